@@ -1,0 +1,15 @@
+#include "files/file_actions.h"
+
+void handleFileKeys(const FrameInput& input, FileActionState& state, std::vector<Animal>& animals,
+                    const RunStats& stats) {
+    (void)animals;
+    (void)stats;
+    if (input.isPressed(Key::One)) state.newFile = !state.newFile;
+    if (input.isPressed(Key::Two)) state.exportMode = !state.exportMode;
+    if (input.isPressed(Key::Three)) {
+        ++state.selected;
+        if (state.selected >= static_cast<int32_t>(state.files.size())) state.selected = 0;
+    }
+    if (input.isPressed(Key::Four)) state.useCurrent = !state.useCurrent;
+    // Enter: export and import come with the weight files.
+}

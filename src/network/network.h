@@ -1,0 +1,95 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Four unsigned bytes r, g, b, a.
+struct Color {
+    uint8_t r;
+    uint8_t g;
+    uint8_t b;
+    uint8_t a;
+};
+
+inline bool operator==(Color x, Color y) {
+    return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+}
+
+// One link between neurons of adjacent layers. Only `weight` ever changes
+// after construction (breeding, import), always in place.
+struct Connection {
+    float weight;
+    int32_t fromLayer;
+    int32_t fromIndex;
+    int32_t toLayer;  // always fromLayer + 1
+    int32_t toIndex;
+};
+
+struct Neuron {
+    float value = 0.0f;  // an input for layer 0, else the last evaluation's result
+    // The links ending here, ascending by source neuron; each points into the
+    // same network's `connections`, whose storage never moves.
+    std::vector<Connection*> incoming;
+};
+
+struct Layer {
+    std::vector<Neuron> neurons;
+};
+
+// Layer sizes of every built network.
+constexpr int32_t inputCount = 3;
+constexpr int32_t hiddenCount = 32;
+constexpr int32_t outputCount = 4;
+constexpr int32_t connectionCount =
+    inputCount * hiddenCount + hiddenCount * hiddenCount + hiddenCount * outputCount;  // 1248
+
+// A 3-32-32-4 feed-forward network and the body colour of the animal it steers.
+//
+// Connection order (on which breeding and the weight files rely): grouped by
+// source layer, then by source neuron, then by target neuron. So the link from
+// neuron k of layer i to neuron l of layer i + 1 sits at
+//   k * 32 + l (layer 0), 96 + k * 32 + l (layer 1), 1120 + k * 4 + l (layer 2).
+//
+// Copies are deep and re-target every `incoming` reference to the copy's own
+// connections; moves hand the lists over whole, so the references stay valid.
+struct Network {
+    std::vector<float> outputs;  // 0 forward, 1 back, 2 right, 3 left
+    std::vector<Layer> layers;
+    std::vector<Connection> connections;
+    Color color = {0, 0, 0, 255};
+
+    // The empty network: four zero outputs, no layers, no connections.
+    Network();
+    Network(const Network& other);
+    Network& operator=(const Network& other);
+    Network(Network&& other) noexcept;
+    Network& operator=(Network&& other) noexcept;
+    ~Network() = default;
+
+    bool empty() const { return connections.empty(); }
+
+    // Creates every connection with a random weight and links it into its
+    // target neuron. Called once, on four built layers and no connections.
+    void connectLayers();
+
+    // Computes the outputs from the inputs held in layer 0.
+    void feedForward();
+
+    // The straightforward evaluation, walking each neuron's incoming
+    // references; feedForward must agree with it bit for bit.
+    void feedForwardReference();
+
+    // Rewrites every weight from the two parents (and mutates some, moving
+    // the colour with each mutation). parents[0] is the fitter one.
+    void breedFrom(const std::vector<Network>& parents);
+};
+
+// A network with a random colour, four layers and 1248 random weights, each
+// one of -1.0, -0.9, ..., 1.0. Takes 1251 draws: r, g, b, then the weights
+// in connection order.
+Network randomNetwork();
+
+// A colour of three draws, r, g and b in that order, with alpha 255.
+Color randomOpaqueColor();
+
+// One of the 21 weights -1.0, -0.9, ..., 1.0 from one draw.
+float randomWeight();

@@ -1,0 +1,26 @@
+#pragma once
+#include <array>
+#include <cstddef>
+
+#include "platform/geometry.h"
+
+// The keys the program reacts to, by their physical position.
+enum class Key { F, Space, R, A, W, Down, D, One, Two, Three, Four, Enter, Count };
+
+// Keyboard, mouse and frame time, read once per frame by the platform and
+// handed to everything that reacts to input. Every update step of a frame
+// sees the same snapshot; tests build one by hand.
+struct FrameInput {
+    static constexpr std::size_t keyCount = static_cast<std::size_t>(Key::Count);
+
+    std::array<bool, keyCount> pressed{};  // went down since the previous frame
+    std::array<bool, keyCount> held{};     // down now
+    Vector2 mouse = {-100000.0f, -100000.0f};
+    float frameTime = 0.0f;  // seconds the previous frame took
+
+    bool isPressed(Key key) const { return pressed[static_cast<std::size_t>(key)]; }
+    bool isDown(Key key) const { return held[static_cast<std::size_t>(key)]; }
+
+    void press(Key key) { pressed[static_cast<std::size_t>(key)] = true; }
+    void hold(Key key) { held[static_cast<std::size_t>(key)] = true; }
+};

@@ -1,0 +1,51 @@
+#include <cmath>
+
+#include "platform/geometry.h"
+#include "sim/behaviour.h"
+
+namespace {
+
+constexpr float energyDrain = 25.0f;    // per second
+constexpr float nearnessScale = 200.0f;  // pixels at which the nearness reward reaches 0
+constexpr float mouthLength = 10.0f;     // along the facing
+constexpr float mealReward = 10.0f;      // plus 10 times the alignment
+
+bool anyUneaten(const std::vector<Food>& food) {
+    for (const Food& pellet : food)
+        if (!pellet.eaten) return true;
+    return false;
+}
+
+}  // namespace
+
+void eatAndScore(Animal& animal, std::vector<Food>& food, int32_t& animalsAlive) {
+    const float dt = stepSeconds;
+    animal.energy = animal.energy - dt * energyDrain;
+
+    const float c = static_cast<float>(std::cos(static_cast<double>(animal.foodBearing)));
+    const float s = static_cast<float>(std::sin(static_cast<double>(animal.foodBearing)));
+    animal.foodDirection = {c, s};  // the next step's sensing reads this
+
+    // Cosine between the direction of travel and the direction to the food.
+    const float alignment = c * animal.facing.x + s * animal.facing.y;
+    animal.fitness = animal.fitness + dt * (alignment + (1 - animal.foodDistance / nearnessScale));
+
+    const Vector2 mouthStart = animal.position;
+    const Vector2 mouthEnd = {animal.position.x + mouthLength * animal.facing.x,
+                              animal.position.y + mouthLength * animal.facing.y};
+    for (Food& pellet : food) {
+        if (pellet.eaten || !checkCollisionCircleLine(pellet.position, pellet.radius, mouthStart, mouthEnd))
+            continue;
+        animal.energy = animal.energy + pellet.nutrition;
+        animal.fitness = (animal.fitness + mealReward) + mealReward * alignment;
+        pellet.eaten = true;
+        if (!anyUneaten(food)) respawnFood(food);
+        break;  // at most one meal per step
+    }
+
+    // The meal comes first, so a meal in the last moment saves the animal.
+    if (animal.energy <= 0 && animal.alive) {
+        animal.alive = false;
+        --animalsAlive;
+    }
+}

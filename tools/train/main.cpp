@@ -1,0 +1,115 @@
+// zelvane-train: the simulation without a window. It runs the world as the
+// window program does in fast mode, with no key held and no file action, and
+// prints one line per ended generation: its number, its average fitness and
+// the run's best score.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/random.h"
+#include "sim/world.h"
+
+namespace {
+
+const char* const usageText =
+    "usage: zelvane-train [--seed N] [--generations N] [--momentum] [--hold-key]\n"
+    "                     [--import FILE] [--export FILE]\n"
+    "  --seed N          seed of the random generator (default 1)\n"
+    "  --generations N   generations to run, at least 1 (default 10)\n"
+    "  --momentum        animals move by the Momentum model instead of Kinematic\n"
+    "  --hold-key        hold W for the whole run (no Kinematic speed decay)\n"
+    "  --import FILE     load a weight file into every animal before the run\n"
+    "  --export FILE     write the run's best network to FILE at the end\n";
+
+struct Options {
+    uint64_t seed = 1;
+    long long generations = 10;
+    bool momentum = false;
+    bool holdKey = false;
+    std::string importPath;
+    std::string exportPath;
+};
+
+int usageError(const char* message, const char* detail) {
+    std::fprintf(stderr, "zelvane-train: %s%s\n%s", message, detail, usageText);
+    return 2;
+}
+
+bool parseUnsigned(const char* text, unsigned long long& value) {
+    if (text == nullptr || *text == '\0' || *text == '-' || *text == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+// Returns 0 on success, else the exit status of a usage error.
+int parseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        unsigned long long number = 0;
+        if (arg == "--seed") {
+            if (!parseUnsigned(value, number)) return usageError("--seed needs a whole number, not ", value ? value : "nothing");
+            options.seed = number;
+            ++i;
+        } else if (arg == "--generations") {
+            if (!parseUnsigned(value, number) || number < 1 || number > 1000000000ull)
+                return usageError("--generations needs a whole number from 1 to 1000000000, not ",
+                                  value ? value : "nothing");
+            options.generations = static_cast<long long>(number);
+            ++i;
+        } else if (arg == "--momentum") {
+            options.momentum = true;
+        } else if (arg == "--hold-key") {
+            options.holdKey = true;
+        } else if (arg == "--import" || arg == "--export") {
+            if (value == nullptr || *value == '\0') return usageError(arg.c_str(), " needs a file name");
+            (arg == "--import" ? options.importPath : options.exportPath) = value;
+            ++i;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(usageText, stdout);
+            return -1;
+        } else {
+            return usageError("unknown argument ", argv[i]);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    const int status = parseOptions(argc, argv, options);
+    if (status == -1) return 0;
+    if (status != 0) return status;
+
+    seedRandom(options.seed);
+    World world;
+    populateWorld(world);
+
+    FrameInput input;
+    if (options.holdKey) input.hold(Key::W);
+    const SteeringMode mode = options.momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
+    const bool showProgress = isatty(STDERR_FILENO) != 0;
+
+    long long ended = 0;
+    while (ended < options.generations) {
+        if (!updateStep(world, mode, input, nullptr)) continue;
+        ++ended;
+        const GenerationRecord& record = world.stats.history.back();
+        std::printf("%" PRId32 " %.9g %.9g\n", record.generation, static_cast<double>(record.averageFitness),
+                    static_cast<double>(world.stats.bestScore));
+        if (showProgress) std::fprintf(stderr, "\rgeneration %lld of %lld", ended, options.generations);
+    }
+    if (showProgress) std::fputs("\n", stderr);
+    std::fflush(stdout);
+    return 0;
+}
