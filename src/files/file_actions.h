@@ -19,6 +19,11 @@ struct FileActionState {
     int32_t selected = 0;            // index into files for import and export (key 3)
 };
 
+// Lists "saves/" (one level, in the order the file system gives the entries)
+// into a fresh state. The window program calls it during static
+// initialisation, before its entry runs.
+FileActionState listSaveFiles();
+
 // Reads keys 1 to 4 and Enter, in that order, and performs the file action.
 // Runs once per frame, in the frame's first update step.
 void handleFileKeys(const FrameInput& input, FileActionState& state, std::vector<Animal>& animals,
