@@ -24,14 +24,14 @@ void Network::breedFrom(const std::vector<Network>& parents) {
     for (std::size_t j = 0; j < connections.size(); ++j) {
         const int a = randomValue(0, 100);
         if (a <= 50) {
-            connections[j].weight = fittest[j].weight;
+            setWeight(j, fittest[j].weight);
         } else if (a < 80) {
-            connections[j].weight = second[j].weight;
+            setWeight(j, second[j].weight);
         } else {
             color.r = mutateChannel(color.r, randomValue(-10, 10));
             color.g = mutateChannel(color.g, randomValue(-10, 10));
             color.b = mutateChannel(color.b, randomValue(-10, 10));
-            connections[j].weight = randomWeight();
+            setWeight(j, randomWeight());
         }
     }
 }

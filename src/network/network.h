@@ -67,6 +67,11 @@ struct Network {
 
     bool empty() const { return connections.empty(); }
 
+    // Every weight change after construction goes through here (breeding,
+    // import), so that whatever the evaluation keeps beside the connection
+    // list stays in step with it.
+    void setWeight(std::size_t position, float weight) { connections[position].weight = weight; }
+
     // Creates every connection with a random weight and links it into its
     // target neuron. Called once, on four built layers and no connections.
     void connectLayers();
