@@ -5,16 +5,10 @@
 
 #include "platform/random.h"
 
-namespace {
-
-// Shifts a colour channel by d percent of 255, truncating toward zero and
-// keeping the low 8 bits, so results outside 0..255 wrap.
 uint8_t mutateChannel(uint8_t channel, int d) {
     const float shifted = static_cast<float>(channel) + static_cast<float>(d) / 100.0f * 255.0f;
     return static_cast<uint8_t>(static_cast<int>(shifted) & 0xff);
 }
-
-}  // namespace
 
 void Network::breedFrom(const std::vector<Network>& parents) {
     assert(parents.size() == 2);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "sim/animal.h"
@@ -8,3 +9,8 @@
 // animal's network from them, and restarts every animal alive, fed, at a
 // random place and heading.
 void breedNextGeneration(std::vector<Animal>& population);
+
+// Shifts a colour channel by d percent of 255 in single precision, truncates
+// toward zero and keeps the low 8 bits, so results outside 0..255 wrap:
+// 0 with d = -1 gives 254, 255 with d = 10 gives 24.
+uint8_t mutateChannel(uint8_t channel, int d);
