@@ -1,12 +1,69 @@
 #include "files/file_actions.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "files/weight_file.h"
+
+namespace {
+
+const char* const saveDirectory = "saves/";
+
+bool listed(const std::vector<std::string>& files, const std::string& path) {
+    return std::find(files.begin(), files.end(), path) != files.end();
+}
+
+bool onDisk(const std::string& path) {
+    std::error_code error;
+    // symlink_status: a dangling link still holds the name.
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+void report(FileActionState& state, const char* action, const WeightFileResult& result) {
+    state.done = true;
+    state.failure = result.error;
+    if (!result.ok()) std::fprintf(stderr, "%s failed: %s\n", action, result.error.c_str());
+}
+
+void exportNetwork(FileActionState& state, const RunStats& stats) {
+    const Network& network = state.useCurrent ? stats.currentBest : stats.allTimeBest;
+    if (!state.newFile) {
+        report(state, "Export", exportWeights(state.files[state.selected], network));
+        return;
+    }
+
+    std::error_code error;
+    std::filesystem::create_directories(saveDirectory, error);
+    if (error) {
+        report(state, "Export", {std::string("cannot create ") + saveDirectory + ": " + error.message()});
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string path = newSavePath(state.files, local);
+    const WeightFileResult result = exportWeights(path, network);
+    // A file that was not written is not offered for import.
+    if (result.ok()) state.files.push_back(path);
+    report(state, "Export", result);
+}
+
+}  // namespace
+
+std::string newSavePath(const std::vector<std::string>& files, const std::tm& now) {
+    char stamp[64];
+    const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H.%M ", &now);
+    const std::string base = saveDirectory + std::string(stamp, length);
+    std::string path = base + ".json";
+    for (int counter = 2; listed(files, path) || onDisk(path); ++counter)
+        path = base + std::to_string(counter) + ".json";
+    return path;
+}
+
 void handleFileKeys(const FrameInput& input, FileActionState& state, std::vector<Animal>& animals,
                     const RunStats& stats) {
-    (void)animals;
-    (void)stats;
     if (input.isPressed(Key::One)) state.newFile = !state.newFile;
     if (input.isPressed(Key::Two)) state.exportMode = !state.exportMode;
     if (input.isPressed(Key::Three)) {
@@ -14,13 +71,21 @@ void handleFileKeys(const FrameInput& input, FileActionState& state, std::vector
         if (state.selected >= static_cast<int32_t>(state.files.size())) state.selected = 0;
     }
     if (input.isPressed(Key::Four)) state.useCurrent = !state.useCurrent;
-    // Enter: export and import come with the weight files.
+    if (!input.isPressed(Key::Enter)) return;
+
+    // Import and export to the selected file need an entry to select.
+    const bool haveSelection = state.selected >= 0 && state.selected < static_cast<int32_t>(state.files.size());
+    if (state.exportMode) {
+        if (state.newFile || haveSelection) exportNetwork(state, stats);
+    } else if (haveSelection) {
+        report(state, "Import", importWeights(state.files[state.selected], animals));
+    }
 }
 
 FileActionState listSaveFiles() {
     FileActionState state;
     std::error_code error;
-    for (std::filesystem::directory_iterator it("saves/", error), end; !error && it != end; it.increment(error))
-        state.files.push_back("saves/" + it->path().filename().string());
+    for (std::filesystem::directory_iterator it(saveDirectory, error), end; !error && it != end; it.increment(error))
+        state.files.push_back(saveDirectory + it->path().filename().string());
     return state;
 }

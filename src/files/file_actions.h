@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct FileActionState {
     bool useCurrent = false;  // export the generation's best (true) or the run's best (false) (key 4)
     std::vector<std::string> files;  // "saves/" + entry name, in listing order; new exports append
     int32_t selected = 0;            // index into files for import and export (key 3)
+    // Why the latest action failed, in words; empty after a success. While
+    // `done` is set, a non-empty failure turns the confirmation into the
+    // failure line.
+    std::string failure;
 };
 
 // Lists "saves/" (one level, in the order the file system gives the entries)
@@ -26,5 +31,17 @@ FileActionState listSaveFiles();
 
 // Reads keys 1 to 4 and Enter, in that order, and performs the file action.
 // Runs once per frame, in the frame's first update step.
+//
+// Enter exports `stats.currentBest` or `stats.allTimeBest` to the selected
+// file or to a new one (creating "saves/" if needed), or imports the selected
+// file into every animal. Either way `done` is set and `failure` says whether
+// it worked; a failure is also written to standard error, and changes no
+// animal and adds no file. With no file listed, import and export to the
+// selected file do nothing at all.
 void handleFileKeys(const FrameInput& input, FileActionState& state, std::vector<Animal>& animals,
                     const RunStats& stats);
+
+// The path of a new weight file exported at local time `now`:
+// "saves/" + "%Y-%m-%d %H.%M " + ".json". When that name is taken (on disk or
+// in `files`), the first free one of "... 2.json", "... 3.json", ...
+std::string newSavePath(const std::vector<std::string>& files, const std::tm& now);

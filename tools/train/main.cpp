@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "files/weight_file.h"
 #include "platform/random.h"
 #include "sim/world.h"
 
@@ -94,6 +95,13 @@ int main(int argc, char** argv) {
     seedRandom(options.seed);
     World world;
     populateWorld(world);
+    if (!options.importPath.empty()) {
+        const WeightFileResult imported = importWeights(options.importPath, world.animals);
+        if (!imported.ok()) {
+            std::fprintf(stderr, "zelvane-train: cannot import %s\n", imported.error.c_str());
+            return 1;
+        }
+    }
 
     FrameInput input;
     if (options.holdKey) input.hold(Key::W);
@@ -111,5 +119,13 @@ int main(int argc, char** argv) {
     }
     if (showProgress) std::fputs("\n", stderr);
     std::fflush(stdout);
+
+    if (!options.exportPath.empty()) {
+        const WeightFileResult exported = exportWeights(options.exportPath, world.stats.allTimeBest);
+        if (!exported.ok()) {
+            std::fprintf(stderr, "zelvane-train: cannot export %s\n", exported.error.c_str());
+            return 1;
+        }
+    }
     return 0;
 }

@@ -1,0 +1,31 @@
+#include "files/file_settings_view.h"
+
+#include "files/file_actions.h"
+
+FileSettingsLines fileSettingsFrame(FileActionState& state, float& doneCountdown) {
+    FileSettingsLines out;
+    auto add = [&out](std::string_view line) { out.lines[out.count++] = line; };
+
+    const bool haveSelection = state.selected >= 0 && state.selected < static_cast<int32_t>(state.files.size());
+    if (state.exportMode) {
+        add("Exporting File");
+        add(state.useCurrent ? "Using Current" : "Using Historic");
+        add(state.newFile ? "Writing to New File" : "Writing to File");
+    } else {
+        add("Importing File");
+    }
+    // Import and export to the selected file name it; never from a missing entry.
+    if ((!state.exportMode || !state.newFile) && haveSelection) add(state.files[state.selected]);
+
+    if (doneCountdown > 0.0f && state.done) {
+        // The step a simulation second takes at 120 steps per second, times
+        // 45; computed in float.
+        doneCountdown -= (1.0f / 120.0f) * 45.0f;
+        add(state.failure.empty() ? "File action done!" : "File action failed!");
+        if (doneCountdown < 0.0f) {
+            state.done = false;
+            doneCountdown = confirmationStart;
+        }
+    }
+    return out;
+}

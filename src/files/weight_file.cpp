@@ -1,0 +1,232 @@
+#include "files/weight_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The smallest magnitude that no longer narrows to a finite float: halfway
+// between FLT_MAX (2^128 - 2^104) and 2^128, where round-to-nearest-even goes
+// up to infinity. Anything below it narrows to a finite float.
+constexpr double floatOverflow = 0x1.ffffffp+127;
+
+// Long tokens (a 10 MB string, say) are cut when quoted in a message.
+std::string shortened(std::string text) {
+    constexpr std::size_t limit = 60;
+    if (text.size() > limit) text = text.substr(0, limit) + "...";
+    return text;
+}
+
+// Reads the events of the json library's parser. The parser itself keeps its
+// nesting on a heap stack, and this reader stops at the first value that is
+// not a number inside the top-level array, so no input, however deep, builds
+// a tree or recurses.
+class WeightReader {
+public:
+    WeightReader(std::size_t count, std::vector<float>& weights) : count_(count), weights_(weights) {}
+
+    const std::string& error() const { return error_; }
+    std::size_t elements() const { return elements_; }
+
+    bool null() { return notANumber("null"); }
+    bool boolean(bool value) { return number(value ? 1.0 : 0.0, value ? "true" : "false"); }
+    bool number_integer(Json::number_integer_t value) { return number(static_cast<double>(value), ""); }
+    bool number_unsigned(Json::number_unsigned_t value) { return number(static_cast<double>(value), ""); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) { return number(value, text); }
+    bool string(Json::string_t&) { return notANumber("a string"); }
+    bool binary(Json::binary_t&) { return notANumber("binary data"); }
+    bool start_object(std::size_t) { return notANumber("an object"); }
+    bool key(Json::string_t&) { return true; }  // never reached: objects stop the reader
+    bool end_object() { return true; }
+    bool start_array(std::size_t) {
+        if (inArray_) return notANumber("an array");
+        inArray_ = true;
+        return true;
+    }
+    bool end_array() { return true; }  // only the top-level array gets here
+
+    bool parse_error(std::size_t, const std::string& token, const nlohmann::detail::exception& exception) {
+        // 406: a number too large even for a double, such as 1e400.
+        if (exception.id == 406) return number(HUGE_VAL, token);
+        // "[json.exception.parse_error.101] parse error at line 1, column 4: ..." without the tag.
+        std::string what = exception.what();
+        const std::size_t tagEnd = what.find("] ");
+        if (tagEnd != std::string::npos) what.erase(0, tagEnd + 2);
+        error_ = "not JSON: " + shortenedMessage(what);
+        return false;
+    }
+
+private:
+    // The library's message ends with the last token read, which can be huge.
+    static std::string shortenedMessage(const std::string& what) {
+        constexpr std::size_t limit = 200;
+        return what.size() > limit ? what.substr(0, limit) + "..." : what;
+    }
+
+    bool number(double value, const std::string& text) {
+        if (!inArray_) return fail(std::string(text.empty() ? "a number" : text) + ", not an array of weights");
+        ++elements_;
+        if (!(std::fabs(value) < floatOverflow))
+            return fail("element " + std::to_string(elements_) + " (" + shortened(text) +
+                        ") is beyond the float range");
+        if (weights_.size() < count_) weights_.push_back(static_cast<float>(value));
+        return true;
+    }
+
+    bool notANumber(const char* what) {
+        if (!inArray_) return fail(std::string(what) + ", not an array of weights");
+        return fail("element " + std::to_string(elements_ + 1) + " is " + what + ", not a number");
+    }
+
+    bool fail(std::string message) {
+        error_ = std::move(message);
+        return false;
+    }
+
+    std::size_t count_;            // weights kept; later elements are checked, then dropped
+    std::vector<float>& weights_;
+    std::size_t elements_ = 0;     // numbers seen in the top-level array so far
+    bool inArray_ = false;         // the top-level array has opened
+    std::string error_;
+};
+
+ParsedWeights failed(std::string error) {
+    ParsedWeights result;
+    result.error = std::move(error);
+    return result;
+}
+
+std::string systemError(int error) { return std::generic_category().message(error); }
+
+// write() until everything is out; false with errno set on failure.
+bool writeAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<float> networkWeights(const Network& network) {
+    std::vector<float> weights;
+    weights.reserve(network.connections.size());
+    for (const Connection& connection : network.connections) weights.push_back(connection.weight);
+    return weights;
+}
+
+std::string formatWeights(const std::vector<float>& weights) {
+    Json array = Json::array();
+    for (float weight : weights) array.push_back(static_cast<double>(weight));
+    return array.dump();
+}
+
+ParsedWeights parseWeights(std::string_view text, std::size_t count) {
+    if (text.empty()) return failed("empty file");
+    ParsedWeights result;
+    result.weights.reserve(count);
+    WeightReader reader(count, result.weights);
+    const bool parsed = Json::sax_parse(text.begin(), text.end(), &reader);
+    if (!parsed) return failed(reader.error().empty() ? "not JSON" : reader.error());
+    if (reader.elements() < count)
+        return failed("only " + std::to_string(reader.elements()) + " of the " + std::to_string(count) +
+                      " weights a network needs");
+    return result;
+}
+
+ParsedWeights readWeightFile(const std::string& path, std::size_t count) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) return failed(path + ": no such file");
+    if (error) return failed(path + ": cannot read: " + error.message());
+    if (status.type() == fs::file_type::directory) return failed(path + ": a directory, not a weight file");
+    // A pipe or a device could block or never end.
+    if (status.type() != fs::file_type::regular) return failed(path + ": not a regular file");
+
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return failed(path + ": cannot open: " + systemError(errno));
+    std::string text;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (!error) text.reserve(static_cast<std::size_t>(size));
+    char buffer[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    const bool readFailed = std::ferror(file) != 0;
+    const int readError = errno;
+    std::fclose(file);
+    if (readFailed) return failed(path + ": cannot read: " + systemError(readError));
+
+    ParsedWeights parsed = parseWeights(text, count);
+    if (!parsed.ok()) parsed.error = path + ": " + parsed.error;
+    return parsed;
+}
+
+void applyWeights(const std::vector<float>& weights, Network& network) {
+    const std::size_t count = std::min(weights.size(), network.connections.size());
+    for (std::size_t i = 0; i < count; ++i) network.setWeight(i, weights[i]);
+}
+
+WeightFileResult exportWeights(const std::string& path, const Network& network) {
+    namespace fs = std::filesystem;
+    const std::string text = formatWeights(networkWeights(network));
+
+    // A hidden name beside the target, unique to this process and attempt, so
+    // two writers never share one temporary file.
+    const fs::path target(path);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = (target.parent_path() / ("." + target.filename().string() + "." +
+                                             std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp"))
+                        .string();
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return {path + ": cannot write: " + systemError(errno)};
+
+    // The data reaches the disk before the rename makes it the file's content.
+    bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+    int error = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return {path + ": cannot write: " + systemError(error)};
+    }
+    return {};
+}
+
+WeightFileResult importWeights(const std::string& path, std::vector<Animal>& animals) {
+    std::size_t count = 0;
+    for (const Animal& animal : animals) count = std::max(count, animal.network.connections.size());
+    const ParsedWeights parsed = readWeightFile(path, count);
+    if (!parsed.ok()) return {parsed.error};
+    for (Animal& animal : animals) applyWeights(parsed.weights, animal.network);
+    return {};
+}

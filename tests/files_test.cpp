@@ -1,0 +1,488 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/file_actions.h"
+#include "files/file_settings_view.h"
+#include "files/weight_file.h"
+#include "platform/random.h"
+#include "sim/world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool sameWeights(const Network& a, const Network& b) {
+    if (a.connections.size() != b.connections.size()) return false;
+    for (std::size_t i = 0; i < a.connections.size(); ++i)
+        if (!sameBits(a.connections[i].weight, b.connections[i].weight)) return false;
+    return true;
+}
+
+// "[a,b,...]" with `count` copies of `number`.
+std::string arrayOf(std::size_t count, const std::string& number) {
+    std::string text = "[";
+    text.reserve(count * (number.size() + 1) + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) text += ',';
+        text += number;
+    }
+    return text + "]";
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::vector<std::string> entriesOf(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs each test in a fresh empty working directory, where "saves/" is
+// whatever the test makes of it.
+class ScratchDirectory : public testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "zelvane-files-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+        fs::current_path(scratch_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(scratch_);
+    }
+
+private:
+    fs::path previous_;
+    fs::path scratch_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- text
+
+TEST(WeightText, CompactArrayOfDoubleTexts) {
+    EXPECT_EQ(formatWeights({}), "[]");
+    EXPECT_EQ(formatWeights({0.1f, 1.0f, -2.5f, 0.0f}), "[0.10000000149011612,1.0,-2.5,0.0]");
+    seedRandom(4);
+    const std::string text = formatWeights(networkWeights(randomNetwork()));
+    EXPECT_EQ(text.find_first_of(" \t\r\n"), std::string::npos);
+    EXPECT_EQ(text.front(), '[');
+    EXPECT_EQ(text.back(), ']');
+}
+
+TEST(WeightText, EveryFloatComesBackBitForBit) {
+    const std::vector<float> awkward = {0.1f,   -0.0f,    FLT_MIN,  -FLT_MAX, FLT_MAX, std::numeric_limits<float>::denorm_min(),
+                                        1e-7f,  3.0e20f,  16777217.0f, -0.9f,  1.0f / 3.0f};
+    ParsedWeights back = parseWeights(formatWeights(awkward), awkward.size());
+    ASSERT_TRUE(back.ok()) << back.error;
+    ASSERT_EQ(back.weights.size(), awkward.size());
+    for (std::size_t i = 0; i < awkward.size(); ++i) EXPECT_TRUE(sameBits(back.weights[i], awkward[i])) << i;
+}
+
+TEST(ParseWeights, AcceptsEveryWellFormedSpelling) {
+    const float largest = std::numeric_limits<float>::max();
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<float> expected;
+    };
+    const std::vector<Case> cases = {
+        {"pretty-printed", "\n[\n    0.5,\r\n\t-1.25 ,\n    2\n]\n", {0.5f, -1.25f, 2.0f}},
+        {"integers and booleans", "[3,-7,true,false,18446744073709551615]", {3.0f, -7.0f, 1.0f, 0.0f, 18446744073709551615.0f}},
+        {"exponents, narrowed to float", "[1E-2,2.5e+1,1e-50]", {0.01f, 25.0f, 0.0f}},
+        {"more numbers than connections", arrayOf(5000, "0.25"), {0.25f, 0.25f, 0.25f}},
+        // FLT_MAX itself, and values above it that still round down to it.
+        {"just below the float overflow", "[3.4028234663852886e38,-3.4028235e38,3.40282356779e38]",
+         {largest, -largest, largest}},
+    };
+    for (const Case& c : cases) {
+        const ParsedWeights parsed = parseWeights(c.text, c.expected.size());
+        ASSERT_TRUE(parsed.ok()) << c.what << ": " << parsed.error;
+        ASSERT_EQ(parsed.weights.size(), c.expected.size()) << c.what;
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_TRUE(sameBits(parsed.weights[i], c.expected[i])) << c.what << ", element " << i;
+    }
+}
+
+TEST(ParseWeights, RejectsBadTextAndSaysWhy) {
+    struct Case {
+        std::string text;
+        std::size_t count;
+        const char* reason;  // expected within the message
+    };
+    const std::vector<Case> cases = {
+        {"", 3, "empty"},
+        {"  \n ", 3, "not JSON"},
+        {"[]", 3, "only 0 of the 3 weights"},
+        {arrayOf(1247, "1"), 1248, "only 1247 of the 1248 weights"},
+        {"{}", 3, "an object, not an array"},
+        {"\"text\"", 3, "a string, not an array"},
+        {"12", 3, "not an array"},
+        {"[1,2", 3, "not JSON"},
+        {"[1,2,3] x", 3, "line 1, column 9"},
+        {"[1,2,3]\n[4]", 3, "line 2, column 1"},
+        {"[1,2,3,]", 3, "not JSON"},
+        {"[1,\"2\",3]", 3, "element 2 is a string, not a number"},
+        {"[1,[2],3]", 3, "element 2 is an array, not a number"},
+        {"[1,2,{\"a\":3}]", 3, "element 3 is an object, not a number"},
+        {"[null,2,3]", 3, "element 1 is null, not a number"},
+        {"[1,2,3,\"beyond the count\"]", 3, "element 4 is a string"},
+        {"[1,1e39,3]", 3, "element 2 (1e39) is beyond the float range"},
+        {"[1,2,-1e39]", 3, "element 3 (-1e39) is beyond the float range"},
+        // Exactly halfway between FLT_MAX and 2^128: rounds to infinity.
+        {"[1,2,3.4028235677973366e38]", 3, "beyond the float range"},
+        {"[1,2,3,1e400]", 3, "element 4 (1e400) is beyond the float range"},
+        {"[NaN,1,2]", 3, "not JSON"},
+        {std::string("[1,2\0,3]", 8), 3, "not JSON"},
+    };
+    for (const Case& c : cases) {
+        const ParsedWeights parsed = parseWeights(c.text, c.count);
+        EXPECT_FALSE(parsed.ok()) << c.text;
+        EXPECT_NE(parsed.error.find(c.reason), std::string::npos) << c.text << " gave: " << parsed.error;
+        EXPECT_TRUE(parsed.weights.empty()) << c.text;
+    }
+}
+
+TEST(ParseWeights, SurvivesDeepNestingAndHugeInput) {
+    const std::string deep(100000, '[');
+    EXPECT_NE(parseWeights(deep, 3).error.find("element 1 is an array"), std::string::npos);
+    EXPECT_FALSE(parseWeights(deep + std::string(100000, ']'), 3).ok());
+    EXPECT_FALSE(parseWeights("[1," + deep, 3).ok());
+    std::string objects;
+    for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
+    EXPECT_FALSE(parseWeights(objects, 3).ok());
+
+    // About 50 MB of numbers: all are checked, only the first 1248 are kept.
+    const ParsedWeights huge = parseWeights(arrayOf((50u << 20) / 4, "0.5"), 1248);
+    ASSERT_TRUE(huge.ok()) << huge.error;
+    EXPECT_EQ(huge.weights.size(), 1248u);
+}
+
+// ---------------------------------------------------------------- files
+
+using WeightFile = ScratchDirectory;
+
+TEST_F(WeightFile, ExportThenImportGivesEveryAnimalTheWeightsOnly) {
+    seedRandom(11);
+    const Network source = randomNetwork();
+    ASSERT_TRUE(exportWeights("net.json", source).ok());
+    EXPECT_EQ(entriesOf("."), std::vector<std::string>{"net.json"});  // no temporary file left
+
+    std::vector<Animal> animals(3);
+    for (Animal& animal : animals) animal.network = randomNetwork();
+    const Color firstColor = animals[0].network.color;
+    ASSERT_TRUE(importWeights("net.json", animals).ok());
+    for (const Animal& animal : animals) EXPECT_TRUE(sameWeights(animal.network, source));
+    EXPECT_EQ(animals[0].network.color, firstColor);
+
+    // The next forward pass uses the imported weights.
+    Network reference = source;
+    for (Network* network : {&reference, &animals[0].network}) {
+        network->layers[0].neurons[0].value = 0.3f;
+        network->layers[0].neurons[1].value = -0.7f;
+        network->layers[0].neurons[2].value = 0.9f;
+        network->feedForward();
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(sameBits(animals[0].network.outputs[i], reference.outputs[i])) << i;
+}
+
+TEST_F(WeightFile, ExportReplacesTheWholeFile) {
+    writeFile("net.json", std::string(100000, 'x'));
+    ASSERT_TRUE(exportWeights("net.json", Network()).ok());
+    EXPECT_EQ(readFile("net.json"), "[]");
+    EXPECT_EQ(entriesOf("."), std::vector<std::string>{"net.json"});
+}
+
+TEST_F(WeightFile, FailedExportSaysSoAndLeavesNothingBehind) {
+    fs::create_directory("taken");
+    for (const std::string path : {"missing/net.json", "taken"}) {
+        const WeightFileResult result = exportWeights(path, Network());
+        EXPECT_FALSE(result.ok()) << path;
+        EXPECT_EQ(result.error.rfind(path, 0), 0u) << result.error;
+    }
+    EXPECT_EQ(entriesOf("."), std::vector<std::string>{"taken"});
+    EXPECT_TRUE(entriesOf("taken").empty());
+}
+
+TEST_F(WeightFile, BadFileChangesNoAnimal) {
+    fs::create_directory("folder");
+    writeFile("empty.json", "");
+    writeFile("short.json", arrayOf(connectionCount - 1, "0.5"));
+    writeFile("late.json", arrayOf(connectionCount, "0.5") + "x");
+    struct Case {
+        const char* path;
+        const char* reason;
+    };
+    const Case cases[] = {{"absent.json", "no such file"},
+                          {"folder", "a directory"},
+                          {"empty.json", "empty"},
+                          {"short.json", "only 1247 of the 1248"},
+                          {"late.json", "not JSON"}};
+    seedRandom(12);
+    std::vector<Animal> animals(2);
+    for (Animal& animal : animals) animal.network = randomNetwork();
+    const std::vector<Animal> before = animals;
+    for (const Case& c : cases) {
+        const WeightFileResult result = importWeights(c.path, animals);
+        EXPECT_EQ(result.error.rfind(c.path, 0), 0u) << result.error;
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+        for (std::size_t i = 0; i < animals.size(); ++i)
+            EXPECT_TRUE(sameWeights(animals[i].network, before[i].network)) << c.path;
+    }
+}
+
+// ---------------------------------------------------------------- file actions
+
+namespace {
+
+class FileActions : public ScratchDirectory {
+protected:
+    void SetUp() override {
+        ScratchDirectory::SetUp();
+        seedRandom(5);
+        populateWorld(world);
+        world.stats.currentBest = world.animals[3].network;
+        world.stats.allTimeBest = world.animals[7].network;
+    }
+
+    void press(std::initializer_list<Key> keys) {
+        FrameInput input;
+        for (Key key : keys) input.press(key);
+        handleFileKeys(input, state, world.animals, world.stats);
+    }
+
+    World world;
+    FileActionState state;
+};
+
+}  // namespace
+
+TEST_F(FileActions, ListingWithoutSaveDirectoryIsEmpty) {
+    const FileActionState listed = listSaveFiles();
+    EXPECT_TRUE(listed.files.empty());
+    EXPECT_EQ(listed.selected, 0);
+}
+
+TEST_F(FileActions, ListingNamesEveryEntryOnce) {
+    fs::create_directories("saves/sub");
+    writeFile("saves/a.json", "[]");
+    writeFile("saves/notes.txt", "");
+    std::vector<std::string> files = listSaveFiles().files;
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"saves/a.json", "saves/notes.txt", "saves/sub"}));
+}
+
+TEST_F(FileActions, KeysToggleAndSelectionWraps) {
+    state.files = {"saves/a", "saves/b", "saves/c"};
+    press({Key::One, Key::Two, Key::Four});
+    EXPECT_TRUE(state.newFile && state.exportMode && state.useCurrent);
+    std::vector<int32_t> selections;
+    for (int i = 0; i < 4; ++i) {
+        press({Key::Three});
+        selections.push_back(state.selected);
+    }
+    EXPECT_EQ(selections, (std::vector<int32_t>{1, 2, 0, 1}));
+    state.files.clear();
+    state.selected = 0;
+    press({Key::Three});
+    EXPECT_EQ(state.selected, 0);
+    EXPECT_FALSE(state.done);
+}
+
+TEST(NewSavePath, TimeStampThenCounterWhenTaken) {
+    std::tm may{};
+    may.tm_year = 2024 - 1900;
+    may.tm_mon = 4;
+    may.tm_mday = 1;
+    may.tm_hour = 14;
+    may.tm_min = 7;
+    EXPECT_EQ(newSavePath({}, may), "saves/2024-05-01 14.07 .json");
+    EXPECT_EQ(newSavePath({"saves/2024-05-01 14.07 .json"}, may), "saves/2024-05-01 14.07 2.json");
+    EXPECT_EQ(newSavePath({"saves/2024-05-01 14.07 .json", "saves/2024-05-01 14.07 2.json"}, may),
+              "saves/2024-05-01 14.07 3.json");
+}
+
+TEST_F(FileActions, NewFileExportsCreateSavesAndNeverOverwrite) {
+    // Key 2 before Enter in the same frame: the export already happens in the new mode.
+    press({Key::One, Key::Two, Key::Four, Key::Enter});  // currentBest to a new file
+    ASSERT_EQ(state.files.size(), 1u);
+    EXPECT_TRUE(state.done);
+    EXPECT_EQ(state.failure, "");
+    EXPECT_TRUE(std::regex_match(state.files[0], std::regex(R"(saves/\d{4}-\d\d-\d\d \d\d\.\d\d \.json)")))
+        << state.files[0];
+    const std::string first = readFile(state.files[0]);
+    EXPECT_EQ(first, formatWeights(networkWeights(world.stats.currentBest)));
+
+    press({Key::Four, Key::Enter});  // allTimeBest, most likely within the same minute
+    ASSERT_EQ(state.files.size(), 2u);
+    EXPECT_NE(state.files[0], state.files[1]);
+    EXPECT_EQ(readFile(state.files[0]), first);
+    EXPECT_EQ(readFile(state.files[1]), formatWeights(networkWeights(world.stats.allTimeBest)));
+    EXPECT_EQ(state.selected, 0);
+}
+
+TEST_F(FileActions, ExportToSelectedFileAndImportIntoEveryAnimal) {
+    fs::create_directory("saves");
+    state.files = {"saves/a.json"};
+    state.exportMode = true;
+    press({Key::Enter});
+    ASSERT_TRUE(state.done && state.failure.empty()) << state.failure;
+
+    state.done = false;
+    std::vector<Animal> before = world.animals;
+    press({Key::Two, Key::Enter});  // import
+    ASSERT_TRUE(state.done && state.failure.empty()) << state.failure;
+    for (std::size_t i = 0; i < world.animals.size(); ++i) {
+        const Animal& animal = world.animals[i];
+        EXPECT_TRUE(sameWeights(animal.network, world.stats.allTimeBest)) << i;
+        EXPECT_EQ(animal.network.color, before[i].network.color);
+        EXPECT_EQ(animal.position.x, before[i].position.x);
+        EXPECT_EQ(animal.energy, before[i].energy);
+    }
+    EXPECT_EQ(state.files.size(), 1u);
+}
+
+TEST_F(FileActions, FailuresAreReportedAndChangeNothing) {
+    fs::create_directories("saves/sub");
+    writeFile("saves/short.json", "[1,2,3]");
+    const std::vector<Animal> before = world.animals;
+    struct Case {
+        const char* what;
+        bool exportMode;
+        bool newFile;
+        std::vector<std::string> files;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"import of a short file", false, false, {"saves/short.json"}, "only 3 of the 1248"},
+        {"import of a vanished file", false, false, {"saves/gone.json"}, "no such file"},
+        {"import of a directory", false, false, {"saves/sub"}, "a directory"},
+        {"export onto a directory", true, false, {"saves/sub"}, "saves/sub"},
+    };
+    for (const Case& c : cases) {
+        state = FileActionState();
+        state.exportMode = c.exportMode;
+        state.newFile = c.newFile;
+        state.files = c.files;
+        testing::internal::CaptureStderr();
+        press({Key::Enter});
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(state.done) << c.what;
+        EXPECT_NE(state.failure.find(c.reason), std::string::npos) << c.what << ": " << state.failure;
+        EXPECT_NE(printed.find(state.failure), std::string::npos) << c.what << ": " << printed;
+        EXPECT_EQ(state.files, c.files) << c.what;
+        for (std::size_t i = 0; i < world.animals.size(); ++i)
+            ASSERT_TRUE(sameWeights(world.animals[i].network, before[i].network)) << c.what;
+    }
+    EXPECT_EQ(readFile("saves/short.json"), "[1,2,3]");
+}
+
+TEST_F(FileActions, NewFileThatCannotBeWrittenIsNotListed) {
+    writeFile("saves", "a file where the directory should be");
+    state.exportMode = true;
+    state.newFile = true;
+    testing::internal::CaptureStderr();
+    press({Key::Enter});
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("saves"), std::string::npos);
+    EXPECT_TRUE(state.done);
+    EXPECT_FALSE(state.failure.empty());
+    EXPECT_TRUE(state.files.empty());
+}
+
+TEST_F(FileActions, EmptyListMakesImportAndExportToSelectedDoNothing) {
+    const std::vector<Animal> before = world.animals;
+    press({Key::Enter});                 // import
+    press({Key::Two, Key::Enter});       // export to the selected file
+    EXPECT_FALSE(state.done);
+    EXPECT_TRUE(state.failure.empty());
+    EXPECT_TRUE(state.files.empty());
+    EXPECT_FALSE(fs::exists("saves"));
+    for (std::size_t i = 0; i < world.animals.size(); ++i)
+        EXPECT_TRUE(sameWeights(world.animals[i].network, before[i].network));
+}
+
+// ---------------------------------------------------------------- File Settings window
+
+namespace {
+
+std::vector<std::string> linesOf(const FileSettingsLines& frame) {
+    return std::vector<std::string>(frame.lines.begin(), frame.lines.begin() + frame.count);
+}
+
+}  // namespace
+
+TEST(FileSettingsView, LinesForEachSetting) {
+    struct Case {
+        bool exportMode, newFile, useCurrent;
+        std::vector<std::string> files;
+        int32_t selected;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {false, false, false, {"saves/a %d.json"}, 0, {"Importing File", "saves/a %d.json"}},
+        {false, true, true, {}, 0, {"Importing File"}},
+        {true, true, false, {"saves/a"}, 0, {"Exporting File", "Using Historic", "Writing to New File"}},
+        {true, false, true, {"saves/a", "saves/b"}, 1, {"Exporting File", "Using Current", "Writing to File", "saves/b"}},
+        {true, false, false, {}, 0, {"Exporting File", "Using Historic", "Writing to File"}},
+    };
+    for (const Case& c : cases) {
+        FileActionState state;
+        state.exportMode = c.exportMode;
+        state.newFile = c.newFile;
+        state.useCurrent = c.useCurrent;
+        state.files = c.files;
+        state.selected = c.selected;
+        float countdown = confirmationStart;
+        EXPECT_EQ(linesOf(fileSettingsFrame(state, countdown)), c.expected);
+        EXPECT_EQ(countdown, confirmationStart);
+    }
+}
+
+TEST(FileSettingsView, ConfirmationShowsFor267FramesAndIsNotLengthened) {
+    for (const std::string failure : {"", "saves/a: no such file"}) {
+        FileActionState state;
+        state.files = {"saves/a"};
+        state.done = true;
+        state.failure = failure;
+        const std::string expected = failure.empty() ? "File action done!" : "File action failed!";
+        float countdown = confirmationStart;
+        int shown = 0;
+        for (int frame = 0; frame < 400; ++frame) {
+            if (frame == 100) state.done = true;  // another action while the line shows
+            const std::vector<std::string> lines = linesOf(fileSettingsFrame(state, countdown));
+            if (lines.back() == expected) ++shown;
+            EXPECT_EQ(lines.size(), 2u + (lines.back() == expected ? 1 : 0));
+        }
+        // 100 / 0.375 = 266.7 frames, and the frame that passes below zero shows it too.
+        EXPECT_EQ(shown, 267) << failure;
+        EXPECT_FALSE(state.done);
+        EXPECT_EQ(countdown, confirmationStart);
+    }
+}
