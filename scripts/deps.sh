@@ -17,4 +17,5 @@ zelvane_install() {
 ZELVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config nlohmann-json3-dev
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libgl-dev)
 ZELVANE_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick x11-utils clang libclang-rt-14-dev)
+  xvfb xauth xdotool imagemagick x11-utils libgl1-mesa-dri libglx-mesa0
+  clang libclang-rt-14-dev)

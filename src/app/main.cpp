@@ -1,0 +1,57 @@
+// Zelvane: 50 animals, each steered by its own small neural network, chase
+// drifting food; the fittest breed the next generation.
+
+#include "app/world_renderer.h"
+#include "dashboard/dashboard.h"
+#include "files/file_actions.h"
+#include "platform/frame_pacer.h"
+#include "platform/input.h"
+#include "platform/music.h"
+#include "platform/random.h"
+#include "platform/seed.h"
+#include "platform/window.h"
+#include "sim/world.h"
+
+namespace {
+
+// The save files and the export/import settings, listed from "saves/" before
+// the entry runs. Lives for the whole program; the reset leaves it alone.
+FileActionState saveFiles = listSaveFiles();
+
+}  // namespace
+
+int main() {
+    AppWindow window;
+    if (!openWindow(window, "Zelvane", worldWidth, worldHeight)) return 1;
+    seedRandom(startSeed());
+    setupUi(window);
+
+    World world;
+    WorldControls controls;
+    Music music = startMusic("(16432).mp3");
+    populateWorld(world);
+    FramePacer pacer(ticksPerSecond);
+
+    FrameInput input;
+    bool closing = readFrameInput(input, 0.0f);
+    while (!closing) {
+        if (input.isPressed(Key::F)) resetWorld(world);
+        stepWorld(world, controls, input, &saveFiles);
+        updateMusic(music);
+
+        // Drawn after the step, so even the first frame shows a stepped world.
+        beginUiFrame(input.frameTime);
+        drawWorld(world.animals, world.food, input);
+        drawDashboard(world.stats, world.animals, saveFiles);
+        endUiFrame(window);
+
+        // The frame under way always finishes; a close request ends the loop
+        // before the next one.
+        const float frameTime = pacer.finishFrame();
+        closing = readFrameInput(input, frameTime);
+    }
+
+    stopMusic(music);
+    closeWindow(window);
+    return 0;
+}

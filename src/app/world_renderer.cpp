@@ -1,0 +1,95 @@
+#include "app/world_renderer.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <imgui.h>
+#include <imgui_internal.h>  // ImDrawListSharedData, for the white pixel of the font atlas
+
+#include "platform/window.h"
+
+namespace {
+
+const Color backgroundColor = {139, 182, 198, 1};  // alpha 1: only r, g and b show on the opaque window
+const Color yellow = {253, 249, 0, 255};
+const Color black = {0, 0, 0, 255};
+constexpr float labelFontSize = 10.0f;
+constexpr int circleSegments = 36;  // one every 10 degrees
+
+ImU32 toImU32(Color c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+
+// Window pixels given as integers are the coordinates truncated toward zero.
+float truncated(float v) { return static_cast<float>(static_cast<int>(v)); }
+
+// A disc shaded from `inner` at the centre to `outer` at the rim: a triangle
+// fan whose colours the rasteriser blends.
+void drawCircleGradient(ImDrawList* draw, int x, int y, float radius, Color inner, Color outer) {
+    const ImVec2 uv = draw->_Data->TexUvWhitePixel;
+    const ImU32 innerColor = toImU32(inner);
+    const ImU32 outerColor = toImU32(outer);
+    draw->PrimReserve(circleSegments * 3, circleSegments + 1);
+    const ImDrawIdx centre = static_cast<ImDrawIdx>(draw->_VtxCurrentIdx);
+    draw->PrimWriteVtx(ImVec2(static_cast<float>(x), static_cast<float>(y)), uv, innerColor);
+    for (int i = 0; i < circleSegments; ++i) {
+        const float angle = 2.0f * IM_PI * static_cast<float>(i) / circleSegments;
+        draw->PrimWriteVtx(ImVec2(x + std::cos(angle) * radius, y + std::sin(angle) * radius), uv, outerColor);
+    }
+    for (int i = 0; i < circleSegments; ++i) {
+        draw->PrimWriteIdx(centre);
+        draw->PrimWriteIdx(static_cast<ImDrawIdx>(centre + 1 + i));
+        draw->PrimWriteIdx(static_cast<ImDrawIdx>(centre + 1 + (i + 1) % circleSegments));
+    }
+}
+
+void drawText(ImDrawList* draw, const char* text, float x, float y, Color color) {
+    ImFont* font = labelFont() != nullptr ? labelFont() : ImGui::GetFont();
+    draw->AddText(font, labelFontSize, ImVec2(x, y), toImU32(color), text);
+}
+
+}  // namespace
+
+void drawAnimal(const Animal& animal, const FrameInput& input) {
+    if (!animal.alive) return;
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    const Vector2 p = animal.position;
+    const ImVec2 centre(p.x, p.y);
+    const float x = truncated(p.x);
+
+    if (animal.elite) draw->AddCircle(ImVec2(x, truncated(p.y)), 20.0f, toImU32(yellow), circleSegments, 1.0f);
+    draw->AddCircleFilled(centre, 3.0f, toImU32(animal.network.color), circleSegments);
+    // `facing` as stored, not normalised.
+    draw->AddLine(centre, ImVec2(p.x + 10.0f * animal.facing.x, p.y + 10.0f * animal.facing.y), toImU32(black), 1.0f);
+
+    if (input.isDown(Key::A)) {
+        const float c = static_cast<float>(std::cos(static_cast<double>(animal.foodBearing)));
+        const float s = static_cast<float>(std::sin(static_cast<double>(animal.foodBearing)));
+        const float d = std::sqrt(c * c + s * s);
+        const Vector2 u = d > 0.0f ? Vector2{c / d, s / d} : Vector2{0.0f, 0.0f};
+        draw->AddLine(centre, ImVec2(p.x + 10.0f * u.x, p.y + 10.0f * u.y), toImU32(black), 1.0f);
+    }
+
+    char text[128];
+    std::snprintf(text, sizeof text, "%04.2f", static_cast<double>(animal.energy));
+    drawText(draw, text, x, truncated(p.y + 5.0f), black);
+    std::snprintf(text, sizeof text, "%04.2f", static_cast<double>(animal.fitness));
+    drawText(draw, text, x, truncated(p.y + 15.0f), yellow);
+
+    if (checkCollisionPointCircle(input.mouse, p, 40.0f)) {
+        // Left before right: "L" shows output 3, "R" output 2.
+        const std::vector<float>& out = animal.network.outputs;
+        std::snprintf(text, sizeof text, " F %04.2f : B %04.2f : L : %04.2f : R : %04.2f ", static_cast<double>(out[0]),
+                      static_cast<double>(out[1]), static_cast<double>(out[3]), static_cast<double>(out[2]));
+        drawText(draw, text, truncated(input.mouse.x), truncated(input.mouse.y), black);
+    }
+}
+
+void drawWorld(const std::vector<Animal>& animals, const std::vector<Food>& food, const FrameInput& input) {
+    clearBackground(backgroundColor);
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    // Every pellet under every animal; an eaten pellet drifts on unseen.
+    for (const Food& pellet : food)
+        if (!pellet.eaten)
+            drawCircleGradient(draw, static_cast<int>(pellet.position.x), static_cast<int>(pellet.position.y),
+                               pellet.radius, pellet.innerColor, pellet.outerColor);
+    for (const Animal& animal : animals) drawAnimal(animal, input);
+}

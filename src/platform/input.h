@@ -1,0 +1,26 @@
+#pragma once
+#include <SDL_events.h>
+#include <SDL_scancode.h>
+
+#include "platform/frame_input.h"
+
+// The program's key at a physical key position (scancode), or Key::Count for
+// a key it ignores. W is the same key whatever the keyboard layout.
+Key keyForScancode(SDL_Scancode scancode);
+
+// Starts the snapshot of a new frame: no key pressed yet, the given duration
+// of the previous frame. Held keys and the mouse carry over until updated.
+void beginFrameInput(FrameInput& input, float frameTime);
+
+// Folds one event into the snapshot. A key counts as pressed when a
+// non-repeat key-down arrives, even if it is released again before the frame
+// runs. Returns true when the event asks the program to close: Esc or the
+// window's close button.
+bool applyEvent(const SDL_Event& event, FrameInput& input);
+
+// The held keys from SDL's keyboard state array, indexed by scancode.
+void readHeldKeys(const Uint8* keyboardState, FrameInput& input);
+
+// Polls every pending event (each also goes to ImGui) into the snapshot of
+// the next frame. Returns true when the program should close.
+bool readFrameInput(FrameInput& input, float frameTime);

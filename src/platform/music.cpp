@@ -1,0 +1,40 @@
+#include "platform/music.h"
+
+#include <cstdio>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+Music startMusic(const char* path) {
+    Music music;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "Zelvane: no audio device (%s); running without music\n", SDL_GetError());
+        return music;
+    }
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+        std::fprintf(stderr, "Zelvane: no audio device (%s); running without music\n", Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return music;
+    }
+    music.deviceOpen = true;
+    music.stream = Mix_LoadMUS(path);
+    if (music.stream == nullptr) {
+        std::fprintf(stderr, "Zelvane: cannot play \"%s\" (%s); running without music\n", path, Mix_GetError());
+        return music;
+    }
+    Mix_PlayMusic(music.stream, -1);  // -1: loop until stopped
+    return music;
+}
+
+void stopMusic(Music& music) {
+    if (music.stream != nullptr) {
+        Mix_HaltMusic();
+        Mix_FreeMusic(music.stream);
+        music.stream = nullptr;
+    }
+    if (music.deviceOpen) {
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        music.deviceOpen = false;
+    }
+}

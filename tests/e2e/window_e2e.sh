@@ -1,0 +1,244 @@
+#!/usr/bin/env bash
+# The window program as a person uses it, on a virtual X display: its window,
+# a screenshot of the world and the dashboard, the keys F, Space, R, A and
+# Esc, and starts without the music file, without saves/, without an audio
+# device and without a usable display.
+#   window_e2e.sh <zelvane executable> <music file>
+set -uo pipefail
+
+program=$(realpath "$1")
+music=$(realpath "$2")
+work=$(mktemp -d)
+failures=0
+xvfb_pid=""
+app_pid=""
+
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# The background of the world, and what a dashboard window over it must not be.
+background="139,182,198"
+
+# A display of our own, its number chosen by the server.
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1280x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+exec 3>&-
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+export ZELVANE_SEED=20240611
+
+# Starts the program in working folder $1, standard error to $1/stderr, with
+# the remaining arguments as environment settings. Sets app_pid and wid.
+start() {
+    local dir=$1
+    shift
+    (cd "$dir" && exec env "$@" "$program" > "$dir/stdout" 2> "$dir/stderr") &
+    app_pid=$!
+    wid=$(timeout 20 xdotool search --sync --name '^Zelvane$' | head -1)
+    if [ -z "$wid" ]; then
+        fail "no window appeared in $dir"; cat "$dir/stderr"
+        return 1
+    fi
+    # Keys go to the focused window; the pointer waits outside it.
+    xdotool windowfocus --sync "$wid"
+    xdotool mousemove 1279 1279
+    sleep 1.5
+}
+
+# Waits up to 10 s for the program to end by itself; sets status to its exit
+# status, or to "still running" (and then ends it).
+wait_exit() {
+    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$app_pid" 2>/dev/null; then
+        kill "$app_pid"; wait "$app_pid" 2>/dev/null
+        status="still running"
+    else
+        wait "$app_pid"; status=$?
+    fi
+    app_pid=""
+}
+
+shot() { import -window "$wid" "$1"; }
+
+# Most frequent colour of a region as "r,g,b count total".
+dominant() {
+    local file=$1 geometry=$2
+    convert "$file" -crop "$geometry" +repage -depth 8 -format %c histogram:info:- |
+        sort -rn | head -1 |
+        sed -E 's/^ *([0-9]+): \(([0-9]+),([0-9]+),([0-9]+)[,)].*/\2,\3,\4 \1/'
+    echo " $(( ${geometry%%x*} * $(echo "$geometry" | sed -E 's/^[0-9]+x([0-9]+).*/\1/') ))"
+}
+
+# Pixels of a region for which the ImageMagick expression holds.
+count_pixels() {
+    convert "$1" -crop "$2" +repage -fx "$3" -format '%[fx:round(mean*w*h)]' info:
+}
+
+# True when colour $1 is the background seen through a dark translucent
+# window: every channel darker than the background's, but not black.
+over_background() {
+    local r g b
+    IFS=, read -r r g b <<< "$1"
+    [ "$r" -lt 139 ] && [ "$g" -lt 182 ] && [ "$b" -lt 198 ] &&
+        [ $((r * 10)) -gt $((139 * 5)) ] && [ $((g * 10)) -gt $((182 * 5)) ] && [ $((b * 10)) -gt $((198 * 5)) ]
+}
+
+# The world's background shows wherever no window or animal is, and the
+# three translucent dashboard windows darken the top of the window where the
+# layout puts them: Statistics (0..400), File Settings (400..700, only 200
+# high), Graphs (700..1200), all 300 high.
+check_layout() {
+    local file=$1 label=$2
+    local size
+    size=$(identify -format '%wx%h' "$file")
+    [ "$size" = "1200x1200" ] && pass "$label: window is 1200x1200" || fail "$label: window is $size"
+
+    local colour count total
+    read -r colour count total <<< "$(dominant "$file" 1200x880+0+320 | tr '\n' ' ')"
+    if [ "$colour" = "$background" ] && [ $((count * 100)) -ge $((total * 85)) ]; then
+        pass "$label: world background ($colour on $count of $total pixels)"
+    else
+        fail "$label: world background is ($colour) on $count of $total pixels"
+    fi
+    read -r colour count total <<< "$(dominant "$file" 280x85+410+210 | tr '\n' ' ')"
+    [ "$colour" = "$background" ] && pass "$label: background under File Settings" ||
+        fail "$label: under File Settings ($colour)"
+
+    local name geometry
+    for window in "Statistics 380x120+10+170" "File-Settings 280x100+410+95" "Graphs 130x50+1040+245"; do
+        read -r name geometry <<< "$window"
+        read -r colour count total <<< "$(dominant "$file" "$geometry" | tr '\n' ' ')"
+        if over_background "$colour"; then
+            pass "$label: $name window in place ($colour)"
+        else
+            fail "$label: $name window missing ($colour)"
+        fi
+    done
+}
+
+# Light text in the Average Fitness list: the rows of ended generations.
+list_text() { count_pixels "$1" 300x45+712+252 '(r>0.8&&g>0.8&&b>0.8)?1:0'; }
+
+# Dark pixels of the world below the dashboard (grey level under 40 %):
+# labels and lines.
+dark_pixels() {
+    convert "$1" -crop 1200x880+0+320 +repage -grayscale Average -threshold 40% \
+        -format '%[fx:round((1-mean)*w*h)]' info:
+}
+
+# Polls screenshots until the list text satisfies the test, up to 30 s.
+wait_list() {
+    local test=$1 file=$2
+    for _ in $(seq 30); do
+        shot "$file"
+        local n
+        n=$(list_text "$file")
+        if [ "$test" = rows ] && [ "$n" -gt 50 ]; then echo "$n"; return 0; fi
+        if [ "$test" = empty ] && [ "$n" -eq 0 ]; then echo "$n"; return 0; fi
+        sleep 1
+    done
+    echo "$n"
+    return 1
+}
+
+echo "== a run with music and saves/"
+run=$work/full
+mkdir -p "$run/saves"
+cp "$music" "$run/(16432).mp3"
+if start "$run" SDL_AUDIODRIVER=dummy; then
+    shot "$run/start.png"
+    check_layout "$run/start.png" start
+    n=$(list_text "$run/start.png")
+    [ "$n" -eq 0 ] && pass "no generation listed at start" || fail "$n list pixels at start"
+    grep -q "without music" "$run/stderr" && fail "music did not play: $(cat "$run/stderr")" || pass "music plays"
+
+    xdotool key space
+    n=$(wait_list rows "$run/fast.png") && pass "Space: fast mode ends generations ($n list pixels)" ||
+        fail "Space: no generation listed ($n)"
+    check_layout "$run/fast.png" "fast mode"
+
+    xdotool key space f
+    n=$(wait_list empty "$run/reset.png") && pass "F: the reset empties the list" ||
+        fail "F: list not emptied ($n)"
+    xdotool key r
+
+    # Right after a reset all 50 animals live for some seconds (energy for
+    # ten), so the labels stay; A held, released, held, ... so that any slow
+    # change weighs on both sides alike.
+    xdotool key f
+    sleep 0.3
+    for i in 1 2 3 4; do
+        xdotool keydown a
+        sleep 0.3
+        shot "$run/a-held-$i.png"
+        xdotool keyup a
+        sleep 0.3
+        shot "$run/a-released-$i.png"
+    done
+    held=0
+    released=0
+    for i in 1 2 3 4; do
+        held=$((held + $(dark_pixels "$run/a-held-$i.png")))
+        released=$((released + $(dark_pixels "$run/a-released-$i.png")))
+    done
+    # The labels are dark too; the food lines add some 7 to 14 % to them,
+    # while shots of the same kind differ by 2 to 3 %.
+    [ $((held * 100)) -gt $((released * 104)) ] && pass "A: food lines drawn ($held > $released dark pixels)" ||
+        fail "A: no food lines ($held vs $released dark pixels)"
+
+    xdotool key Escape
+    wait_exit
+    [ "$status" = 0 ] && pass "Esc: exit status 0" || fail "Esc: exit status $status"
+    [ -f "$run/imgui.ini" ] && pass "imgui.ini written in the working folder" || fail "no imgui.ini"
+fi
+
+echo "== without the music file"
+run=$work/silent
+mkdir -p "$run/saves"
+if start "$run" SDL_AUDIODRIVER=dummy; then
+    shot "$run/start.png"
+    check_layout "$run/start.png" "no music"
+    grep -q "(16432).mp3" "$run/stderr" && pass "says the music is missing" || fail "silent about the music"
+    xdotool key Escape
+    wait_exit
+    [ "$status" = 0 ] && pass "no music: exit status 0" || fail "no music: exit status $status"
+fi
+
+echo "== without saves/ and without an audio device"
+run=$work/bare
+mkdir -p "$run"
+cp "$music" "$run/(16432).mp3"
+if start "$run" SDL_AUDIODRIVER=no-such-driver; then
+    shot "$run/start.png"
+    check_layout "$run/start.png" "no saves"
+    grep -q "no audio device" "$run/stderr" && pass "says there is no audio device" || fail "silent about the audio device"
+    xdotool key Escape
+    wait_exit
+    [ "$status" = 0 ] && pass "no saves/: exit status 0" || fail "no saves/: exit status $status"
+fi
+
+echo "== without a usable display"
+run=$work/nodisplay
+mkdir -p "$run"
+(cd "$run" && SDL_VIDEODRIVER=dummy timeout 20 "$program" > stdout 2> stderr)
+status=$?
+[ "$status" = 1 ] && pass "no display: exit status 1" || fail "no display: exit status $status"
+grep -qE '^Zelvane: cannot .*: .+' "$run/stderr" && pass "says why: $(cat "$run/stderr")" ||
+    fail "no reason given: $(cat "$run/stderr")"
+
+# ZELVANE_E2E_KEEP=<folder>: keep the screenshots and logs there.
+[ -n "${ZELVANE_E2E_KEEP:-}" ] && cp -r "$work" "$ZELVANE_E2E_KEEP"
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all checks passed"

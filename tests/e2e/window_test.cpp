@@ -1,0 +1,218 @@
+// The window program's parts that run without a display: the input snapshot,
+// the seed, the output plot's buffer, the generation list's labels and the
+// world renderer, on a headless ImGui context.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/world_renderer.h"
+#include "dashboard/generation_list.h"
+#include "dashboard/output_plot.h"
+#include "dashboard/run_stats.h"
+#include "platform/input.h"
+#include "platform/seed.h"
+
+namespace {
+
+SDL_Event keyEvent(Uint32 type, SDL_Scancode scancode, Uint8 repeat = 0) {
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = type;
+    event.key.keysym.scancode = scancode;
+    event.key.repeat = repeat;
+    return event;
+}
+
+TEST(InputSnapshot, KeysPressedSinceTheLastFrame) {
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        bool fPressed;
+        bool close;
+    };
+    const Case cases[] = {
+        {"down", {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_F)}, true, false},
+        {"down and up within the frame",
+         {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_F), keyEvent(SDL_KEYUP, SDL_SCANCODE_F)}, true, false},
+        {"auto-repeat of a held key", {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_F, 1)}, false, false},
+        {"release only", {keyEvent(SDL_KEYUP, SDL_SCANCODE_F)}, false, false},
+        {"Esc", {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE)}, false, true},
+        {"F and Esc in one frame",
+         {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_F), keyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE)}, true, true},
+        {"close button", {keyEvent(SDL_QUIT, SDL_SCANCODE_UNKNOWN)}, false, true},
+    };
+    for (const Case& c : cases) {
+        FrameInput input;
+        input.press(Key::F);  // left over from the previous frame
+        beginFrameInput(input, 0.02f);
+        bool close = false;
+        for (const SDL_Event& event : c.events) close = applyEvent(event, input) || close;
+        EXPECT_EQ(input.isPressed(Key::F), c.fPressed) << c.name;
+        EXPECT_EQ(close, c.close) << c.name;
+        EXPECT_FLOAT_EQ(input.frameTime, 0.02f) << c.name;
+    }
+}
+
+TEST(InputSnapshot, PhysicalKeysAndHeldState) {
+    const std::pair<SDL_Scancode, Key> keys[] = {
+        {SDL_SCANCODE_F, Key::F},       {SDL_SCANCODE_SPACE, Key::Space}, {SDL_SCANCODE_R, Key::R},
+        {SDL_SCANCODE_A, Key::A},       {SDL_SCANCODE_W, Key::W},         {SDL_SCANCODE_DOWN, Key::Down},
+        {SDL_SCANCODE_D, Key::D},       {SDL_SCANCODE_1, Key::One},       {SDL_SCANCODE_2, Key::Two},
+        {SDL_SCANCODE_3, Key::Three},   {SDL_SCANCODE_4, Key::Four},      {SDL_SCANCODE_RETURN, Key::Enter},
+    };
+    for (const auto& [scancode, key] : keys) {
+        EXPECT_EQ(keyForScancode(scancode), key) << SDL_GetScancodeName(scancode);
+        Uint8 state[SDL_NUM_SCANCODES] = {};
+        state[scancode] = 1;
+        FrameInput input;
+        readHeldKeys(state, input);
+        for (std::size_t i = 0; i < FrameInput::keyCount; ++i)
+            EXPECT_EQ(input.held[i], static_cast<Key>(i) == key) << SDL_GetScancodeName(scancode);
+    }
+    EXPECT_EQ(keyForScancode(SDL_SCANCODE_KP_ENTER), Key::Count);
+    EXPECT_EQ(keyForScancode(SDL_SCANCODE_KP_1), Key::Count);
+}
+
+TEST(Seed, OnlyWholeDecimalNumbers) {
+    const struct {
+        const char* text;
+        bool valid;
+        uint64_t seed;
+    } cases[] = {
+        {"42", true, 42},
+        {" 7 ", true, 7},
+        {"0", true, 0},
+        {"18446744073709551615", true, 18446744073709551615ull},
+        {"18446744073709551616", false, 0},
+        {"-1", false, 0},
+        {"", false, 0},
+        {"12x", false, 0},
+        {"x12", false, 0},
+        {nullptr, false, 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t seed = 99;
+        EXPECT_EQ(parseSeed(c.text, seed), c.valid) << (c.text ? c.text : "(unset)");
+        EXPECT_EQ(seed, c.valid ? c.seed : 99u) << (c.text ? c.text : "(unset)");
+    }
+}
+
+TEST(OutputHistory, FillsThenRollsWithoutAllocating) {
+    OutputHistory history(2000);
+    const ImVec2* storage = history.points.Data;
+    // After n points: how many are held, the offset, and the n of the oldest.
+    const struct {
+        int added;
+        int size;
+        int offset;
+        int oldest;
+    } cases[] = {{1, 1, 0, 1}, {1999, 1999, 0, 1}, {2000, 2000, 0, 1},
+                 {2001, 2000, 1, 2}, {3999, 2000, 1999, 2000}, {4000, 2000, 0, 2001}};
+    int added = 0;
+    for (const auto& c : cases) {
+        while (added < c.added) {
+            ++added;
+            history.addPoint(static_cast<float>(added), -static_cast<float>(added));
+        }
+        EXPECT_EQ(history.points.Size, c.size) << c.added;
+        EXPECT_EQ(history.offset, c.offset) << c.added;
+        const ImVec2 oldest = history.points[history.offset];
+        EXPECT_EQ(oldest.x, static_cast<float>(c.oldest)) << c.added;
+        EXPECT_EQ(oldest.y, -static_cast<float>(c.oldest)) << c.added;
+        const ImVec2 newest = history.points[(history.offset + history.points.Size - 1) % history.points.Size];
+        EXPECT_EQ(newest.x, static_cast<float>(c.added)) << c.added;
+        EXPECT_EQ(history.points.Data, storage) << c.added;
+    }
+}
+
+TEST(GenerationList, RowLabels) {
+    const std::vector<GenerationRecord> history = {{1, 8.5f}, {2, 8.25f}, {3, 10.0f}, {4, -1.5f}};
+    const char* expected[] = {
+        "Gen:1   0.000000   Fit:8.500000",
+        "Gen:2   -0.250000   Fit:8.250000",
+        "Gen:3   1.750000   Fit:10.000000",
+        "Gen:4   -11.500000   Fit:-1.500000",
+    };
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        char label[128];
+        formatGenerationRow(history, i, label, sizeof label);
+        EXPECT_STREQ(label, expected[i]);
+    }
+}
+
+// One ImGui frame without a window, as ImGui's null example runs it.
+class HeadlessFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(1200, 1200);
+        io.DeltaTime = 1.0f / 120.0f;
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        ImGui::NewFrame();
+    }
+    void TearDown() override {
+        ImGui::Render();
+        ImGui::DestroyContext();
+    }
+
+    // Vertices one animal adds to the background draw list.
+    static int animalVertices(const Animal& animal, const FrameInput& input) {
+        ImDrawList* draw = ImGui::GetBackgroundDrawList();
+        const int before = draw->VtxBuffer.Size;
+        drawAnimal(animal, input);
+        return draw->VtxBuffer.Size - before;
+    }
+};
+
+TEST_F(HeadlessFrame, WhatAnAnimalDraws) {
+    Animal animal;
+    animal.position = {300.0f, 200.0f};
+    animal.facing = {1.0f, 0.0f};
+    animal.foodBearing = 1.0f;
+    FrameInput away;  // mouse far away, no key
+
+    FrameInput hoverEdge;  // exactly 40 pixels away: inclusive
+    hoverEdge.mouse = {340.0f, 200.0f};
+    FrameInput hoverOutside;
+    hoverOutside.mouse = {340.01f, 200.0f};
+    FrameInput foodLine;
+    foodLine.hold(Key::A);
+
+    const int plain = animalVertices(animal, away);
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(animalVertices(animal, hoverEdge), plain);
+    EXPECT_EQ(animalVertices(animal, hoverOutside), plain);
+    EXPECT_GT(animalVertices(animal, foodLine), plain);
+
+    Animal elite = animal;
+    elite.elite = true;
+    EXPECT_GT(animalVertices(elite, away), plain);
+
+    Animal dead = animal;
+    dead.alive = false;
+    dead.elite = true;
+    FrameInput everything = foodLine;
+    everything.mouse = {300.0f, 200.0f};
+    EXPECT_EQ(animalVertices(dead, everything), 0);
+}
+
+TEST_F(HeadlessFrame, EatenPelletsAreNotDrawn) {
+    std::vector<Food> food(3);
+    food[1].eaten = true;
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    drawWorld({}, food, FrameInput{});
+    const int twoPellets = draw->VtxBuffer.Size;
+    food[1].eaten = false;
+    drawWorld({}, food, FrameInput{});
+    EXPECT_EQ(draw->VtxBuffer.Size - twoPellets, twoPellets / 2 * 3);
+}
+
+}  // namespace
