@@ -1,6 +1,8 @@
 #include "network/network.h"
 
+#include <atomic>
 #include <cassert>
+#include <cstring>
 #include <utility>
 
 #include "platform/random.h"
@@ -8,7 +10,12 @@
 Network::Network() : outputs(outputCount, 0.0f) {}
 
 Network::Network(const Network& other)
-    : outputs(other.outputs), layers(other.layers), connections(other.connections), color(other.color) {
+    : outputs(other.outputs),
+      layers(other.layers),
+      connections(other.connections),
+      color(other.color),
+      packedWeights(other.packedWeights),
+      weightsId(other.namedWeightsId()) {
     // The copied incoming lists still point into other.connections: move each
     // reference to the same position of our own list.
     const Connection* const from = other.connections.data();
@@ -32,7 +39,14 @@ Network& Network::operator=(const Network& other) {
     // which already point into our own connections, and copy the rest. This
     // is what makes keeping the best network cheap.
     outputs = other.outputs;
-    connections = other.connections;  // same size: copies in place, no reallocation
+    if (weightsId == 0 || weightsId != other.weightsId) {
+        connections = other.connections;  // same size: copies in place, no reallocation
+        packedWeights = other.packedWeights;
+        weightsId = other.namedWeightsId();
+    }
+    assert(packedWeights.size() == other.packedWeights.size() &&
+           std::memcmp(packedWeights.data(), other.packedWeights.data(), packedWeights.size() * sizeof(float)) == 0 &&
+           packedWeightsMatch());
     for (std::size_t i = 0; i < layers.size(); ++i) {
         std::vector<Neuron>& mine = layers[i].neurons;
         const std::vector<Neuron>& theirs = other.layers[i].neurons;
@@ -47,10 +61,14 @@ Network::Network(Network&& other) noexcept
     : outputs(std::move(other.outputs)),
       layers(std::move(other.layers)),
       connections(std::move(other.connections)),
-      color(other.color) {
+      color(other.color),
+      packedWeights(std::move(other.packedWeights)),
+      weightsId(other.weightsId) {
     other.outputs.clear();
     other.layers.clear();
     other.connections.clear();
+    other.packedWeights.clear();
+    other.weightsId = 0;
 }
 
 Network& Network::operator=(Network&& other) noexcept {
@@ -59,9 +77,13 @@ Network& Network::operator=(Network&& other) noexcept {
     layers = std::move(other.layers);
     connections = std::move(other.connections);
     color = other.color;
+    packedWeights = std::move(other.packedWeights);
+    weightsId = other.weightsId;
     other.outputs.clear();
     other.layers.clear();
     other.connections.clear();
+    other.packedWeights.clear();
+    other.weightsId = 0;
     return *this;
 }
 
@@ -74,6 +96,7 @@ void Network::connectLayers() {
     // valid because this list never reallocates.
     if (connections.capacity() < static_cast<std::size_t>(connectionCount))
         connections.reserve(connectionCount);
+    packedWeights.reserve(connectionCount);
     for (std::size_t i = 0; i + 1 < layers.size(); ++i) {
         std::vector<Neuron>& sources = layers[i].neurons;
         std::vector<Neuron>& targets = layers[i + 1].neurons;
@@ -84,9 +107,23 @@ void Network::connectLayers() {
                 connections.push_back({weight, static_cast<int32_t>(i), static_cast<int32_t>(k),
                                        static_cast<int32_t>(i + 1), static_cast<int32_t>(l)});
                 targets[l].incoming.push_back(&connections.back());
+                packedWeights.push_back(weight);
             }
         }
     }
+}
+
+bool Network::packedWeightsMatch() const {
+    if (packedWeights.size() != connections.size()) return false;
+    for (std::size_t p = 0; p < connections.size(); ++p)
+        if (std::memcmp(&packedWeights[p], &connections[p].weight, sizeof(float)) != 0) return false;
+    return true;
+}
+
+uint64_t Network::namedWeightsId() const {
+    static std::atomic<uint64_t> lastId{0};
+    if (weightsId == 0 && !connections.empty()) weightsId = ++lastId;
+    return weightsId;
 }
 
 Color randomOpaqueColor() {

@@ -56,6 +56,16 @@ struct Network {
     std::vector<Layer> layers;
     std::vector<Connection> connections;
     Color color = {0, 0, 0, 255};
+    // connections[p].weight for every p, packed, so that the forward pass
+    // loads one source neuron's weights to all its targets as one vector.
+    // Written only by connectLayers and setWeight; copies and moves carry it.
+    std::vector<float> packedWeights;
+    // Names the current weights so that a copy can tell that it already holds
+    // them: two networks with the same non-zero id have equal connections.
+    // 0 means not yet named; every setWeight resets it, and copying names the
+    // source (hence mutable). Keeping the best network then costs a copy of
+    // the neuron values only, until the weights change at breeding or import.
+    mutable uint64_t weightsId = 0;
 
     // The empty network: four zero outputs, no layers, no connections.
     Network();
@@ -70,17 +80,30 @@ struct Network {
     // Every weight change after construction goes through here (breeding,
     // import), so that whatever the evaluation keeps beside the connection
     // list stays in step with it.
-    void setWeight(std::size_t position, float weight) { connections[position].weight = weight; }
+    void setWeight(std::size_t position, float weight) {
+        connections[position].weight = weight;
+        packedWeights[position] = weight;
+        weightsId = 0;
+    }
+
+    // True when packedWeights holds exactly the weights of `connections`.
+    bool packedWeightsMatch() const;
+
+    // weightsId, named first if it was not.
+    uint64_t namedWeightsId() const;
 
     // Creates every connection with a random weight and links it into its
     // target neuron. Called once, on four built layers and no connections.
     void connectLayers();
 
-    // Computes the outputs from the inputs held in layer 0.
+    // Computes the outputs from the inputs held in layer 0. Sums each neuron
+    // in the same order as feedForwardReference, on the vector path of
+    // simdLevel(), so the two agree bit for bit.
     void feedForward();
 
     // The straightforward evaluation, walking each neuron's incoming
-    // references; feedForward must agree with it bit for bit.
+    // references, tanh through tanhExactReference; feedForward must agree
+    // with it bit for bit.
     void feedForwardReference();
 
     // Rewrites every weight from the two parents (and mutates some, moving

@@ -2,10 +2,41 @@
 
 #include <cmath>
 
+#include "network/tanh_kernel.h"
+
 float tanhExactReference(float x) {
     return static_cast<float>(tanhl(static_cast<long double>(x)));
 }
 
+namespace {
+
+void tanhArrayPortable(const float* in, float* out, std::size_t count) { tanh_kernel::tanhArray<4>(in, out, count); }
+
+ZELVANE_TARGET_AVX2 void tanhArrayAvx2(const float* in, float* out, std::size_t count) {
+    tanh_kernel::tanhArray<8>(in, out, count);
+}
+
+ZELVANE_TARGET_AVX512 void tanhArrayAvx512(const float* in, float* out, std::size_t count) {
+    tanh_kernel::tanhArray<8>(in, out, count);
+}
+
+}  // namespace
+
+void tanhExactArray(const float* in, float* out, std::size_t count) {
+    tanhExactArrayAt(simdLevel(), in, out, count);
+}
+
+void tanhExactArrayAt(SimdLevel level, const float* in, float* out, std::size_t count) {
+    if (level > supportedSimdLevel()) level = supportedSimdLevel();
+    switch (level) {
+        case SimdLevel::Avx512: tanhArrayAvx512(in, out, count); break;
+        case SimdLevel::Avx2: tanhArrayAvx2(in, out, count); break;
+        case SimdLevel::Portable: tanhArrayPortable(in, out, count); break;
+    }
+}
+
 float tanhExact(float x) {
-    return tanhExactReference(x);
+    float result;
+    tanhExactArray(&x, &result, 1);
+    return result;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/frame_input.h"
 #include "sim/animal.h"
+#include "sim/food_lanes.h"
 
 // One living animal's update step is, in this order:
 //   senseFood, writeInputs, network.feedForward, moveKinematic or
@@ -16,6 +17,10 @@ enum class SteeringMode { Kinematic, Momentum };
 // Finds the nearest uneaten pellet (the last one among equals) and stores its
 // distance and bearing.
 void senseFood(Animal& animal, const std::vector<Food>& food);
+
+// The same, searching `lanes`, which must describe `food` (the world step's
+// fast path).
+void senseFood(Animal& animal, const std::vector<Food>& food, FoodLanes& lanes);
 
 // Writes the three network inputs: the logistic of the food distance, and the
 // alignment of the previous step's facing with the previous step's food
@@ -33,6 +38,10 @@ void moveMomentum(Animal& animal);
 // touched pellet (refilling all pellets when the last is gone) and ends the
 // animal's life when its energy is spent.
 void eatAndScore(Animal& animal, std::vector<Food>& food, int32_t& animalsAlive);
+
+// The same, searching `lanes`, which must describe `food` and are kept in
+// step with the meal and the refill.
+void eatAndScore(Animal& animal, std::vector<Food>& food, FoodLanes& lanes, int32_t& animalsAlive);
 
 // Wraps a heading into [0, 360): the heading is taken as radians by cos and
 // sin, but wrapped at 360.

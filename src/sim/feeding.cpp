@@ -1,3 +1,4 @@
+#include <cassert>
 #include <cmath>
 
 #include "platform/geometry.h"
@@ -16,9 +17,9 @@ bool anyUneaten(const std::vector<Food>& food) {
     return false;
 }
 
-}  // namespace
-
-void eatAndScore(Animal& animal, std::vector<Food>& food, int32_t& animalsAlive) {
+// The whole of feeding; the pellet search runs on the lanes when they are
+// given, else on the food array.
+void feed(Animal& animal, std::vector<Food>& food, FoodLanes* lanes, int32_t& animalsAlive) {
     const float dt = stepSeconds;
     animal.energy = animal.energy - dt * energyDrain;
 
@@ -33,14 +34,19 @@ void eatAndScore(Animal& animal, std::vector<Food>& food, int32_t& animalsAlive)
     const Vector2 mouthStart = animal.position;
     const Vector2 mouthEnd = {animal.position.x + mouthLength * animal.facing.x,
                               animal.position.y + mouthLength * animal.facing.y};
-    for (Food& pellet : food) {
-        if (pellet.eaten || !checkCollisionCircleLine(pellet.position, pellet.radius, mouthStart, mouthEnd))
-            continue;
+    // At most one meal per step: the earliest touched uneaten pellet.
+    const std::size_t meal = lanes != nullptr ? firstTouchedPellet(*lanes, mouthStart, mouthEnd)
+                                              : firstTouchedPellet(food, mouthStart, mouthEnd);
+    if (meal < food.size()) {
+        Food& pellet = food[meal];
         animal.energy = animal.energy + pellet.nutrition;
         animal.fitness = (animal.fitness + mealReward) + mealReward * alignment;
         pellet.eaten = true;
-        if (!anyUneaten(food)) respawnFood(food);
-        break;  // at most one meal per step
+        if (lanes != nullptr) markEaten(*lanes, meal);
+        if (!anyUneaten(food)) {
+            respawnFood(food);
+            if (lanes != nullptr) loadFoodLanes(*lanes, food);
+        }
     }
 
     // The meal comes first, so a meal in the last moment saves the animal.
@@ -48,4 +54,15 @@ void eatAndScore(Animal& animal, std::vector<Food>& food, int32_t& animalsAlive)
         animal.alive = false;
         --animalsAlive;
     }
+}
+
+}  // namespace
+
+void eatAndScore(Animal& animal, std::vector<Food>& food, int32_t& animalsAlive) {
+    feed(animal, food, nullptr, animalsAlive);
+}
+
+void eatAndScore(Animal& animal, std::vector<Food>& food, FoodLanes& lanes, int32_t& animalsAlive) {
+    assert(foodLanesMatch(lanes, food));
+    feed(animal, food, &lanes, animalsAlive);
 }

@@ -1,27 +1,26 @@
+#include <cassert>
 #include <cmath>
-#include <limits>
 
 #include "sim/behaviour.h"
 
-void senseFood(Animal& animal, const std::vector<Food>& food) {
-    float best = std::numeric_limits<float>::infinity();
-    const Food* candidate = &food.front();
+namespace {
+
+void storeNearest(Animal& animal, const std::vector<Food>& food, NearestPellet nearest) {
     const Vector2 at = animal.position;
-    for (const Food& pellet : food) {
-        if (pellet.eaten) continue;
-        const float dx = at.x - pellet.position.x;
-        const float dy = at.y - pellet.position.y;
-        // Squares and root in double precision (a float squared is exact in
-        // a double), the distance kept as a float.
-        const float d = static_cast<float>(std::sqrt(std::pow(static_cast<double>(dy), 2) +
-                                                     std::pow(static_cast<double>(dx), 2)));
-        if (d <= best) {  // among equal distances the later pellet wins
-            best = d;
-            candidate = &pellet;
-        }
-    }
-    animal.foodDistance = best;
-    animal.foodBearing = std::atan2(candidate->position.y - at.y, candidate->position.x - at.x);
+    const Vector2 target = food[nearest.index].position;
+    animal.foodDistance = nearest.distance;
+    animal.foodBearing = std::atan2(target.y - at.y, target.x - at.x);
+}
+
+}  // namespace
+
+void senseFood(Animal& animal, const std::vector<Food>& food) {
+    storeNearest(animal, food, nearestUneatenPellet(food, animal.position));
+}
+
+void senseFood(Animal& animal, const std::vector<Food>& food, FoodLanes& lanes) {
+    assert(foodLanesMatch(lanes, food));
+    storeNearest(animal, food, nearestUneatenPellet(lanes, animal.position));
 }
 
 void writeInputs(Animal& animal) {

@@ -36,6 +36,13 @@ void trackBest(const std::vector<Animal>& animals, RunStats& stats) {
     }
 }
 
+void move(Animal& animal, SteeringMode mode, const FrameInput& input) {
+    if (mode == SteeringMode::Momentum)
+        moveMomentum(animal);
+    else
+        moveKinematic(animal, input);
+}
+
 void endGeneration(World& world) {
     RunStats& stats = world.stats;
     stats.generation = stats.generation + 1;
@@ -55,16 +62,27 @@ bool updateStep(World& world, SteeringMode mode, const FrameInput& input, FileAc
     RunStats& stats = world.stats;
     stats.generationTime = stepSeconds + stats.generationTime;
 
-    for (Animal& animal : world.animals) {
-        if (!animal.alive) continue;
-        senseFood(animal, world.food);
-        writeInputs(animal);
-        animal.network.feedForward();
-        if (mode == SteeringMode::Momentum)
-            moveMomentum(animal);
-        else
-            moveKinematic(animal, input);
-        eatAndScore(animal, world.food, stats.animalsAlive);
+    // Animals act one after another in array order: a meal or a refill by
+    // one is seen by every later one in this same step.
+    if (world.path == StepPath::Fast) {
+        loadFoodLanes(world.foodLanes, world.food);
+        for (Animal& animal : world.animals) {
+            if (!animal.alive) continue;
+            senseFood(animal, world.food, world.foodLanes);
+            writeInputs(animal);
+            animal.network.feedForward();
+            move(animal, mode, input);
+            eatAndScore(animal, world.food, world.foodLanes, stats.animalsAlive);
+        }
+    } else {
+        for (Animal& animal : world.animals) {
+            if (!animal.alive) continue;
+            senseFood(animal, world.food);
+            writeInputs(animal);
+            animal.network.feedForwardReference();
+            move(animal, mode, input);
+            eatAndScore(animal, world.food, stats.animalsAlive);
+        }
     }
 
     for (Food& pellet : world.food) {

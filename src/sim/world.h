@@ -9,11 +9,19 @@
 
 struct FileActionState;
 
+// How the update step computes: the vector scans and forward pass, or the
+// plain pellet scans and the reference forward pass (walking the incoming
+// references, tanh through tanhl). Both give the same bits; the plain one is
+// there to hold the fast one to it, in the tests and in the benchmark.
+enum class StepPath { Fast, Plain };
+
 // The live simulation: 50 animals, 100 pellets and the run's statistics.
 struct World {
     std::vector<Animal> animals;
     std::vector<Food> food;
     RunStats stats;
+    StepPath path = StepPath::Fast;
+    FoodLanes foodLanes;  // the update step's view of `food` for its scans; reloaded by every step
 };
 
 // The world step's own state for the whole run. Only the keys change it; the

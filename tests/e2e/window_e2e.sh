@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The window program as a person uses it, on a virtual X display: its window,
-# a screenshot of the world and the dashboard, the keys F, Space, R, A and
-# Esc, and starts without the music file, without saves/, without an audio
+# a screenshot of the world and the dashboard, the keys F, Space, R, A, an
+# import and exports through 1, 2 and Enter, Esc, and starts without the music file, without saves/, without an audio
 # device and without a usable display.
-#   window_e2e.sh <zelvane executable> <music file>
+#   window_e2e.sh <zelvane executable> <music file> <zelvane-train executable>
 set -uo pipefail
 
 program=$(realpath "$1")
 music=$(realpath "$2")
+trainer=$(realpath "$3")
 work=$(mktemp -d)
 failures=0
 xvfb_pid=""
@@ -154,6 +155,7 @@ echo "== a run with music and saves/"
 run=$work/full
 mkdir -p "$run/saves"
 cp "$music" "$run/(16432).mp3"
+echo "not a weight file" > "$run/saves/slot.json"
 if start "$run" SDL_AUDIODRIVER=dummy; then
     shot "$run/start.png"
     check_layout "$run/start.png" start
@@ -194,6 +196,30 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
     # while shots of the same kind differ by 2 to 3 %.
     [ $((held * 100)) -gt $((released * 104)) ] && pass "A: food lines drawn ($held > $released dark pixels)" ||
         fail "A: no food lines ($held vs $released dark pixels)"
+
+    # The file actions: the listed file is not a weight file, so an import
+    # (the mode at start) fails and changes nothing; key 2 and Enter export
+    # the run's best network over it; importing it again works; keys 1 and
+    # Enter (still exporting) write a new, time-stamped file.
+    xdotool key Return
+    sleep 0.5
+    grep -q "Import failed: saves/slot.json" "$run/stderr" && pass "Enter: a bad file is refused" ||
+        fail "Enter: no import failure reported: $(cat "$run/stderr")"
+    xdotool key 2 Return
+    sleep 0.5
+    if "$trainer" --import "$run/saves/slot.json" --generations 1 --export "$run/roundtrip.json" > /dev/null 2> "$run/train.err"; then
+        pass "2, Enter: the export is a weight file the trainer reads"
+    else
+        fail "2, Enter: the trainer refuses the export: $(cat "$run/train.err")"
+    fi
+    xdotool key 2 Return
+    sleep 0.5
+    [ "$(grep -c "Import failed" "$run/stderr")" = 1 ] && pass "2, Enter: the exported file imports" ||
+        fail "2, Enter: import failed: $(cat "$run/stderr")"
+    xdotool key 2 1 Return
+    sleep 0.5
+    new=$(ls "$run/saves" | grep -E '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2} \.json$')
+    [ -n "$new" ] && pass "1, Enter: new file saves/$new" || fail "1, Enter: no new file in $(ls "$run/saves")"
 
     xdotool key Escape
     wait_exit

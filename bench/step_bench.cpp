@@ -1,0 +1,157 @@
+// zelvane-bench: times the real update step (updateStep, as the trainer and
+// fast mode run it) on a fixed seed, and reports microseconds per living
+// animal per step for the fast path at each vector width and for the plain
+// path (plain pellet scans, reference forward pass, tanh through tanhl), all
+// measured in this same run on the same workload. Also checks that every
+// path produced the same history and counts heap allocations made inside
+// steps.
+//
+//   zelvane-bench [--seed N] [--generations N] [--repeats N] [--momentum] [--fast-only]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "network/simd.h"
+#include "platform/random.h"
+#include "sim/world.h"
+
+namespace {
+
+// Heap allocations since start; the step must make none outside generation ends.
+long long allocations = 0;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+struct Path {
+    const char* name;
+    StepPath step;
+    SimdLevel simd;
+};
+
+struct Run {
+    double seconds = 0;
+    long long animalSteps = 0;       // living animals summed over the steps
+    long long steps = 0;
+    long long firstAllocations = 0;  // in the first generation (buffers and stored networks filled once)
+    long long stepAllocations = 0;   // later, in steps that ended no generation
+    long long endAllocations = 0;    // later, in steps that ended one (breeding)
+    std::vector<GenerationRecord> history;
+    float bestScore = 0;
+};
+
+Run runOnce(const Path& path, uint64_t seed, int generations, SteeringMode mode) {
+    setSimdLevel(path.simd);
+    seedRandom(seed);
+    World world;
+    world.path = path.step;
+    populateWorld(world);
+    const FrameInput noKeys;
+    Run run;
+    int ended = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (ended < generations) {
+        run.animalSteps += world.stats.animalsAlive;
+        ++run.steps;
+        const long long before = allocations;
+        const bool end = updateStep(world, mode, noKeys, nullptr);
+        (ended == 0 ? run.firstAllocations : end ? run.endAllocations : run.stepAllocations) += allocations - before;
+        ended += end ? 1 : 0;
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.history = world.stats.history;
+    run.bestScore = world.stats.bestScore;
+    return run;
+}
+
+bool sameHistory(const Run& a, const Run& b) {
+    if (a.history.size() != b.history.size() || std::memcmp(&a.bestScore, &b.bestScore, sizeof(float)) != 0)
+        return false;
+    for (std::size_t i = 0; i < a.history.size(); ++i)
+        if (a.history[i].generation != b.history[i].generation ||
+            std::memcmp(&a.history[i].averageFitness, &b.history[i].averageFitness, sizeof(float)) != 0)
+            return false;
+    return true;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int usage() {
+    std::fputs("usage: zelvane-bench [--seed N] [--generations N] [--repeats N] [--momentum] [--fast-only]\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint64_t seed = 1;
+    int generations = 8;
+    int repeats = 3;
+    bool momentum = false;
+    bool fastOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--seed" && hasValue) seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--generations" && hasValue) generations = std::atoi(argv[++i]);
+        else if (arg == "--repeats" && hasValue) repeats = std::atoi(argv[++i]);
+        else if (arg == "--momentum") momentum = true;
+        else if (arg == "--fast-only") fastOnly = true;
+        else return usage();
+    }
+    if (generations < 1 || repeats < 1) return usage();
+
+    std::vector<Path> paths;
+    if (supportedSimdLevel() >= SimdLevel::Avx512)
+        paths.push_back({"fast, AVX-512", StepPath::Fast, SimdLevel::Avx512});
+    if (supportedSimdLevel() >= SimdLevel::Avx2) paths.push_back({"fast, AVX2", StepPath::Fast, SimdLevel::Avx2});
+    paths.push_back({"fast, SSE2 (portable)", StepPath::Fast, SimdLevel::Portable});
+    if (!fastOnly) paths.push_back({"plain (reference)", StepPath::Plain, SimdLevel::Portable});
+
+    const SteeringMode mode = momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
+    std::vector<std::vector<double>> perAnimalStep(paths.size());
+    std::vector<Run> last(paths.size());
+    // Interleaved, so that a busy moment of the machine hits every path alike.
+    for (int r = 0; r < repeats; ++r) {
+        for (std::size_t p = 0; p < paths.size(); ++p) {
+            last[p] = runOnce(paths[p], seed, generations, mode);
+            perAnimalStep[p].push_back(last[p].seconds * 1e6 / static_cast<double>(last[p].animalSteps));
+        }
+    }
+    setSimdLevel(supportedSimdLevel());
+
+    std::printf("seed %llu, %d generations, %s, %lld steps, %lld living-animal steps per run, median of %d\n",
+                static_cast<unsigned long long>(seed), generations, momentum ? "Momentum" : "Kinematic",
+                last[0].steps, last[0].animalSteps, repeats);
+    const double plain = fastOnly ? 0 : median(perAnimalStep.back());
+    bool identical = true;
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+        const double us = median(perAnimalStep[p]);
+        std::printf("  %-22s %6.3f us per living animal per step", paths[p].name, us);
+        if (!fastOnly) std::printf("  (%5.1fx)", plain / us);
+        std::printf("  allocations after the first generation: %lld in steps, %lld at %d generation ends\n",
+                    last[p].stepAllocations, last[p].endAllocations, generations - 1);
+        identical = identical && sameHistory(last[p], last[0]);
+    }
+    std::printf("histories of all paths identical: %s\n", identical ? "yes" : "NO");
+    return identical ? 0 : 1;
+}

@@ -1,0 +1,141 @@
+#pragma once
+// The vector width of the hot loops (forward pass, tanh, food scans), chosen
+// at run time so that one binary runs on any x86-64 processor: 512-bit
+// AVX-512 or 256-bit AVX2 where the processor has them, otherwise the 128-bit
+// SSE2 every x86-64 has. All give the same bits; only the speed differs.
+//
+// The kernels are written once with GCC vector types and forced inline into
+// one wrapper per width; the wrapper compiled with target("avx2") gets AVX2
+// instructions, and so on. Only the tanh of the forward pass gains from
+// 512-bit vectors; the food scans run their AVX2 form at that level.
+
+#include <cstdint>
+#include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+enum class SimdLevel { Portable, Avx2, Avx512 };  // in rising order
+
+// The best level this processor runs.
+inline SimdLevel supportedSimdLevel() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const SimdLevel level =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")
+            ? SimdLevel::Avx512
+        : __builtin_cpu_supports("avx2") ? SimdLevel::Avx2
+                                         : SimdLevel::Portable;
+    return level;
+#else
+    return SimdLevel::Portable;
+#endif
+}
+
+namespace simd_detail {
+inline SimdLevel& activeLevel() {
+    static SimdLevel level = supportedSimdLevel();
+    return level;
+}
+}  // namespace simd_detail
+
+// The level the hot loops use: the supported one unless lowered.
+inline SimdLevel simdLevel() { return simd_detail::activeLevel(); }
+
+// Tests and the benchmark lower it to check and time the portable path;
+// asking for more than the processor has gives what it has.
+inline void setSimdLevel(SimdLevel level) {
+    simd_detail::activeLevel() = level < supportedSimdLevel() ? level : supportedSimdLevel();
+}
+
+inline const char* simdLevelName(SimdLevel level) {
+    return level == SimdLevel::Avx512 ? "AVX-512" : level == SimdLevel::Avx2 ? "AVX2" : "SSE2";
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define ZELVANE_TARGET_AVX2 __attribute__((target("avx2")))
+#define ZELVANE_TARGET_AVX512 __attribute__((target("avx2,avx512f,avx512dq,avx512vl,avx512bw")))
+#else
+#define ZELVANE_TARGET_AVX2
+#define ZELVANE_TARGET_AVX512
+#endif
+#define ZELVANE_INLINE inline __attribute__((always_inline))
+
+// 256-bit vectors are passed only to and from always-inlined helpers, so no
+// vector ever crosses a call between code built for different widths; the
+// ABI note GCC gives for them does not apply (in any file including this).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace simd {
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+typedef int32_t Int8 __attribute__((vector_size(32)));
+typedef double Double4 __attribute__((vector_size(32)));
+typedef int64_t Int64x4 __attribute__((vector_size(32)));
+
+// Unaligned loads and stores.
+template <typename V, typename T>
+ZELVANE_INLINE V load(const T* from) {
+    V v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+template <typename V, typename T>
+ZELVANE_INLINE void store(T* to, V v) {
+    std::memcpy(to, &v, sizeof v);
+}
+
+}  // namespace simd
+
+namespace simd {
+
+// One bit per lane, set where the lane (a comparison result) is true: lane i
+// is bit i. Built from 128-bit halves, which every x86-64 has.
+ZELVANE_INLINE unsigned laneBits(Int4 mask) {
+#if defined(__x86_64__) || defined(__i386__)
+    return static_cast<unsigned>(_mm_movemask_ps((__m128)mask));
+#else
+    unsigned bits = 0;
+    for (int lane = 0; lane < 4; ++lane) bits |= (mask[lane] != 0 ? 1u : 0u) << lane;
+    return bits;
+#endif
+}
+
+ZELVANE_INLINE unsigned laneBits(Int8 mask) {
+    const Int4 low = __builtin_shufflevector(mask, mask, 0, 1, 2, 3);
+    const Int4 high = __builtin_shufflevector(mask, mask, 4, 5, 6, 7);
+    return laneBits(low) | laneBits(high) << 4;
+}
+
+typedef int32_t Int16 __attribute__((vector_size(64)));
+
+ZELVANE_INLINE unsigned laneBits(Int16 mask) {
+    return laneBits(Int8(__builtin_shufflevector(mask, mask, 0, 1, 2, 3, 4, 5, 6, 7))) |
+           laneBits(Int8(__builtin_shufflevector(mask, mask, 8, 9, 10, 11, 12, 13, 14, 15))) << 8;
+}
+
+typedef int64_t Int64x2 __attribute__((vector_size(16)));
+typedef int64_t Int64x8 __attribute__((vector_size(64)));
+
+ZELVANE_INLINE unsigned laneBits(Int64x2 mask) {
+#if defined(__x86_64__) || defined(__i386__)
+    return static_cast<unsigned>(_mm_movemask_pd((__m128d)mask));
+#else
+    return (mask[0] != 0 ? 1u : 0u) | (mask[1] != 0 ? 2u : 0u);
+#endif
+}
+
+ZELVANE_INLINE unsigned laneBits(Int64x4 mask) {
+    return laneBits(Int64x2(__builtin_shufflevector(mask, mask, 0, 1))) |
+           laneBits(Int64x2(__builtin_shufflevector(mask, mask, 2, 3))) << 2;
+}
+
+ZELVANE_INLINE unsigned laneBits(Int64x8 mask) {
+    return laneBits(Int64x4(__builtin_shufflevector(mask, mask, 0, 1, 2, 3))) |
+           laneBits(Int64x4(__builtin_shufflevector(mask, mask, 4, 5, 6, 7))) << 4;
+}
+
+}  // namespace simd

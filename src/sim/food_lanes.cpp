@@ -1,0 +1,214 @@
+#include "sim/food_lanes.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "network/simd.h"
+
+namespace {
+
+constexpr std::size_t laneBlock = 8;
+const float eatenX = std::numeric_limits<float>::quiet_NaN();
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The distance rule of sensing: float differences, squares and root in double
+// precision, the result kept as a float. (pow(d, 2) of a float d is exact in
+// double, so it equals d * d.)
+float pelletDistance(Vector2 at, Vector2 pellet) {
+    const float dx = at.x - pellet.x;
+    const float dy = at.y - pellet.y;
+    return static_cast<float>(std::sqrt(std::pow(static_cast<double>(dy), 2) + std::pow(static_cast<double>(dx), 2)));
+}
+
+}  // namespace
+
+void loadFoodLanes(FoodLanes& lanes, const std::vector<Food>& food) {
+    const std::size_t padded = (food.size() + laneBlock - 1) / laneBlock * laneBlock;
+    lanes.count = food.size();
+    // Same size every step: no allocation after the first.
+    lanes.x.resize(padded);
+    lanes.y.resize(padded);
+    lanes.radius.resize(padded);
+    lanes.squares.resize(padded);
+    for (std::size_t i = 0; i < food.size(); ++i) {
+        const Food& pellet = food[i];
+        lanes.x[i] = pellet.eaten ? eatenX : pellet.position.x;
+        lanes.y[i] = pellet.position.y;
+        lanes.radius[i] = pellet.radius;
+    }
+    for (std::size_t i = food.size(); i < padded; ++i) {
+        lanes.x[i] = eatenX;
+        lanes.y[i] = 0.0f;
+        lanes.radius[i] = 0.0f;
+    }
+}
+
+void markEaten(FoodLanes& lanes, std::size_t index) {
+    assert(index < lanes.count);
+    lanes.x[index] = eatenX;
+}
+
+bool foodLanesMatch(const FoodLanes& lanes, const std::vector<Food>& food) {
+    if (lanes.count != food.size() || lanes.x.size() % laneBlock != 0 || lanes.x.size() < food.size() ||
+        lanes.y.size() != lanes.x.size() || lanes.radius.size() != lanes.x.size())
+        return false;
+    for (std::size_t i = 0; i < lanes.x.size(); ++i) {
+        if (i >= food.size()) {
+            if (!std::isnan(lanes.x[i])) return false;
+            continue;
+        }
+        const Food& pellet = food[i];
+        if (pellet.eaten != std::isnan(lanes.x[i])) return false;
+        if (!pellet.eaten && !sameBits(lanes.x[i], pellet.position.x)) return false;
+        if (!sameBits(lanes.y[i], pellet.position.y) || !sameBits(lanes.radius[i], pellet.radius)) return false;
+    }
+    return true;
+}
+
+NearestPellet nearestUneatenPellet(const std::vector<Food>& food, Vector2 at) {
+    NearestPellet nearest = {0, std::numeric_limits<float>::infinity()};
+    for (std::size_t i = 0; i < food.size(); ++i) {
+        if (food[i].eaten) continue;
+        const float d = pelletDistance(at, food[i].position);
+        if (d <= nearest.distance) nearest = {i, d};  // among equal distances the later pellet wins
+    }
+    return nearest;
+}
+
+std::size_t firstTouchedPellet(const std::vector<Food>& food, Vector2 mouthStart, Vector2 mouthEnd) {
+    for (std::size_t i = 0; i < food.size(); ++i)
+        if (!food[i].eaten && checkCollisionCircleLine(food[i].position, food[i].radius, mouthStart, mouthEnd))
+            return i;
+    return food.size();
+}
+
+namespace {
+
+using simd::Float8;
+
+// Vectors of W lanes; W is the register width of the level the kernels are
+// built for, so that comparisons never exceed one register (GCC splits wider
+// arithmetic cleanly, but wider comparisons lane by lane).
+template <int W>
+struct Vec {
+    typedef float Float __attribute__((vector_size(4 * W)));
+    typedef int32_t Int __attribute__((vector_size(4 * W)));
+    typedef double Double __attribute__((vector_size(8 * W)));
+    typedef int64_t Int64 __attribute__((vector_size(8 * W)));
+};
+
+// Squared distances of all lanes into lanes.squares, in double: exact
+// squares, one rounded sum, as in pelletDistance. NaN for eaten pellets.
+ZELVANE_INLINE void squaredDistances(FoodLanes& lanes, Vector2 at) {
+    typedef Vec<8>::Double Double8;
+    for (std::size_t i = 0; i < lanes.x.size(); i += 8) {
+        const Double8 dx = __builtin_convertvector(at.x - simd::load<Float8>(&lanes.x[i]), Double8);
+        const Double8 dy = __builtin_convertvector(at.y - simd::load<Float8>(&lanes.y[i]), Double8);
+        simd::store(&lanes.squares[i], dy * dy + dx * dx);
+    }
+}
+
+// The plain scan keeps the last pellet whose rounded distance is <= every one
+// before it, which is the last pellet whose rounded distance equals the
+// smallest. Rounding (root, then to float) never reverses an order, so that
+// smallest is the float distance of the smallest squared distance m; and two
+// squared distances whose float distances are equal differ by less than
+// 2^-22 relative (for a normal float distance). So: find m with vector min,
+// then look, from the end, for the last lane with s <= m (1 + 2^-20) whose
+// float distance is exactly the smallest. Distances that are zero, subnormal
+// or infinite take the plain way.
+template <int W>
+ZELVANE_INLINE NearestPellet nearestKernel(FoodLanes& lanes, Vector2 at) {
+    typedef typename Vec<W>::Double Double;
+    const std::size_t padded = lanes.x.size();
+    squaredDistances(lanes, at);
+    const double* const squares = lanes.squares.data();
+
+    Double smallest = Double{} + std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < padded; i += W) {
+        const Double s = simd::load<Double>(squares + i);
+        smallest = s < smallest ? s : smallest;  // NaN (eaten) never wins
+    }
+    double m = smallest[0];
+    for (int lane = 1; lane < W; ++lane) m = smallest[lane] < m ? smallest[lane] : m;
+
+    const float distance = static_cast<float>(std::sqrt(m));
+    if (m != 0 && !(distance >= std::numeric_limits<float>::min() && distance <= std::numeric_limits<float>::max())) {
+        // No uneaten pellet, or an extreme distance: the plain rule on the lanes.
+        NearestPellet nearest = {0, std::numeric_limits<float>::infinity()};
+        for (std::size_t i = 0; i < lanes.count; ++i) {
+            if (std::isnan(lanes.x[i])) continue;
+            const float d = pelletDistance(at, {lanes.x[i], lanes.y[i]});
+            if (d <= nearest.distance) nearest = {i, d};
+        }
+        return nearest;
+    }
+
+    const Double limit = Double{} + m * (1.0 + 0x1p-20);
+    for (std::size_t i = padded; i > 0;) {
+        i -= W;
+        const unsigned close = simd::laneBits(simd::load<Double>(squares + i) <= limit);
+        if (close == 0) continue;
+        for (int lane = W - 1; lane >= 0; --lane)
+            if ((close >> lane & 1) != 0 && static_cast<float>(std::sqrt(squares[i + lane])) == distance)
+                return {i + static_cast<std::size_t>(lane), distance};
+    }
+    assert(false && "the lane of the smallest distance always matches");
+    return {0, distance};
+}
+
+// checkCollisionCircleLine for W pellets at once, operation for operation.
+template <int W>
+ZELVANE_INLINE std::size_t firstTouchedKernel(const FoodLanes& lanes, Vector2 p1, Vector2 p2) {
+    typedef typename Vec<W>::Float Float;
+    typedef typename Vec<W>::Int Int;
+    const Float zero = {};
+    const Float one = zero + 1.0f;
+    const float dx = p2.x - p1.x;
+    const float dy = p2.y - p1.y;
+    const float len2 = dx * dx + dy * dy;
+    for (std::size_t i = 0; i < lanes.x.size(); i += W) {
+        const Float cx = simd::load<Float>(&lanes.x[i]);  // NaN when eaten: never touches
+        const Float cy = simd::load<Float>(&lanes.y[i]);
+        const Float r = simd::load<Float>(&lanes.radius[i]);
+        Float t = zero;
+        if (len2 > 0) t = ((cx - p1.x) * dx + (cy - p1.y) * dy) / len2;
+        t = t < zero ? zero : t;
+        t = t > one ? one : t;
+        const Float qx = (p1.x + t * dx) - cx;
+        const Float qy = (p1.y + t * dy) - cy;
+        const unsigned touched = simd::laneBits(Int((qx * qx + qy * qy) <= r * r));
+        if (touched != 0) return i + static_cast<std::size_t>(__builtin_ctz(touched));  // padding never touches
+    }
+    return lanes.count;
+}
+
+NearestPellet nearestPortable(FoodLanes& lanes, Vector2 at) { return nearestKernel<2>(lanes, at); }
+ZELVANE_TARGET_AVX2 NearestPellet nearestAvx2(FoodLanes& lanes, Vector2 at) { return nearestKernel<4>(lanes, at); }
+ZELVANE_TARGET_AVX512 NearestPellet nearestAvx512(FoodLanes& lanes, Vector2 at) { return nearestKernel<8>(lanes, at); }
+
+std::size_t touchedPortable(const FoodLanes& lanes, Vector2 p1, Vector2 p2) {
+    return firstTouchedKernel<4>(lanes, p1, p2);
+}
+ZELVANE_TARGET_AVX2 std::size_t touchedAvx2(const FoodLanes& lanes, Vector2 p1, Vector2 p2) {
+    return firstTouchedKernel<8>(lanes, p1, p2);
+}
+
+}  // namespace
+
+NearestPellet nearestUneatenPellet(FoodLanes& lanes, Vector2 at) {
+    switch (simdLevel()) {
+        case SimdLevel::Avx512: return nearestAvx512(lanes, at);
+        case SimdLevel::Avx2: return nearestAvx2(lanes, at);
+        case SimdLevel::Portable: break;
+    }
+    return nearestPortable(lanes, at);
+}
+
+std::size_t firstTouchedPellet(const FoodLanes& lanes, Vector2 mouthStart, Vector2 mouthEnd) {
+    return simdLevel() >= SimdLevel::Avx2 ? touchedAvx2(lanes, mouthStart, mouthEnd)
+                                          : touchedPortable(lanes, mouthStart, mouthEnd);
+}
