@@ -31,14 +31,20 @@ void Network::breedFrom(const std::vector<Network>& parents) {
 }
 
 void breedNextGeneration(std::vector<Animal>& population) {
+    std::vector<Network> parents;
+    breedNextGeneration(population, parents);
+}
+
+void breedNextGeneration(std::vector<Animal>& population, std::vector<Network>& parents) {
     assert(population.size() >= 2);
     std::sort(population.begin(), population.end(),
               [](const Animal& a, const Animal& b) { return a.fitness > b.fitness; });
 
-    std::vector<Network> parents;
-    parents.reserve(2);
-    parents.push_back(population[0].network);
-    parents.push_back(population[1].network);
+    // Copies of the two fittest networks; assigning over the copies of the
+    // previous generation reuses their storage.
+    parents.resize(2);
+    parents[0] = population[0].network;
+    parents[1] = population[1].network;
     const Color bestColor = population[0].network.color;
 
     for (std::size_t i = 0; i < population.size(); ++i) {

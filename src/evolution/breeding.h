@@ -10,6 +10,10 @@
 // random place and heading.
 void breedNextGeneration(std::vector<Animal>& population);
 
+// The same, keeping the copies of the two parent networks in `parents`, whose
+// storage a long run reuses from one generation to the next.
+void breedNextGeneration(std::vector<Animal>& population, std::vector<Network>& parents);
+
 // Shifts a colour channel by d percent of 255 in single precision, truncates
 // toward zero and keeps the low 8 bits, so results outside 0..255 wrap:
 // 0 with d = -1 gives 254, 255 with d = 10 gives 24.

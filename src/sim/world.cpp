@@ -52,7 +52,7 @@ void endGeneration(World& world) {
     float sum = 0.0f;
     for (const Animal& animal : world.animals) sum += animal.fitness;
     stats.history.push_back({stats.generation, sum / static_cast<float>(world.animals.size())});
-    breedNextGeneration(world.animals);
+    breedNextGeneration(world.animals, world.breedingParents);
     respawnFood(world.food);
 }
 

@@ -22,6 +22,7 @@ struct World {
     RunStats stats;
     StepPath path = StepPath::Fast;
     FoodLanes foodLanes;  // the update step's view of `food` for its scans; reloaded by every step
+    std::vector<Network> breedingParents;  // scratch of every generation end, kept to reuse its storage
 };
 
 // The world step's own state for the whole run. Only the keys change it; the
