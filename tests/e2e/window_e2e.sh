@@ -207,8 +207,12 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
         fail "Enter: no import failure reported: $(cat "$run/stderr")"
     xdotool key 2 Return
     sleep 0.5
+    # Every animal of the trainer's first generation carries the imported
+    # weights, so the best network it exports is the file read back.
     if "$trainer" --import "$run/saves/slot.json" --generations 1 --export "$run/roundtrip.json" > /dev/null 2> "$run/train.err"; then
-        pass "2, Enter: the export is a weight file the trainer reads"
+        cmp -s "$run/saves/slot.json" "$run/roundtrip.json" &&
+            pass "2, Enter: the export reads back bit for bit ($(wc -c < "$run/roundtrip.json") bytes)" ||
+            fail "2, Enter: the trainer's export differs from the window's"
     else
         fail "2, Enter: the trainer refuses the export: $(cat "$run/train.err")"
     fi
