@@ -223,6 +223,41 @@ TEST(FoodLanes, FirstTouchedPelletMatchesThePlainScan) {
     EXPECT_GT(touched, 100) << "the cases should mostly touch something";
 }
 
+// As an animal feeds: it senses, moves a little, and its mouth scan may use
+// what the search saw. Pellets near the edge of reach are the cases that count.
+TEST(FoodLanes, FirstTouchedPelletAfterSensingMatchesThePlainScan) {
+    std::mt19937 rng(6);
+    std::uniform_real_distribution<float> field(-50.0f, 50.0f);
+    std::uniform_real_distribution<float> step(-4.0f, 4.0f);
+    std::uniform_real_distribution<float> angle(-3.2f, 3.2f);
+    int touched = 0, skipped = 0;
+    for (float offset : {0.0f, 25000.0f}) {
+        for (int trial = 0; trial < 3000; ++trial) {
+            std::vector<Food> food;
+            for (int i = 0; i < 9; ++i)
+                food.push_back(pelletAt(offset + field(rng), offset + field(rng), rng() % 4 == 0));
+            const Vector2 sensed = {offset + field(rng) * 0.2f, offset + field(rng) * 0.2f};
+            const Vector2 start = {sensed.x + step(rng), sensed.y + step(rng)};
+            const float a = angle(rng);
+            const Vector2 end = {start.x + 10 * std::cos(a), start.y + 10 * std::sin(a)};
+            const std::size_t plain = firstTouchedPellet(food, start, end);
+            touched += plain < food.size() ? 1 : 0;
+            atEveryLevel([&] {
+                FoodLanes lanes;
+                loadFoodLanes(lanes, food);
+                nearestUneatenPellet(lanes, sensed);
+                ASSERT_EQ(firstTouchedPellet(lanes, start, end), plain);
+            });
+            FoodLanes lanes;
+            loadFoodLanes(lanes, food);
+            const float distance = nearestUneatenPellet(lanes, sensed).distance;
+            skipped += distance > 25 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(touched, 500);
+    EXPECT_GT(skipped, 500) << "the cases should also test the shortcut";
+}
+
 TEST(FoodLanes, MealsAndRefillsKeepTheLanesInStep) {
     seedRandom(9);
     std::vector<Food> food;

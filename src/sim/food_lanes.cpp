@@ -1,5 +1,6 @@
 #include "sim/food_lanes.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -39,6 +40,9 @@ void loadFoodLanes(FoodLanes& lanes, const std::vector<Food>& food) {
         lanes.y[i] = pellet.position.y;
         lanes.radius[i] = pellet.radius;
     }
+    lanes.maxRadius = 0.0f;
+    for (const Food& pellet : food) lanes.maxRadius = std::max(lanes.maxRadius, pellet.radius);
+    lanes.sensedValid = false;
     for (std::size_t i = food.size(); i < padded; ++i) {
         lanes.x[i] = eatenX;
         lanes.y[i] = 0.0f;
@@ -49,6 +53,7 @@ void loadFoodLanes(FoodLanes& lanes, const std::vector<Food>& food) {
 void markEaten(FoodLanes& lanes, std::size_t index) {
     assert(index < lanes.count);
     lanes.x[index] = eatenX;
+    lanes.sensedValid = false;
 }
 
 bool foodLanesMatch(const FoodLanes& lanes, const std::vector<Food>& food) {
@@ -200,15 +205,41 @@ ZELVANE_TARGET_AVX2 std::size_t touchedAvx2(const FoodLanes& lanes, Vector2 p1, 
 }  // namespace
 
 NearestPellet nearestUneatenPellet(FoodLanes& lanes, Vector2 at) {
+    NearestPellet nearest;
     switch (simdLevel()) {
-        case SimdLevel::Avx512: return nearestAvx512(lanes, at);
-        case SimdLevel::Avx2: return nearestAvx2(lanes, at);
-        case SimdLevel::Portable: break;
+        case SimdLevel::Avx512: nearest = nearestAvx512(lanes, at); break;
+        case SimdLevel::Avx2: nearest = nearestAvx2(lanes, at); break;
+        default: nearest = nearestPortable(lanes, at); break;
     }
-    return nearestPortable(lanes, at);
+    lanes.sensedValid = true;
+    lanes.sensedFrom = at;
+    lanes.sensedDistance = nearest.distance;
+    return nearest;
 }
 
+namespace {
+
+// True when no uneaten pellet can touch the mouth, by the latest search: a
+// touched pellet's centre lies within its radius of the mouth, so within
+// |start - sensedFrom| + |end - start| + maxRadius of where the search
+// stood, and every uneaten pellet lay at least sensedDistance from there.
+// The slack covers the float roundings of the distances and of the touch
+// test (some 1e-7 of the coordinates) many times over.
+bool outOfReach(const FoodLanes& lanes, Vector2 start, Vector2 end) {
+    if (!lanes.sensedValid) return false;
+    const double moved = std::hypot(static_cast<double>(start.x) - lanes.sensedFrom.x,
+                                    static_cast<double>(start.y) - lanes.sensedFrom.y);
+    const double mouth = std::hypot(static_cast<double>(end.x) - start.x, static_cast<double>(end.y) - start.y);
+    const double magnitude = std::fabs(static_cast<double>(lanes.sensedFrom.x)) + std::fabs(static_cast<double>(lanes.sensedFrom.y)) +
+                             std::fabs(static_cast<double>(start.x)) + std::fabs(static_cast<double>(start.y));
+    const double reach = (moved + mouth + lanes.maxRadius) * (1.0 + 1e-4) + 1.0 + magnitude * 1e-5;
+    return static_cast<double>(lanes.sensedDistance) > reach;  // false for NaN
+}
+
+}  // namespace
+
 std::size_t firstTouchedPellet(const FoodLanes& lanes, Vector2 mouthStart, Vector2 mouthEnd) {
+    if (outOfReach(lanes, mouthStart, mouthEnd)) return lanes.count;
     return simdLevel() >= SimdLevel::Avx2 ? touchedAvx2(lanes, mouthStart, mouthEnd)
                                           : touchedPortable(lanes, mouthStart, mouthEnd);
 }

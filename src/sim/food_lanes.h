@@ -19,7 +19,17 @@ struct FoodLanes {
     std::vector<float> y;       // position.y; padding 0
     std::vector<float> radius;  // padding 0
     std::size_t count = 0;      // pellets, without the padding
+    float maxRadius = 0.0f;     // of all pellets
     std::vector<double> squares;  // scratch of the nearest-pellet search
+
+    // What the latest nearest-pellet search saw: from `sensedFrom`, no uneaten
+    // pellet was nearer than `sensedDistance`. Valid until a pellet is eaten
+    // or the lanes are loaded again. An animal feeds right after it sensed
+    // and moved, so its mouth scan can tell from this alone, most of the
+    // time, that no pellet is within reach.
+    bool sensedValid = false;
+    Vector2 sensedFrom = {0, 0};
+    float sensedDistance = 0.0f;
 };
 
 void loadFoodLanes(FoodLanes& lanes, const std::vector<Food>& food);
