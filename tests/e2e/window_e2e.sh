@@ -231,30 +231,28 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
     [ -f "$run/imgui.ini" ] && pass "imgui.ini written in the working folder" || fail "no imgui.ini"
 fi
 
-echo "== without the music file"
-run=$work/silent
-mkdir -p "$run/saves"
-if start "$run" SDL_AUDIODRIVER=dummy; then
+# A start that lacks something the program can do without: in working folder
+# $1 (prepared by the caller), audio driver $2, labelled $3; standard error
+# must mention $4. The program must look as usual and end with status 0.
+check_degraded_start() {
+    local run=$1 driver=$2 label=$3 says=$4
+    start "$run" SDL_AUDIODRIVER="$driver" || return
     shot "$run/start.png"
-    check_layout "$run/start.png" "no music"
-    grep -q "(16432).mp3" "$run/stderr" && pass "says the music is missing" || fail "silent about the music"
+    check_layout "$run/start.png" "$label"
+    grep -qF "$says" "$run/stderr" && pass "$label: says so ($says)" || fail "$label: silent about it"
     xdotool key Escape
     wait_exit
-    [ "$status" = 0 ] && pass "no music: exit status 0" || fail "no music: exit status $status"
-fi
+    [ "$status" = 0 ] && pass "$label: exit status 0" || fail "$label: exit status $status"
+}
+
+echo "== without the music file"
+mkdir -p "$work/silent/saves"
+check_degraded_start "$work/silent" dummy "no music" "(16432).mp3"
 
 echo "== without saves/ and without an audio device"
-run=$work/bare
-mkdir -p "$run"
-cp "$music" "$run/(16432).mp3"
-if start "$run" SDL_AUDIODRIVER=no-such-driver; then
-    shot "$run/start.png"
-    check_layout "$run/start.png" "no saves"
-    grep -q "no audio device" "$run/stderr" && pass "says there is no audio device" || fail "silent about the audio device"
-    xdotool key Escape
-    wait_exit
-    [ "$status" = 0 ] && pass "no saves/: exit status 0" || fail "no saves/: exit status $status"
-fi
+mkdir -p "$work/bare"
+cp "$music" "$work/bare/(16432).mp3"
+check_degraded_start "$work/bare" no-such-driver "no saves" "no audio device"
 
 echo "== without a usable display"
 run=$work/nodisplay
