@@ -40,7 +40,9 @@ void moveMomentum(Animal& animal);
 void eatAndScore(Animal& animal, std::vector<Food>& food, int32_t& animalsAlive);
 
 // The same, searching `lanes`, which must describe `food` and are kept in
-// step with the meal and the refill.
+// step with the meal and the refill. The latest search of `lanes` must be
+// this animal's own senseFood of this step (or none since they were loaded):
+// the mouth scan is skipped when that search found no pellet within reach.
 void eatAndScore(Animal& animal, std::vector<Food>& food, FoodLanes& lanes, int32_t& animalsAlive);
 
 // Wraps a heading into [0, 360): the heading is taken as radians by cos and
