@@ -75,6 +75,16 @@ typedef int32_t Int8 __attribute__((vector_size(32)));
 typedef double Double4 __attribute__((vector_size(32)));
 typedef int64_t Int64x4 __attribute__((vector_size(32)));
 
+// N lanes of floats, of their bits, of doubles and of 64-bit integers, for
+// kernels written once for every width.
+template <int N>
+struct Lanes {
+    typedef float Float __attribute__((vector_size(4 * N)));
+    typedef int32_t Int __attribute__((vector_size(4 * N)));
+    typedef double Double __attribute__((vector_size(8 * N)));
+    typedef int64_t Int64 __attribute__((vector_size(8 * N)));
+};
+
 // Unaligned loads and stores.
 template <typename V, typename T>
 ZELVANE_INLINE V load(const T* from) {
@@ -88,9 +98,6 @@ ZELVANE_INLINE void store(T* to, V v) {
     std::memcpy(to, &v, sizeof v);
 }
 
-}  // namespace simd
-
-namespace simd {
 
 // One bit per lane, set where the lane (a comparison result) is true: lane i
 // is bit i. Built from 128-bit halves, which every x86-64 has.

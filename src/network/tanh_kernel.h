@@ -31,16 +31,10 @@
 
 namespace tanh_kernel {
 
-// N lanes of floats, of their bits, of doubles and of 64-bit integers. N = 8
-// gives each step two independent 256-bit halves (or four 128-bit quarters),
-// which keeps the processor busy through the long dependent chain below.
-template <int N>
-struct Lanes {
-    typedef float Float __attribute__((vector_size(4 * N)));
-    typedef int32_t Int __attribute__((vector_size(4 * N)));
-    typedef double Double __attribute__((vector_size(8 * N)));
-    typedef int64_t Int64 __attribute__((vector_size(8 * N)));
-};
+// N = 8 lanes give each step two independent 256-bit halves (or four 128-bit
+// quarters), which keeps the processor busy through the long dependent chain
+// below.
+using simd::Lanes;
 
 // N lanes from `in` to `out`; returns a non-zero lane where the result is
 // not settled and the reference must give it.

@@ -98,12 +98,7 @@ using simd::Float8;
 // built for, so that comparisons never exceed one register (GCC splits wider
 // arithmetic cleanly, but wider comparisons lane by lane).
 template <int W>
-struct Vec {
-    typedef float Float __attribute__((vector_size(4 * W)));
-    typedef int32_t Int __attribute__((vector_size(4 * W)));
-    typedef double Double __attribute__((vector_size(8 * W)));
-    typedef int64_t Int64 __attribute__((vector_size(8 * W)));
-};
+using Vec = simd::Lanes<W>;
 
 // Squared distances of all lanes into lanes.squares, in double: exact
 // squares, one rounded sum, as in pelletDistance. NaN for eaten pellets.
