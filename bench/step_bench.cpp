@@ -17,9 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "network/simd.h"
-#include "platform/random.h"
-#include "sim/world.h"
+#include "base/simd.h"
+#include "world/scenario.h"
 
 namespace {
 
@@ -56,12 +55,9 @@ struct Run {
 };
 
 Run runOnce(const Path& path, uint64_t seed, int generations, SteeringMode mode) {
-    setSimdLevel(path.simd);
-    seedRandom(seed);
-    World world;
+    World world = makeWorld(seed, mode, path.simd);
     world.path = path.step;
-    populateWorld(world);
-    const FrameInput noKeys;
+    const FrameCommands noKeys;
     Run run;
     int ended = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -69,7 +65,7 @@ Run runOnce(const Path& path, uint64_t seed, int generations, SteeringMode mode)
         run.animalSteps += world.stats.animalsAlive;
         ++run.steps;
         const long long before = allocations;
-        const bool end = updateStep(world, mode, noKeys, nullptr);
+        const bool end = updateStep(world, noKeys, nullptr);
         (ended == 0 ? run.firstAllocations : end ? run.endAllocations : run.stepAllocations) += allocations - before;
         ended += end ? 1 : 0;
     }
@@ -137,7 +133,6 @@ int main(int argc, char** argv) {
             perAnimalStep[p].push_back(last[p].seconds * 1e6 / static_cast<double>(last[p].animalSteps));
         }
     }
-    setSimdLevel(supportedSimdLevel());
 
     std::printf("seed %llu, %d generations, %s, %lld steps, %lld living-animal steps per run, median of %d\n",
                 static_cast<unsigned long long>(seed), generations, momentum ? "Momentum" : "Kinematic",

@@ -18,7 +18,7 @@ add_library(zelvane_window STATIC
   src/dashboard/output_plot.cpp
   src/dashboard/scrolling_plot.cpp
   src/dashboard/generation_list.cpp
-  src/files/file_settings_window.cpp
+  src/dashboard/file_settings_window.cpp
 )
 target_include_directories(zelvane_window PUBLIC /usr/include/imgui/backends)
 target_link_libraries(zelvane_window PUBLIC

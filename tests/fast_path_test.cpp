@@ -1,43 +1,33 @@
 // The fast paths of the world step held to the plain ones, bit for bit: the
 // vector forward pass to feedForwardReference, the pellet searches on
-// FoodLanes to the plain scans, and whole update steps of both paths.
+// PelletColumns to the plain scans, and whole update steps of both paths.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "base/rng.h"
+#include "network/feed_forward.h"
 #include "network/network.h"
-#include "network/simd.h"
-#include "platform/random.h"
-#include "sim/behaviour.h"
-#include "sim/food_lanes.h"
-#include "sim/world.h"
+#include "sim/feeding.h"
+#include "sim/pellet_columns.h"
+#include "sim/population.h"
+#include "sim/sensing.h"
+#include "test_support.h"
 
 namespace {
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-std::vector<SimdLevel> supportedLevels() {
-    std::vector<SimdLevel> levels = {SimdLevel::Portable};
-    if (supportedSimdLevel() >= SimdLevel::Avx2) levels.push_back(SimdLevel::Avx2);
-    if (supportedSimdLevel() >= SimdLevel::Avx512) levels.push_back(SimdLevel::Avx512);
-    return levels;
-}
-
-// Runs the body at every vector level, then restores the best one.
+// Runs the body at every vector level this processor has.
 template <typename Body>
 void atEveryLevel(Body body) {
     for (SimdLevel level : supportedLevels()) {
-        setSimdLevel(level);
         SCOPED_TRACE(simdLevelName(level));
-        body();
+        body(level);
     }
-    setSimdLevel(supportedSimdLevel());
 }
 
 void setInputs(Network& network, float a, float b, float c) {
@@ -48,10 +38,10 @@ void setInputs(Network& network, float a, float b, float c) {
 
 // Evaluates a copy with the reference and the network itself with the fast
 // pass, and compares every neuron and output.
-void expectFastMatchesReference(Network& network) {
+void expectFastMatchesReference(Network& network, SimdLevel level) {
     Network reference = network;
-    reference.feedForwardReference();
-    network.feedForward();
+    feedForwardReference(reference);
+    feedForward(network, level);
     for (std::size_t i = 0; i < network.layers.size(); ++i)
         for (std::size_t j = 0; j < network.layers[i].neurons.size(); ++j)
             ASSERT_TRUE(sameBits(network.layers[i].neurons[j].value, reference.layers[i].neurons[j].value))
@@ -63,48 +53,48 @@ void expectFastMatchesReference(Network& network) {
 }  // namespace
 
 TEST(FastForward, MatchesTheReferenceOnRandomNetworksAndInputs) {
-    std::mt19937 rng(7);
+    std::mt19937 random(7);
     // Input scales from tiny to saturating; weights as built (tenths) or any float.
     const float scales[] = {1e-30f, 1e-3f, 1.0f, 30.0f, 1e6f};
-    seedRandom(11);
-    atEveryLevel([&] {
+    Rng rng(11);
+    atEveryLevel([&](SimdLevel level) {
         for (int n = 0; n < 40; ++n) {
-            Network network = randomNetwork();
+            Network network = randomNetwork(rng);
             if (n % 2 == 1) {
                 std::uniform_real_distribution<float> anyWeight(-3.0f, 3.0f);
-                for (std::size_t p = 0; p < network.connections.size(); ++p) network.setWeight(p, anyWeight(rng));
+                for (std::size_t p = 0; p < network.connections.size(); ++p) network.setWeight(p, anyWeight(random));
             }
             for (float scale : scales) {
                 std::uniform_real_distribution<float> input(-scale, scale);
-                setInputs(network, input(rng), input(rng), input(rng));
-                expectFastMatchesReference(network);
+                setInputs(network, input(random), input(random), input(random));
+                expectFastMatchesReference(network, level);
             }
         }
     });
 }
 
 TEST(FastForward, SaturatedZeroAndSignedZeroSums) {
-    seedRandom(12);
-    Network network = randomNetwork();
-    atEveryLevel([&] {
+    Rng rng(12);
+    Network network = randomNetwork(rng);
+    atEveryLevel([&](SimdLevel level) {
         for (std::size_t p = 0; p < network.connections.size(); ++p) network.setWeight(p, p % 2 ? 1.0f : -1.0f);
         setInputs(network, 1e30f, -1e30f, 5.0f);  // sums far past saturation, and infinite ones
-        expectFastMatchesReference(network);
+        expectFastMatchesReference(network, level);
         setInputs(network, -0.0f, -0.0f, -0.0f);  // products of -0: the sums start at +0
-        expectFastMatchesReference(network);
+        expectFastMatchesReference(network, level);
         for (std::size_t p = 0; p < network.connections.size(); ++p) network.setWeight(p, 0.0f);
         setInputs(network, 3.0f, -2.0f, 1.0f);
-        expectFastMatchesReference(network);
+        expectFastMatchesReference(network, level);
     });
 }
 
 TEST(NetworkMirror, FollowsWritesCopiesAndMoves) {
-    seedRandom(13);
-    Network source = randomNetwork();
+    Rng rng(13);
+    Network source = randomNetwork(rng);
     EXPECT_TRUE(source.packedWeightsMatch());
 
     Network copy = source;  // copy construction
-    Network assigned = randomNetwork();
+    Network assigned = randomNetwork(rng);
     assigned = source;  // copy assignment over a built network
     source.setWeight(5, 0.7f);
     source.setWeight(1200, -0.3f);
@@ -125,8 +115,8 @@ TEST(NetworkMirror, FollowsWritesCopiesAndMoves) {
 
     setInputs(source, 0.9f, -0.4f, 0.2f);
     setInputs(assigned, 0.9f, -0.4f, 0.2f);
-    source.feedForward();
-    assigned.feedForward();
+    feedForward(source, supportedSimdLevel());
+    feedForward(assigned, supportedSimdLevel());
     for (int j = 0; j < 4; ++j) EXPECT_TRUE(sameBits(assigned.outputs[j], source.outputs[j]));
 
     Network moved = std::move(assigned);
@@ -135,7 +125,7 @@ TEST(NetworkMirror, FollowsWritesCopiesAndMoves) {
     movedAgain = std::move(moved);
     EXPECT_TRUE(movedAgain.packedWeightsMatch());
     setInputs(movedAgain, -0.6f, 0.1f, 0.8f);
-    expectFastMatchesReference(movedAgain);
+    expectFastMatchesReference(movedAgain, supportedSimdLevel());
 }
 
 namespace {
@@ -146,20 +136,13 @@ struct SearchCase {
     std::vector<Food> food;
 };
 
-Food pelletAt(float x, float y, bool eaten = false) {
-    Food pellet;
-    pellet.position = {x, y};
-    pellet.eaten = eaten;
-    return pellet;
-}
-
 void expectSameNearest(const std::vector<Food>& food, Vector2 at) {
-    FoodLanes lanes;
-    loadFoodLanes(lanes, food);
-    ASSERT_TRUE(foodLanesMatch(lanes, food));
+    PelletColumns columns;
+    loadPelletColumns(columns, food);
+    ASSERT_TRUE(pelletColumnsMatch(columns, food));
     const NearestPellet plain = nearestUneatenPellet(food, at);
-    atEveryLevel([&] {
-        const NearestPellet fast = nearestUneatenPellet(lanes, at);
+    atEveryLevel([&](SimdLevel level) {
+        const NearestPellet fast = nearestUneatenPellet(columns, at, level);
         EXPECT_EQ(fast.index, plain.index);
         EXPECT_TRUE(sameBits(fast.distance, plain.distance)) << fast.distance << " vs " << plain.distance;
     });
@@ -167,7 +150,7 @@ void expectSameNearest(const std::vector<Food>& food, Vector2 at) {
 
 }  // namespace
 
-TEST(FoodLanes, NearestPelletEdgeCases) {
+TEST(PelletColumns, NearestPelletEdgeCases) {
     const float huge = 3e38f;
     const std::vector<SearchCase> cases = {
         {"exact tie: the later wins", {0, 0}, {pelletAt(3, 4), pelletAt(50, 50), pelletAt(4, 3), pelletAt(-5, 0)}},
@@ -185,169 +168,121 @@ TEST(FoodLanes, NearestPelletEdgeCases) {
     }
 }
 
-TEST(FoodLanes, NearestPelletOnRandomFields) {
-    std::mt19937 rng(3);
+TEST(PelletColumns, NearestPelletOnRandomFields) {
+    std::mt19937 random(3);
     std::uniform_int_distribution<int> coordinate(0, 60);  // a small grid: many equal distances
     std::uniform_real_distribution<float> jitter(-1e-4f, 1e-4f);
     for (std::size_t count : {1u, 7u, 8u, 9u, 100u, 131u}) {
         for (int trial = 0; trial < 60; ++trial) {
             std::vector<Food> food;
             for (std::size_t i = 0; i < count; ++i)
-                food.push_back(pelletAt(static_cast<float>(coordinate(rng)) + (trial % 3 == 0 ? jitter(rng) : 0.0f),
-                                        static_cast<float>(coordinate(rng)), rng() % 4 == 0));
-            expectSameNearest(food, {static_cast<float>(coordinate(rng)) + 0.5f, static_cast<float>(coordinate(rng))});
+                food.push_back(pelletAt(static_cast<float>(coordinate(random)) + (trial % 3 == 0 ? jitter(random) : 0.0f),
+                                        static_cast<float>(coordinate(random)), random() % 4 == 0));
+            expectSameNearest(food, {static_cast<float>(coordinate(random)) + 0.5f, static_cast<float>(coordinate(random))});
         }
     }
 }
 
-TEST(FoodLanes, FirstTouchedPelletMatchesThePlainScan) {
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> near(-12.0f, 12.0f);
+// The mouth scan on the columns against the plain scan, on random fields of
+// pellets: without a clearance, and as an animal feeds, with the clearance
+// of a search made a few pixels before the mouth (pellets near the edge of
+// reach are the cases that count), near the origin and far from it, where
+// float spacing is coarse.
+TEST(PelletColumns, FirstTouchedPelletMatchesThePlainScan) {
+    struct Scenario {
+        const char* name;
+        bool sensed;     // the scan gets the clearance of a search
+        float offset;    // of the whole field from the origin
+        float field;     // pellets and mouths within +-field of it
+        int pellets, trials;
+    };
+    const Scenario scenarios[] = {
+        {"no clearance", false, 0, 12, 9, 800},
+        {"no clearance, 100 pellets", false, 0, 12, 100, 200},
+        {"after sensing", true, 0, 50, 9, 3000},
+        {"after sensing, far out", true, 25000, 50, 9, 3000},
+    };
+    std::mt19937 random(6);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    int touched = 0;
-    for (std::size_t count : {1u, 8u, 9u, 100u}) {
-        for (int trial = 0; trial < 200; ++trial) {
-            std::vector<Food> food;
-            for (std::size_t i = 0; i < count; ++i) food.push_back(pelletAt(near(rng), near(rng), rng() % 3 == 0));
-            const Vector2 start = {near(rng), near(rng)};
-            // Every fifth mouth has no length (a facing of (0, 0)).
-            const Vector2 facing = trial % 5 == 0 ? Vector2{0, 0} : Vector2{unit(rng), unit(rng)};
-            const Vector2 end = {start.x + 10 * facing.x, start.y + 10 * facing.y};
-            FoodLanes lanes;
-            loadFoodLanes(lanes, food);
-            const std::size_t plain = firstTouchedPellet(food, start, end);
-            touched += plain < count ? 1 : 0;
-            atEveryLevel([&] { ASSERT_EQ(firstTouchedPellet(lanes, start, end), plain); });
-        }
-    }
-    EXPECT_GT(touched, 100) << "the cases should mostly touch something";
-}
-
-// As an animal feeds: it senses, moves a little, and its mouth scan may use
-// what the search saw. Pellets near the edge of reach are the cases that count.
-TEST(FoodLanes, FirstTouchedPelletAfterSensingMatchesThePlainScan) {
-    std::mt19937 rng(6);
-    std::uniform_real_distribution<float> field(-50.0f, 50.0f);
     std::uniform_real_distribution<float> step(-4.0f, 4.0f);
-    std::uniform_real_distribution<float> angle(-3.2f, 3.2f);
-    int touched = 0, skipped = 0;
-    for (float offset : {0.0f, 25000.0f}) {
-        for (int trial = 0; trial < 3000; ++trial) {
+    for (const Scenario& s : scenarios) {
+        SCOPED_TRACE(s.name);
+        int touched = 0, skipped = 0;
+        for (int trial = 0; trial < s.trials; ++trial) {
             std::vector<Food> food;
-            for (int i = 0; i < 9; ++i)
-                food.push_back(pelletAt(offset + field(rng), offset + field(rng), rng() % 4 == 0));
-            const Vector2 sensed = {offset + field(rng) * 0.2f, offset + field(rng) * 0.2f};
-            const Vector2 start = {sensed.x + step(rng), sensed.y + step(rng)};
-            const float a = angle(rng);
-            const Vector2 end = {start.x + 10 * std::cos(a), start.y + 10 * std::sin(a)};
+            for (int i = 0; i < s.pellets; ++i)
+                food.push_back(pelletAt(s.offset + s.field * unit(random), s.offset + s.field * unit(random),
+                                        random() % 4 == 0));
+            const Vector2 sensedFrom = {s.offset + 0.2f * s.field * unit(random), s.offset + 0.2f * s.field * unit(random)};
+            const Vector2 start = s.sensed ? Vector2{sensedFrom.x + step(random), sensedFrom.y + step(random)}
+                                           : Vector2{s.offset + s.field * unit(random), s.offset + s.field * unit(random)};
+            // Every fifth mouth has no length (a facing of (0, 0)).
+            const float a = 3.2f * unit(random);
+            const Vector2 facing = trial % 5 == 0 ? Vector2{0, 0} : Vector2{std::cos(a), std::sin(a)};
+            const Vector2 end = {start.x + 10 * facing.x, start.y + 10 * facing.y};
             const std::size_t plain = firstTouchedPellet(food, start, end);
             touched += plain < food.size() ? 1 : 0;
-            atEveryLevel([&] {
-                FoodLanes lanes;
-                loadFoodLanes(lanes, food);
-                nearestUneatenPellet(lanes, sensed);
-                ASSERT_EQ(firstTouchedPellet(lanes, start, end), plain);
+            atEveryLevel([&](SimdLevel level) {
+                PelletColumns columns;
+                loadPelletColumns(columns, food);
+                PelletClearance clearance = {sensedFrom, nearestUneatenPellet(columns, sensedFrom, level).distance};
+                skipped += s.sensed && level == SimdLevel::Portable && clearance.distance > 25 ? 1 : 0;
+                ASSERT_EQ(firstTouchedPellet(columns, start, end, s.sensed ? &clearance : nullptr, level), plain);
             });
-            FoodLanes lanes;
-            loadFoodLanes(lanes, food);
-            const float distance = nearestUneatenPellet(lanes, sensed).distance;
-            skipped += distance > 25 ? 1 : 0;
         }
+        EXPECT_GT(touched, s.trials / 16) << "the cases should often touch something";
+        if (s.sensed) EXPECT_GT(skipped, s.trials / 8) << "the cases should also test the shortcut";
     }
-    EXPECT_GT(touched, 500);
-    EXPECT_GT(skipped, 500) << "the cases should also test the shortcut";
 }
 
-TEST(FoodLanes, MealsAndRefillsKeepTheLanesInStep) {
-    seedRandom(9);
+TEST(PelletColumns, MealsAndRefillsKeepTheColumnsInStep) {
+    Rng rng(9);
     std::vector<Food> food;
-    spawnFood(food);
+    spawnFood(food, rng);
     for (std::size_t i = 2; i < food.size(); ++i) food[i].eaten = true;
-    FoodLanes lanes;
-    loadFoodLanes(lanes, food);
+    PelletColumns columns;
+    loadPelletColumns(columns, food);
     int32_t alive = 2;
-    Animal first, second;
-    first.network = randomNetwork();
-    second.network = randomNetwork();
-    first.position = food[0].position;  // the mouth starts on the pellet
-    second.position = food[1].position;
-    eatAndScore(first, food, lanes, alive);
+    Animal first = animalAt(rng, food[0].position.x, food[0].position.y);  // the mouth starts on the pellet
+    Animal second = animalAt(rng, food[1].position.x, food[1].position.y);
+    const SimdLevel level = supportedSimdLevel();
+    const PelletClearance firstSensed = senseFood(first, food, columns, level);
+    eatAndScore(first, food, columns, firstSensed, alive, rng, level);
     EXPECT_TRUE(food[0].eaten);
-    EXPECT_TRUE(foodLanesMatch(lanes, food));
-    eatAndScore(second, food, lanes, alive);  // the last pellet: all respawn
+    EXPECT_TRUE(pelletColumnsMatch(columns, food));
+    const PelletClearance secondSensed = senseFood(second, food, columns, level);
+    eatAndScore(second, food, columns, secondSensed, alive, rng, level);  // the last pellet: all respawn
     for (const Food& pellet : food) EXPECT_FALSE(pellet.eaten);
-    EXPECT_TRUE(foodLanesMatch(lanes, food));
+    EXPECT_TRUE(pelletColumnsMatch(columns, food));
 }
 
 namespace {
-
-void expectSameWorld(const World& a, const World& b) {
-    ASSERT_EQ(a.animals.size(), b.animals.size());
-    for (std::size_t i = 0; i < a.animals.size(); ++i) {
-        const Animal& x = a.animals[i];
-        const Animal& y = b.animals[i];
-        SCOPED_TRACE(i);
-        const float xs[] = {x.position.x, x.position.y, x.facing.x, x.facing.y, x.foodDirection.x, x.foodDirection.y,
-                            x.velocity.x, x.velocity.y, x.heading, x.speed, x.energy, x.fitness, x.foodDistance,
-                            x.foodBearing};
-        const float ys[] = {y.position.x, y.position.y, y.facing.x, y.facing.y, y.foodDirection.x, y.foodDirection.y,
-                            y.velocity.x, y.velocity.y, y.heading, y.speed, y.energy, y.fitness, y.foodDistance,
-                            y.foodBearing};
-        for (std::size_t f = 0; f < sizeof xs / sizeof xs[0]; ++f) ASSERT_TRUE(sameBits(xs[f], ys[f])) << "field " << f;
-        ASSERT_EQ(x.alive, y.alive);
-        for (int j = 0; j < 4; ++j) ASSERT_TRUE(sameBits(x.network.outputs[j], y.network.outputs[j]));
-        ASSERT_EQ(x.network.packedWeights, y.network.packedWeights);
-    }
-    ASSERT_EQ(a.food.size(), b.food.size());
-    for (std::size_t i = 0; i < a.food.size(); ++i) {
-        ASSERT_TRUE(sameBits(a.food[i].position.x, b.food[i].position.x) &&
-                    sameBits(a.food[i].position.y, b.food[i].position.y))
-            << "pellet " << i;
-        ASSERT_EQ(a.food[i].eaten, b.food[i].eaten) << "pellet " << i;
-    }
-    EXPECT_EQ(a.stats.generation, b.stats.generation);
-    EXPECT_EQ(a.stats.animalsAlive, b.stats.animalsAlive);
-    EXPECT_TRUE(sameBits(a.stats.bestScore, b.stats.bestScore));
-    EXPECT_TRUE(sameBits(a.stats.generationBest, b.stats.generationBest));
-    EXPECT_EQ(a.stats.bestAnimal, b.stats.bestAnimal);
-    EXPECT_EQ(a.stats.currentBest.packedWeights, b.stats.currentBest.packedWeights);
-    EXPECT_EQ(a.stats.allTimeBest.packedWeights, b.stats.allTimeBest.packedWeights);
-}
 
 // A fresh world of `seed` in which only pellets 0 and 1 are uneaten, with
 // animals 0 and 1 standing on them: in the first step animal 0 eats one,
 // animal 1 eats the last and refills the food, and the other 48 sense and
 // eat among the new pellets.
-World lastTwoPellets(uint64_t seed, StepPath path) {
-    seedRandom(seed);
-    World world;
+World lastTwoPellets(uint64_t seed, SteeringMode mode, StepPath path, SimdLevel level) {
+    World world = makeWorld(seed, mode, level);
     world.path = path;
-    populateWorld(world);
     for (std::size_t i = 2; i < world.food.size(); ++i) world.food[i].eaten = true;
     world.animals[0].position = world.food[0].position;
     world.animals[1].position = world.food[1].position;
     return world;
 }
 
-World afterSteps(World world, int steps, SteeringMode mode) {
-    const FrameInput noKeys;
-    for (int s = 0; s < steps; ++s) updateStep(world, mode, noKeys, nullptr);
-    return world;
-}
-
 }  // namespace
 
-// Each run below starts from its seed and finishes before the next begins:
-// both paths draw from the one generator in the same order.
 TEST(FastWorldStep, MatchesThePlainPathThroughMealsAndARefill) {
     for (SteeringMode mode : {SteeringMode::Kinematic, SteeringMode::Momentum}) {
-        const World plainOne = afterSteps(lastTwoPellets(4, StepPath::Plain), 1, mode);
+        const World plainOne = afterSteps(lastTwoPellets(4, mode, StepPath::Plain, SimdLevel::Portable), 1);
         int uneaten = 0;
         for (const Food& pellet : plainOne.food) uneaten += pellet.eaten ? 0 : 1;
         ASSERT_GT(uneaten, 2) << "the scenario refills in its first step";
-        expectSameWorld(afterSteps(lastTwoPellets(4, StepPath::Fast), 1, mode), plainOne);
-
-        const World plain = afterSteps(lastTwoPellets(4, StepPath::Plain), 400, mode);
-        atEveryLevel([&] { expectSameWorld(afterSteps(lastTwoPellets(4, StepPath::Fast), 400, mode), plain); });
+        const World plain = afterSteps(plainOne, 399);
+        atEveryLevel([&](SimdLevel level) {
+            expectSameWorld(afterSteps(lastTwoPellets(4, mode, StepPath::Fast, level), 1), plainOne);
+            expectSameWorld(afterSteps(lastTwoPellets(4, mode, StepPath::Fast, level), 400), plain);
+        });
     }
 }

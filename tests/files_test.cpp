@@ -14,17 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "base/rng.h"
 #include "files/file_actions.h"
 #include "files/file_settings_view.h"
 #include "files/weight_file.h"
-#include "platform/random.h"
-#include "sim/world.h"
+#include "network/feed_forward.h"
+#include "test_support.h"
+#include "world/scenario.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool sameWeights(const Network& a, const Network& b) {
     if (a.connections.size() != b.connections.size()) return false;
@@ -89,8 +90,8 @@ private:
 TEST(WeightText, CompactArrayOfDoubleTexts) {
     EXPECT_EQ(formatWeights({}), "[]");
     EXPECT_EQ(formatWeights({0.1f, 1.0f, -2.5f, 0.0f}), "[0.10000000149011612,1.0,-2.5,0.0]");
-    seedRandom(4);
-    const std::string text = formatWeights(networkWeights(randomNetwork()));
+    Rng rng(4);
+    const std::string text = formatWeights(networkWeights(randomNetwork(rng)));
     EXPECT_EQ(text.find_first_of(" \t\r\n"), std::string::npos);
     EXPECT_EQ(text.front(), '[');
     EXPECT_EQ(text.back(), ']');
@@ -189,13 +190,13 @@ TEST(ParseWeights, SurvivesDeepNestingAndHugeInput) {
 using WeightFile = ScratchDirectory;
 
 TEST_F(WeightFile, ExportThenImportGivesEveryAnimalTheWeightsOnly) {
-    seedRandom(11);
-    const Network source = randomNetwork();
+    Rng rng(11);
+    const Network source = randomNetwork(rng);
     ASSERT_TRUE(exportWeights("net.json", source).ok());
     EXPECT_EQ(entriesOf("."), std::vector<std::string>{"net.json"});  // no temporary file left
 
     std::vector<Animal> animals(3);
-    for (Animal& animal : animals) animal.network = randomNetwork();
+    for (Animal& animal : animals) animal.network = randomNetwork(rng);
     const Color firstColor = animals[0].network.color;
     ASSERT_TRUE(importWeights("net.json", animals).ok());
     for (const Animal& animal : animals) EXPECT_TRUE(sameWeights(animal.network, source));
@@ -207,7 +208,7 @@ TEST_F(WeightFile, ExportThenImportGivesEveryAnimalTheWeightsOnly) {
         network->layers[0].neurons[0].value = 0.3f;
         network->layers[0].neurons[1].value = -0.7f;
         network->layers[0].neurons[2].value = 0.9f;
-        network->feedForward();
+        feedForward(*network, supportedSimdLevel());
     }
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_TRUE(sameBits(animals[0].network.outputs[i], reference.outputs[i])) << i;
@@ -245,9 +246,9 @@ TEST_F(WeightFile, BadFileChangesNoAnimal) {
                           {"empty.json", "empty"},
                           {"short.json", "only 1247 of the 1248"},
                           {"late.json", "not JSON"}};
-    seedRandom(12);
+    Rng rng(12);
     std::vector<Animal> animals(2);
-    for (Animal& animal : animals) animal.network = randomNetwork();
+    for (Animal& animal : animals) animal.network = randomNetwork(rng);
     const std::vector<Animal> before = animals;
     for (const Case& c : cases) {
         const WeightFileResult result = importWeights(c.path, animals);
@@ -266,8 +267,7 @@ class FileActions : public ScratchDirectory {
 protected:
     void SetUp() override {
         ScratchDirectory::SetUp();
-        seedRandom(5);
-        populateWorld(world);
+        world = makeWorld(5);
         world.stats.currentBest = world.animals[3].network;
         world.stats.allTimeBest = world.animals[7].network;
     }
@@ -275,7 +275,7 @@ protected:
     void press(std::initializer_list<Key> keys) {
         FrameInput input;
         for (Key key : keys) input.press(key);
-        handleFileKeys(input, state, world.animals, world.stats);
+        handleFileKeys(frameCommands(input), state, world.animals, world.stats);
     }
 
     World world;

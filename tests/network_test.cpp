@@ -4,8 +4,10 @@
 #include <memory>
 #include <utility>
 
+#include "base/rng.h"
+#include "network/feed_forward.h"
 #include "network/network.h"
-#include "platform/random.h"
+#include "test_support.h"
 
 namespace {
 
@@ -18,8 +20,6 @@ void setInputs(Network& network, float a, float b, float c) {
 void setAllWeights(Network& network, float weight) {
     for (std::size_t p = 0; p < network.connections.size(); ++p) network.setWeight(p, weight);
 }
-
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Every incoming reference points into the network's own connection list.
 bool referencesOwnConnections(const Network& network) {
@@ -42,8 +42,8 @@ TEST(Network, EmptyNetworkHasFourZeroOutputsAndNothingElse) {
 }
 
 TEST(Network, RandomNetworkHasTheShapeAndConnectionOrder) {
-    seedRandom(7);
-    const Network network = randomNetwork();
+    Rng rng(7);
+    const Network network = randomNetwork(rng);
     ASSERT_EQ(network.layers.size(), 4u);
     const std::size_t sizes[] = {3, 32, 32, 4};
     const std::size_t incoming[] = {0, 3, 32, 32};
@@ -81,31 +81,31 @@ TEST(Network, RandomNetworkHasTheShapeAndConnectionOrder) {
 }
 
 TEST(Network, RandomNetworkDrawsColourThenWeightsInConnectionOrder) {
-    seedRandom(99);
-    const Network network = randomNetwork();
-    const uint32_t afterNetwork = nextRandom();
+    Rng rng(99);
+    const Network network = randomNetwork(rng);
+    const uint32_t afterNetwork = rng.next();
 
-    seedRandom(99);
-    EXPECT_EQ(network.color.r, randomValue(0, 255));
-    EXPECT_EQ(network.color.g, randomValue(0, 255));
-    EXPECT_EQ(network.color.b, randomValue(0, 255));
+    rng = Rng(99);
+    EXPECT_EQ(network.color.r, rng.randomValue(0, 255));
+    EXPECT_EQ(network.color.g, rng.randomValue(0, 255));
+    EXPECT_EQ(network.color.b, rng.randomValue(0, 255));
     bool sawZero = false;
     for (const Connection& link : network.connections) {
-        const float expected = static_cast<float>(randomValue(-10, 10)) / 10.0f;
+        const float expected = static_cast<float>(rng.randomValue(-10, 10)) / 10.0f;
         ASSERT_TRUE(sameBits(link.weight, expected));
         sawZero = sawZero || link.weight == 0.0f;
     }
     EXPECT_TRUE(sawZero);
-    EXPECT_EQ(nextRandom(), afterNetwork) << "exactly 1251 draws";
+    EXPECT_EQ(rng.next(), afterNetwork) << "exactly 1251 draws";
 }
 
 TEST(FeedForward, KnownValues) {
-    seedRandom(3);
-    Network network = randomNetwork();
+    Rng rng(3);
+    Network network = randomNetwork(rng);
 
     setAllWeights(network, 0.1f);
     setInputs(network, 1, 0, 0);
-    network.feedForward();
+    feedForward(network, supportedSimdLevel());
     EXPECT_NEAR(network.layers[1].neurons[5].value, 0.0996680f, 1e-6);
     EXPECT_NEAR(network.layers[2].neurons[31].value, 0.308546f, 1e-6);
     for (float out : network.outputs) EXPECT_NEAR(out, 0.756229f, 1e-6);
@@ -113,55 +113,55 @@ TEST(FeedForward, KnownValues) {
 
     setAllWeights(network, 0.0f);
     setInputs(network, 0.7f, -0.3f, 0.9f);
-    network.feedForward();
+    feedForward(network, supportedSimdLevel());
     EXPECT_EQ(network.outputs, std::vector<float>(4, 0.0f));
 
     setAllWeights(network, 1.0f);
     setInputs(network, 1, 1, 1);
-    network.feedForward();
+    feedForward(network, supportedSimdLevel());
     for (float out : network.outputs) EXPECT_EQ(out, 1.0f) << "saturates at 1, never above";
     setAllWeights(network, -1.0f);
-    network.feedForward();
+    feedForward(network, supportedSimdLevel());
     for (float out : network.outputs) EXPECT_EQ(out, -1.0f) << "saturates at -1, never below";
 }
 
 TEST(FeedForward, ZeroInputsGiveZeroOutputsAndRepeatsAreIdentical) {
-    seedRandom(4);
-    Network network = randomNetwork();
+    Rng rng(4);
+    Network network = randomNetwork(rng);
     setInputs(network, 0, 0, 0);
-    network.feedForward();
+    feedForward(network, supportedSimdLevel());
     EXPECT_EQ(network.outputs, std::vector<float>(4, 0.0f));
 
     setInputs(network, 0.8f, -0.4f, 0.6f);
-    network.feedForward();
+    feedForward(network, supportedSimdLevel());
     const std::vector<float> first = network.outputs;
-    network.feedForward();
+    feedForward(network, supportedSimdLevel());
     EXPECT_EQ(network.outputs, first);
 }
 
 TEST(FeedForward, WeightWrittenBetweenEvaluationsIsUsed) {
-    seedRandom(5);
-    Network network = randomNetwork();
+    Rng rng(5);
+    Network network = randomNetwork(rng);
     setAllWeights(network, 0.0f);
     setInputs(network, 1, 0, 0);
     network.setWeight(0, 1.0f);     // input 0 -> hidden 0
     network.setWeight(96, 1.0f);    // hidden 0 -> hidden 0
     network.setWeight(1120 + 2, 1.0f);  // hidden 0 -> output 2
-    network.feedForwardReference();
+    feedForwardReference(network);
     const float reference = network.outputs[2];
     EXPECT_GT(reference, 0.0f);
     EXPECT_EQ(network.outputs[0], 0.0f);
-    network.feedForward();
+    feedForward(network, supportedSimdLevel());
     EXPECT_TRUE(sameBits(network.outputs[2], reference));
     // Seen through the incoming reference at once.
     EXPECT_EQ(network.layers[3].neurons[2].incoming[0]->weight, 1.0f);
 }
 
 TEST(NetworkCopy, EvaluatesIdenticallyAndOutlivesItsSource) {
-    seedRandom(11);
-    auto source = std::make_unique<Network>(randomNetwork());
+    Rng rng(11);
+    auto source = std::make_unique<Network>(randomNetwork(rng));
     setInputs(*source, 0.9f, 0.2f, -0.7f);
-    source->feedForward();
+    feedForward(*source, supportedSimdLevel());
     const std::vector<float> expected = source->outputs;
 
     Network copy(*source);
@@ -171,24 +171,24 @@ TEST(NetworkCopy, EvaluatesIdenticallyAndOutlivesItsSource) {
     setAllWeights(*source, 0.5f);  // changing the source...
     Network moved(std::move(*source));  // ...moving it...
     source.reset();                     // ...and destroying it leaves the copy alone
-    copy.feedForward();
+    feedForward(copy, supportedSimdLevel());
     for (std::size_t j = 0; j < 4; ++j) EXPECT_TRUE(sameBits(copy.outputs[j], expected[j]));
 }
 
 TEST(NetworkCopy, AssignmentOverABuiltNetworkAndSelfAssignment) {
-    seedRandom(12);
-    Network source = randomNetwork();
-    Network target = randomNetwork();
+    Rng rng(12);
+    Network source = randomNetwork(rng);
+    Network target = randomNetwork(rng);
     setInputs(source, 0.3f, -0.8f, 0.1f);
-    source.feedForward();
+    feedForward(source, supportedSimdLevel());
 
     target = source;
     EXPECT_TRUE(referencesOwnConnections(target));
     EXPECT_EQ(target.color, source.color);
     EXPECT_EQ(target.outputs, source.outputs) << "the copy carries the outputs of the moment";
     for (std::size_t p = 0; p < 1248; ++p) ASSERT_TRUE(sameBits(target.connections[p].weight, source.connections[p].weight));
-    target.feedForward();
-    source.feedForward();
+    feedForward(target, supportedSimdLevel());
+    feedForward(source, supportedSimdLevel());
     for (std::size_t j = 0; j < 4; ++j) EXPECT_TRUE(sameBits(target.outputs[j], source.outputs[j]));
 
     Network empty;
@@ -204,11 +204,11 @@ TEST(NetworkCopy, AssignmentOverABuiltNetworkAndSelfAssignment) {
 }
 
 TEST(NetworkMove, KeepsReferencesValid) {
-    seedRandom(13);
-    Network source = randomNetwork();
+    Rng rng(13);
+    Network source = randomNetwork(rng);
     setInputs(source, -0.5f, 0.5f, 0.25f);
     Network probe(source);
-    probe.feedForward();
+    feedForward(probe, supportedSimdLevel());
 
     const Connection* storage = source.connections.data();
     Network moved(std::move(source));
@@ -216,6 +216,6 @@ TEST(NetworkMove, KeepsReferencesValid) {
     EXPECT_TRUE(source.connections.empty() && source.layers.empty());
     Network assigned;
     assigned = std::move(moved);
-    assigned.feedForward();
+    feedForward(assigned, supportedSimdLevel());
     for (std::size_t j = 0; j < 4; ++j) EXPECT_TRUE(sameBits(assigned.outputs[j], probe.outputs[j]));
 }

@@ -3,49 +3,30 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/random.h"
-#include "sim/animal.h"
-#include "sim/behaviour.h"
-
-namespace {
-
-Food pelletAt(float x, float y, bool eaten = false) {
-    Food pellet;
-    pellet.position = {x, y};
-    pellet.eaten = eaten;
-    return pellet;
-}
-
-Animal animalAt(float x, float y) {
-    Animal animal;
-    animal.network = randomNetwork();
-    animal.position = {x, y};
-    return animal;
-}
-
-void setOutputs(Animal& animal, float forward, float back, float right, float left) {
-    animal.network.outputs = {forward, back, right, left};
-}
-
-}  // namespace
+#include "base/rng.h"
+#include "sim/feeding.h"
+#include "sim/locomotion.h"
+#include "sim/population.h"
+#include "sim/sensing.h"
+#include "test_support.h"
 
 TEST(Creation, PelletsTakeTheFirstDrawsThenAnimals) {
-    seedRandom(21);
+    Rng rng(21);
     std::vector<Food> food;
     std::vector<Animal> animals;
-    spawnFood(food);
-    createPopulation(animals);
+    spawnFood(food, rng);
+    createPopulation(animals, rng);
     ASSERT_EQ(food.size(), 100u);
     ASSERT_EQ(animals.size(), 50u);
 
-    seedRandom(21);
+    Rng replay(21);
     for (const Food& pellet : food) {
-        EXPECT_EQ(pellet.position.x, static_cast<float>(randomValue(0, 1200)));
-        EXPECT_EQ(pellet.position.y, static_cast<float>(randomValue(0, 1200)));
-        EXPECT_EQ(pellet.velocity.x, static_cast<float>(randomValue(-10, 10)));
-        EXPECT_EQ(pellet.velocity.y, static_cast<float>(randomValue(-10, 10)));
-        const Color inner = {uint8_t(randomValue(0, 255)), uint8_t(randomValue(0, 255)), uint8_t(randomValue(0, 255)), 255};
-        const Color outer = {uint8_t(randomValue(0, 255)), uint8_t(randomValue(0, 255)), uint8_t(randomValue(0, 255)), 255};
+        EXPECT_EQ(pellet.position.x, static_cast<float>(replay.randomValue(0, 1200)));
+        EXPECT_EQ(pellet.position.y, static_cast<float>(replay.randomValue(0, 1200)));
+        EXPECT_EQ(pellet.velocity.x, static_cast<float>(replay.randomValue(-10, 10)));
+        EXPECT_EQ(pellet.velocity.y, static_cast<float>(replay.randomValue(-10, 10)));
+        const Color inner = randomOpaqueColor(replay);
+        const Color outer = randomOpaqueColor(replay);
         EXPECT_EQ(pellet.innerColor, inner);
         EXPECT_EQ(pellet.outerColor, outer);
         EXPECT_EQ(pellet.nutrition, 50.0f);
@@ -54,10 +35,10 @@ TEST(Creation, PelletsTakeTheFirstDrawsThenAnimals) {
     }
     // Each animal: its network's 1251 draws, then x and y.
     for (const Animal& animal : animals) {
-        const Network network = randomNetwork();
+        const Network network = randomNetwork(replay);
         EXPECT_EQ(animal.network.color, network.color);
-        EXPECT_EQ(animal.position.x, static_cast<float>(randomValue(0, 1200)));
-        EXPECT_EQ(animal.position.y, static_cast<float>(randomValue(0, 1200)));
+        EXPECT_EQ(animal.position.x, static_cast<float>(replay.randomValue(0, 1200)));
+        EXPECT_EQ(animal.position.y, static_cast<float>(replay.randomValue(0, 1200)));
         EXPECT_EQ(animal.heading, 50.0f);
         EXPECT_EQ(animal.energy, 250.0f);
         EXPECT_EQ(animal.acceleration, 200.0f);
@@ -67,26 +48,26 @@ TEST(Creation, PelletsTakeTheFirstDrawsThenAnimals) {
         EXPECT_EQ(animal.foodDirection.y, 0.0f);
     }
 
-    spawnFood(food);
+    spawnFood(food, rng);
     EXPECT_EQ(food.size(), 200u) << "appends, does not replace";
 }
 
 TEST(Creation, RespawnKeepsNutritionRadiusAndColours) {
-    seedRandom(22);
+    Rng rng(22);
     std::vector<Food> food;
-    spawnFood(food);
+    spawnFood(food, rng);
     const std::vector<Food> before = food;
     for (Food& pellet : food) pellet.eaten = true;
 
-    seedRandom(5);
-    respawnFood(food);
-    seedRandom(5);
+    Rng respawn(5);
+    respawnFood(food, respawn);
+    Rng replay(5);
     for (std::size_t i = 0; i < food.size(); ++i) {
         EXPECT_FALSE(food[i].eaten);
-        EXPECT_EQ(food[i].position.x, static_cast<float>(randomValue(0, 1200)));
-        EXPECT_EQ(food[i].position.y, static_cast<float>(randomValue(0, 1200)));
-        EXPECT_EQ(food[i].velocity.x, static_cast<float>(randomValue(-10, 10)));
-        EXPECT_EQ(food[i].velocity.y, static_cast<float>(randomValue(-10, 10)));
+        EXPECT_EQ(food[i].position.x, static_cast<float>(replay.randomValue(0, 1200)));
+        EXPECT_EQ(food[i].position.y, static_cast<float>(replay.randomValue(0, 1200)));
+        EXPECT_EQ(food[i].velocity.x, static_cast<float>(replay.randomValue(-10, 10)));
+        EXPECT_EQ(food[i].velocity.y, static_cast<float>(replay.randomValue(-10, 10)));
         EXPECT_EQ(food[i].innerColor, before[i].innerColor);
         EXPECT_EQ(food[i].outerColor, before[i].outerColor);
         EXPECT_EQ(food[i].nutrition, 50.0f);
@@ -95,8 +76,8 @@ TEST(Creation, RespawnKeepsNutritionRadiusAndColours) {
 }
 
 TEST(Sensing, NearestUneatenPelletLaterWinsTies) {
-    seedRandom(1);
-    Animal animal = animalAt(100, 100);
+    Rng rng(1);
+    Animal animal = animalAt(rng, 100, 100);
     // Two pellets at distance 5, one eaten pellet closer than both.
     std::vector<Food> food = {pelletAt(500, 500), pelletAt(103, 104), pelletAt(101, 100, true), pelletAt(97, 96)};
     senseFood(animal, food);
@@ -119,8 +100,8 @@ TEST(Sensing, NearestUneatenPelletLaterWinsTies) {
 }
 
 TEST(Sensing, InputsFromFacingAndFoodDirection) {
-    seedRandom(1);
-    Animal animal = animalAt(0, 0);
+    Rng rng(1);
+    Animal animal = animalAt(rng, 0, 0);
     writeInputs(animal);  // fresh animal: both vectors (0, 0)
     EXPECT_EQ(animal.network.layers[0].neurons[1].value, 0.0f);
     EXPECT_EQ(animal.network.layers[0].neurons[2].value, 0.0f);
@@ -138,37 +119,56 @@ TEST(Kinematic, HeadingWrapsAt360) {
     EXPECT_EQ(wrapHeading(360.0f), 0.0f);
 }
 
-TEST(Kinematic, SpeedDecaysWithoutOutputsAndStopsAtZero) {
-    seedRandom(1);
-    Animal animal = animalAt(0, 0);
-    setOutputs(animal, 0, 0, 0, 0);
-    animal.speed = 1;
-    const FrameInput noKeys;
-    moveKinematic(animal, noKeys);
-    EXPECT_EQ(animal.speed, 0.75f);
-    for (int i = 0; i < 3; ++i) moveKinematic(animal, noKeys);
-    EXPECT_EQ(animal.speed, 0.0f);
-    moveKinematic(animal, noKeys);
-    EXPECT_EQ(animal.speed, 0.0f);
-
-    for (Key key : {Key::W, Key::Down, Key::A, Key::D}) {
-        FrameInput held;
-        held.hold(key);
-        animal.speed = 1;
-        moveKinematic(animal, held);
-        EXPECT_EQ(animal.speed, 1.0f) << "a held steering key suspends the decay";
+// One step of the Kinematic model from a given speed, heading and outputs.
+TEST(Kinematic, OneStepFromEachState) {
+    struct Case {
+        const char* what;
+        float speed, heading;
+        float outputs[4];  // forward, back, right, left
+        bool keepSpeed;
+        float speedAfter, headingAfter, movedX;
+    };
+    const float dt = 1.0f / 120.0f;
+    const Case cases[] = {
+        {"no output: the speed decays", 1, 0, {0, 0, 0, 0}, false, 0.75f, 0, 0.75f * dt},
+        {"decay overshoots below zero for this step's move", 0.1f, 0, {0, 0, 0, 0}, false, 0.1f - 0.25f, 0,
+         (0.1f - 0.25f) * dt},
+        {"a negative speed becomes 0 before the move", -0.15f, 0, {0, 0, 0, 0}, false, 0, 0, 0},
+        {"a held steering key suspends the decay", 1, 0, {0, 0, 0, 0}, true, 1, 0, dt},
+        {"forward adds after the move", 0, 0, {1, 0, 0, 0}, true, 200 * dt, 0, 0},
+        {"back only while moving", 0, 0, {0, 1, 0, 0}, true, 0, 0, 0},
+        {"right and left cancel", 120, 0, {0, 0, 1, 1}, true, 120, 0, 1.0f},
+        {"right turns toward increasing heading", 0, 1, {0, 0, 1, 0}, true, 0, 1 + 4 * dt, 0},
+        {"left wraps below 0 only at the next step", 0, 0, {0, 0, 0, 1}, true, 0, -4 * dt, 0},
+    };
+    Rng rng(1);
+    Animal animal = animalAt(rng, 10, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        animal.position = {10, 20};
+        animal.speed = c.speed;
+        animal.heading = c.heading;
+        setOutputs(animal, c.outputs[0], c.outputs[1], c.outputs[2], c.outputs[3]);
+        moveKinematic(animal, c.keepSpeed);
+        EXPECT_FLOAT_EQ(animal.speed, c.speedAfter);
+        EXPECT_FLOAT_EQ(animal.heading, c.headingAfter);
+        if (c.heading == 0) {
+            EXPECT_EQ(animal.facing.x, 1.0f);
+            EXPECT_EQ(animal.facing.y, 0.0f);
+            EXPECT_NEAR(animal.position.x, 10 + c.movedX, 1e-5);
+            EXPECT_EQ(animal.position.y, 20.0f);
+        }
     }
 }
 
 TEST(Kinematic, ForwardReachesTheLimitAfter177StepsAndNeverPassesOneIncrement) {
-    seedRandom(1);
-    Animal animal = animalAt(600, 600);
+    Rng rng(1);
+    Animal animal = animalAt(rng, 600, 600);
     setOutputs(animal, 1, 0, 0, 0);
-    const FrameInput noKeys;
     int firstAtLimit = 0;
     float highest = 0;
     for (int step = 1; step <= 3000; ++step) {
-        moveKinematic(animal, noKeys);
+        moveKinematic(animal, false);
         if (firstAtLimit == 0 && animal.speed >= 250) firstAtLimit = step;
         highest = std::max(highest, animal.speed);
     }
@@ -176,25 +176,9 @@ TEST(Kinematic, ForwardReachesTheLimitAfter177StepsAndNeverPassesOneIncrement) {
     EXPECT_LE(highest, 250.0f + 200.0f / 120.0f);
 }
 
-TEST(Kinematic, MovesWithLastStepsSpeedThenTurns) {
-    seedRandom(1);
-    Animal animal = animalAt(10, 20);
-    animal.heading = 0;
-    animal.speed = 120;
-    setOutputs(animal, 0, 0, 1, 1);  // right and left cancel
-    FrameInput held;
-    held.hold(Key::W);
-    moveKinematic(animal, held);
-    EXPECT_EQ(animal.facing.x, 1.0f);
-    EXPECT_EQ(animal.facing.y, 0.0f);
-    EXPECT_FLOAT_EQ(animal.position.x, 11.0f);
-    EXPECT_EQ(animal.position.y, 20.0f);
-    EXPECT_EQ(animal.heading, 0.0f);
-}
-
 TEST(Momentum, DragThrustAndRest) {
-    seedRandom(1);
-    Animal animal = animalAt(0, 0);
+    Rng rng(1);
+    Animal animal = animalAt(rng, 0, 0);
     animal.heading = 0;
     setOutputs(animal, 0, 0, 0, 0);
 
@@ -212,7 +196,7 @@ TEST(Momentum, DragThrustAndRest) {
     EXPECT_FLOAT_EQ(animal.velocity.x, 750.0f / 120.0f);
     EXPECT_EQ(animal.velocity.y, 0.0f);
 
-    Animal still = animalAt(0, 0);
+    Animal still = animalAt(rng, 0, 0);
     setOutputs(still, 0, 1, 0, 0);  // back alone while the Kinematic speed is 0
     moveMomentum(still);
     EXPECT_EQ(still.velocity.x, 0.0f);
@@ -224,87 +208,88 @@ TEST(Momentum, DragThrustAndRest) {
     EXPECT_FLOAT_EQ(animal.velocity.x, 500.0f) << "capped";
 }
 
-TEST(Feeding, MealsEnergyAndDeath) {
-    seedRandom(1);
-    Animal animal = animalAt(100, 100);
-    animal.facing = {1, 0};
-    animal.foodBearing = 0;
-    animal.foodDistance = 3;
-    animal.energy = 0.1f;
-    int32_t alive = 50;
-    std::vector<Food> food = {pelletAt(500, 500), pelletAt(104, 100)};
-    eatAndScore(animal, food, alive);
-    EXPECT_FLOAT_EQ(animal.energy, 50.1f - 25.0f / 120.0f);
-    EXPECT_TRUE(animal.alive);
-    EXPECT_TRUE(food[1].eaten);
-    EXPECT_FALSE(food[0].eaten);
-    EXPECT_EQ(alive, 50);
-
-    Animal starving = animalAt(900, 900);
-    starving.energy = stepSeconds * 25.0f;  // reaches exactly 0 in this step
-    eatAndScore(starving, food, alive);
-    EXPECT_EQ(starving.energy, 0.0f);
-    EXPECT_FALSE(starving.alive);
-    EXPECT_EQ(alive, 49);
-    eatAndScore(starving, food, alive);
-    EXPECT_EQ(alive, 49) << "a death counts once";
-}
-
-TEST(Feeding, EatsTheEarliestTouchedUneatenPelletOnly) {
-    seedRandom(1);
-    int32_t alive = 50;
-    Animal animal = animalAt(100, 100);
-    animal.facing = {1, 0};
-    std::vector<Food> food = {pelletAt(300, 300), pelletAt(103, 100, true), pelletAt(106, 100), pelletAt(109, 100)};
-    eatAndScore(animal, food, alive);
-    EXPECT_TRUE(food[2].eaten) << "the eaten pellet is skipped, the next touched one eaten";
-    EXPECT_FALSE(food[3].eaten) << "one meal per step";
-    EXPECT_FALSE(food[0].eaten);
+// One feeding step of an animal at (100, 100) facing right, against a few
+// pellets: which pellet it eats, its energy, fitness and life afterwards.
+TEST(Feeding, OneStepFromEachSituation) {
+    struct Case {
+        const char* what;
+        std::vector<Food> food;
+        float energy, foodBearing, foodDistance;
+        int eaten;  // index of the pellet eaten, or -1
+        float energyAfter;
+        bool aliveAfter;
+        float fitnessAfter;  // checked when not NaN
+    };
+    const float dt = 1.0f / 120.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"a meal in the last moment saves the animal", {pelletAt(500, 500), pelletAt(104, 100)}, 0.1f, 0, 3, 1,
+         0.1f - 25 * dt + 50, true, nan},
+        {"energy reaching exactly 0 kills", {pelletAt(900, 900)}, 25 * dt, 0, 3, -1, 0, false, nan},
+        {"an eaten pellet is skipped; the earliest touched one eaten; one meal per step",
+         {pelletAt(300, 300), pelletAt(103, 100, true), pelletAt(106, 100), pelletAt(109, 100)}, 250, 0, 3, 2,
+         250 - 25 * dt + 50, true, nan},
+        {"fitness rewards alignment and nearness (food behind, far)", {pelletAt(-5000, -5000)}, 250,
+         3.14159265f, 400, -1, 250 - 25 * dt, true, dt * (-1.0f + (1 - 2.0f))},
+        {"a meal straight ahead adds 10 plus 10 times the alignment", {pelletAt(105, 100), pelletAt(900, 900)}, 250, 0, 5, 0,
+         250 - 25 * dt + 50, true, (dt * (1.0f + (1 - 5.0f / 200.0f)) + 10) + 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rng rng(1);
+        Animal animal = animalAt(rng, 100, 100);
+        animal.facing = {1, 0};
+        animal.energy = c.energy;
+        animal.foodBearing = c.foodBearing;
+        animal.foodDistance = c.foodDistance;
+        std::vector<Food> food = c.food;
+        int32_t alive = 50;
+        eatAndScore(animal, food, alive, rng);
+        for (std::size_t i = 0; i < food.size(); ++i)
+            EXPECT_EQ(food[i].eaten, c.food[i].eaten || static_cast<int>(i) == c.eaten) << "pellet " << i;
+        EXPECT_FLOAT_EQ(animal.energy, c.energyAfter);
+        EXPECT_EQ(animal.alive, c.aliveAfter);
+        EXPECT_EQ(alive, c.aliveAfter ? 50 : 49);
+        if (!std::isnan(c.fitnessAfter)) EXPECT_NEAR(animal.fitness, c.fitnessAfter, 1e-5);
+        eatAndScore(animal, food, alive, rng);
+        if (!c.aliveAfter) EXPECT_EQ(alive, 49) << "a death counts once";
+    }
 }
 
 TEST(Feeding, EatingTheLastPelletRespawnsAll) {
-    seedRandom(8);
+    Rng rng(8);
     std::vector<Food> food;
-    spawnFood(food);
+    spawnFood(food, rng);
     for (Food& pellet : food) pellet.eaten = true;
     food[40].eaten = false;
     food[40].position = {100, 100};
     const std::vector<Food> before = food;
-    Animal animal = animalAt(98, 100);
+    Animal animal = animalAt(rng, 98, 100);
     animal.facing = {1, 0};
     int32_t alive = 50;
-    eatAndScore(animal, food, alive);
-    int moved = 0;
+    Rng expected = rng;
+    eatAndScore(animal, food, alive, rng);
+    std::vector<Food> respawned = before;
+    respawnFood(respawned, expected);
     for (std::size_t i = 0; i < food.size(); ++i) {
         EXPECT_FALSE(food[i].eaten);
         EXPECT_EQ(food[i].innerColor, before[i].innerColor);
         EXPECT_EQ(food[i].outerColor, before[i].outerColor);
-        moved += food[i].position.x != before[i].position.x || food[i].position.y != before[i].position.y;
+        EXPECT_TRUE(sameBits(food[i].position.x, respawned[i].position.x) &&
+                    sameBits(food[i].position.y, respawned[i].position.y))
+            << "the refill draws from the world's generator, pellet " << i;
     }
-    EXPECT_GT(moved, 90);
-}
-
-TEST(Feeding, FitnessRewardsAlignmentAndNearness) {
-    seedRandom(1);
-    int32_t alive = 50;
-    std::vector<Food> food = {pelletAt(-5000, -5000)};
-    Animal animal = animalAt(0, 0);
-    animal.facing = {0, 1};
-    animal.foodBearing = 0;  // food to the right, facing down: alignment ~0
-    animal.foodDistance = 400;
-    eatAndScore(animal, food, alive);
-    EXPECT_NEAR(animal.fitness, -1.0f / 120.0f, 1e-7);
 }
 
 TEST(Feeding, AnAnimalThatNeverEatsDiesInIts1201stStep) {
-    seedRandom(1);
+    Rng rng(1);
     int32_t alive = 50;
     std::vector<Food> food = {pelletAt(-5000, -5000)};
-    Animal animal = animalAt(0, 0);
+    Animal animal = animalAt(rng, 0, 0);
     int steps = 0;
     while (animal.alive && steps < 2000) {
         ++steps;
-        eatAndScore(animal, food, alive);
+        eatAndScore(animal, food, alive, rng);
     }
     EXPECT_EQ(steps, 1201);
 }

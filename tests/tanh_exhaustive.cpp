@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "network/simd.h"
+#include "base/simd.h"
 #include "network/tanh_exact.h"
 
 namespace {
@@ -31,7 +31,7 @@ void check(const std::vector<SimdLevel>& levels) {
             expected[i] = tanhExactReference(in[i]);
         }
         for (SimdLevel level : levels) {
-            tanhExactArrayAt(level, in.data(), got.data(), blockSize);
+            tanhExactArray(level, in.data(), got.data(), blockSize);
             if (std::memcmp(got.data(), expected.data(), blockSize * sizeof(float)) == 0) continue;
             for (uint64_t i = 0; i < blockSize; ++i) {
                 if (std::memcmp(&got[i], &expected[i], sizeof(float)) == 0) continue;

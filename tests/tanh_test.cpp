@@ -6,8 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "network/simd.h"
+#include "base/simd.h"
 #include "network/tanh_exact.h"
+#include "test_support.h"
 
 namespace {
 
@@ -23,13 +24,6 @@ float floatOf(uint32_t bits) {
     return x;
 }
 
-std::vector<SimdLevel> supportedLevels() {
-    std::vector<SimdLevel> levels = {SimdLevel::Portable};
-    if (supportedSimdLevel() >= SimdLevel::Avx2) levels.push_back(SimdLevel::Avx2);
-    if (supportedSimdLevel() >= SimdLevel::Avx512) levels.push_back(SimdLevel::Avx512);
-    return levels;
-}
-
 // Every value of `inputs` through every vector path, against tanhl bit for
 // bit. Returns the number of mismatches and reports the first few.
 int countMismatches(const std::vector<float>& inputs) {
@@ -38,7 +32,7 @@ int countMismatches(const std::vector<float>& inputs) {
     std::vector<float> got(inputs.size());
     int mismatches = 0;
     for (SimdLevel level : supportedLevels()) {
-        tanhExactArrayAt(level, inputs.data(), got.data(), inputs.size());
+        tanhExactArray(level, inputs.data(), got.data(), inputs.size());
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             if (bitsOf(got[i]) == bitsOf(expected[i])) continue;
             if (++mismatches <= 5)
@@ -90,7 +84,7 @@ TEST(TanhExact, ArraysOfAnyLengthAndTheScalarForm) {
     for (std::size_t count = 0; count <= inputs.size(); ++count) {
         for (SimdLevel level : supportedLevels()) {
             std::vector<float> out(count + 1, 42.0f);
-            tanhExactArrayAt(level, inputs.data(), out.data(), count);
+            tanhExactArray(level, inputs.data(), out.data(), count);
             for (std::size_t i = 0; i < count; ++i)
                 ASSERT_EQ(bitsOf(out[i]), bitsOf(tanhExactReference(inputs[i]))) << simdLevelName(level) << " " << count;
             EXPECT_EQ(out[count], 42.0f) << "writes nothing past the end";

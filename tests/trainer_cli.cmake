@@ -1,18 +1,26 @@
-# Runs zelvane-train as a user would: the lines for one seed, and the exit
+# Runs zelvane-train as a user would: the lines of pinned runs, and the exit
 # status and message of bad arguments.
 
-execute_process(COMMAND ${TRAIN} --seed 1 --generations 5
-  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-file(READ ${EXPECTED} expected)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "zelvane-train --seed 1 --generations 5 exited with ${status}: ${err}")
-endif()
-if(NOT out STREQUAL expected)
-  message(FATAL_ERROR "zelvane-train printed\n${out}\nexpected\n${expected}")
-endif()
-if(NOT err STREQUAL "")
-  message(FATAL_ERROR "zelvane-train wrote to standard error without a terminal: ${err}")
-endif()
+# Each pinned run: its arguments and the file of the lines it must print,
+# bit for bit (two seeds, both locomotion models).
+foreach(run "--seed;1;--generations;5|train_seed1_g5.txt"
+            "--seed;7;--generations;12;--momentum|train_seed7_g12_momentum.txt")
+  string(REPLACE "|" ";" parts "${run}")
+  list(GET parts -1 file)
+  list(REMOVE_AT parts -1)
+  execute_process(COMMAND ${TRAIN} ${parts}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  file(READ ${DATA}/${file} expected)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "zelvane-train ${parts} exited with ${status}: ${err}")
+  endif()
+  if(NOT out STREQUAL expected)
+    message(FATAL_ERROR "zelvane-train ${parts} printed\n${out}\nexpected\n${expected}")
+  endif()
+  if(NOT err STREQUAL "")
+    message(FATAL_ERROR "zelvane-train wrote to standard error without a terminal: ${err}")
+  endif()
+endforeach()
 
 foreach(args "--seed;-3" "--seed" "--generations;0" "--generations;x" "--bogus" "--import" "--seed;12abc")
   execute_process(COMMAND ${TRAIN} ${args}

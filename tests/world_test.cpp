@@ -1,31 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
+#include <thread>
 
+#include "base/rng.h"
 #include "evolution/breeding.h"
 #include "files/file_actions.h"
-#include "platform/random.h"
-#include "sim/world.h"
+#include "sim/population.h"
+#include "test_support.h"
 
 namespace {
-
-World seededWorld(uint64_t seed) {
-    seedRandom(seed);
-    World world;
-    populateWorld(world);
-    return world;
-}
-
-// Steps until a generation ends; returns the number of steps it took.
-int stepsUntilGenerationEnds(World& world, SteeringMode mode = SteeringMode::Kinematic) {
-    const FrameInput noKeys;
-    int steps = 1;
-    while (!updateStep(world, mode, noKeys, nullptr)) ++steps;
-    return steps;
-}
-
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool isWeightValue(float w) {
     for (int i = -10; i <= 10; ++i)
@@ -35,87 +19,142 @@ bool isWeightValue(float w) {
 
 }  // namespace
 
-// All draws share one generator, so each run below starts from its seed and
-// finishes before the next one begins.
 TEST(WorldStep, OneSeedGivesOneHistory) {
-    World first = seededWorld(31);
+    World first = makeWorld(31);
     for (int g = 0; g < 2; ++g) stepsUntilGenerationEnds(first);
-    World second = seededWorld(31);
+    World second = makeWorld(31);
     for (int g = 0; g < 2; ++g) stepsUntilGenerationEnds(second);
     ASSERT_EQ(first.stats.history.size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(first.stats.history[i].generation, static_cast<int32_t>(i + 1));
-        EXPECT_TRUE(sameBits(first.stats.history[i].averageFitness, second.stats.history[i].averageFitness));
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(first.stats.history[i].generation, static_cast<int32_t>(i + 1));
+    expectSameWorld(first, second);
+}
+
+// Each world owns its generator: two worlds stepped at once on two threads
+// end exactly where each ends alone, in both models and with a key held.
+TEST(WorldStep, TwoWorldsOnTwoThreadsMatchEachAlone) {
+    struct Run {
+        uint64_t seed;
+        SteeringMode mode;
+        FrameCommands commands;
+    };
+    const Run runs[2] = {{51, SteeringMode::Kinematic, heldKey(Key::W)}, {52, SteeringMode::Momentum, {}}};
+    auto play = [](const Run& run) {
+        World world = makeWorld(run.seed, run.mode);
+        for (int g = 0; g < 3; ++g) stepsUntilGenerationEnds(world, run.commands);
+        return afterSteps(std::move(world), 500, run.commands);  // and into the middle of the next
+    };
+    const World alone[2] = {play(runs[0]), play(runs[1])};
+    World together[2];
+    std::thread other([&] { together[1] = play(runs[1]); });
+    together[0] = play(runs[0]);
+    other.join();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        expectSameWorld(together[i], alone[i]);
     }
-    EXPECT_TRUE(sameBits(first.stats.bestScore, second.stats.bestScore));
-    for (std::size_t i = 0; i < 50; ++i) {
-        EXPECT_EQ(first.animals[i].position.x, second.animals[i].position.x);
-        EXPECT_EQ(first.animals[i].network.color, second.animals[i].network.color);
-    }
+    EXPECT_NE(alone[0].stats.bestScore, alone[1].stats.bestScore) << "two different runs";
 }
 
 TEST(WorldStep, GenerationWithASurvivorEndsInItsStep7200) {
-    World world = seededWorld(32);
+    World world = makeWorld(32);
     world.animals[17].energy = 1e9f;  // never starves
     EXPECT_EQ(stepsUntilGenerationEnds(world), 7200);
     EXPECT_EQ(world.stats.generation, 1);
     EXPECT_EQ(world.stats.generationTime, 0.0f);
     EXPECT_EQ(world.stats.generationBest, 0.0f);
     EXPECT_EQ(world.stats.animalsAlive, 50);
+    EXPECT_EQ(world.lastEnd.steps, 7200);
+    EXPECT_EQ(world.generationSteps, 0);
+    EXPECT_GE(world.lastEnd.animalsAlive, 1);
 }
 
 TEST(WorldStep, LastDeathEndsTheGenerationAndItsRecordAveragesAllScores) {
-    World world = seededWorld(33);
+    World world = makeWorld(33);
     for (Animal& animal : world.animals) animal.energy = -100.0f;  // all die in the first step, meal or not
     // The same step in a world where one animal survives shows the scores
     // the generation ends with (energy changes no one's behaviour).
     World witness = world;
     witness.animals[0].energy = 1e9f;
-    const FrameInput noKeys;
-    ASSERT_FALSE(updateStep(witness, SteeringMode::Kinematic, noKeys, nullptr));
+    ASSERT_FALSE(updateStep(witness, {}, nullptr));
     float sum = 0.0f;
-    for (const Animal& animal : witness.animals) sum += animal.fitness;
+    float best = 0.0f;
+    std::vector<float> scores;
+    for (const Animal& animal : witness.animals) {
+        sum += animal.fitness;
+        best = std::max(best, animal.fitness);
+        scores.push_back(animal.fitness);
+    }
+    std::sort(scores.begin(), scores.end());
 
-    EXPECT_TRUE(updateStep(world, SteeringMode::Kinematic, noKeys, nullptr));
+    EXPECT_TRUE(updateStep(world, {}, nullptr));
     ASSERT_EQ(world.stats.history.size(), 1u);
     EXPECT_EQ(world.stats.history[0].generation, 1);
     EXPECT_TRUE(sameBits(world.stats.history[0].averageFitness, sum / 50.0f));
+    EXPECT_TRUE(sameBits(world.stats.history[0].generationBest, best));
+    EXPECT_EQ(world.lastEnd.steps, 1);
+    EXPECT_EQ(world.lastEnd.animalsAlive, 0);
+    EXPECT_EQ(world.lastEnd.fitness, scores) << "every score before breeding, ascending";
 }
 
-TEST(WorldStep, BestTrackingKeepsTheEarlierOfEqualScores) {
-    World world = seededWorld(34);
-    for (Animal& animal : world.animals) animal.alive = false;
-    world.animals[0].alive = true;
-    world.animals[0].fitness = -100.0f;
-    world.stats.animalsAlive = 1;
-    world.animals[3].fitness = 5.0f;
-    world.animals[7].fitness = 5.0f;
-    world.animals[7].network.setWeight(0, 0.7f);  // tell the two networks apart
-    world.animals[3].network.setWeight(0, -0.7f);
-
-    const FrameInput noKeys;
-    updateStep(world, SteeringMode::Kinematic, noKeys, nullptr);
-    EXPECT_EQ(world.stats.bestAnimal, 3u);
-    EXPECT_EQ(world.stats.generationBest, 5.0f);
-    EXPECT_EQ(world.stats.bestScore, 5.0f);
-    EXPECT_EQ(world.stats.currentBest.connections[0].weight, -0.7f);
-    EXPECT_EQ(world.stats.allTimeBest.connections[0].weight, -0.7f);
-    EXPECT_EQ(world.stats.currentBest.color, world.animals[3].network.color);
+// Who holds the best after one step in which only animal 0 lives (scoring
+// about nothing) and the others keep the fitness they were given.
+TEST(WorldStep, BestTracking) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::size_t, float>> fitness;  // animal, fitness; all others -1000
+        bool anyAboveZero;
+        std::size_t bestAnimal;
+        float best;
+    };
+    const Case cases[] = {
+        {"the earlier of two equal scores", {{3, 5.0f}, {7, 5.0f}}, true, 3, 5.0f},
+        {"strictly the highest", {{3, 5.0f}, {7, 6.0f}, {9, 5.5f}}, true, 7, 6.0f},
+        {"no score above zero: nothing stored", {}, false, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world = makeWorld(34);
+        for (Animal& animal : world.animals) {
+            animal.alive = false;
+            animal.fitness = -1000.0f;
+        }
+        world.animals[0].alive = true;
+        world.stats.animalsAlive = 1;
+        for (auto [index, fitness] : c.fitness) {
+            world.animals[index].fitness = fitness;
+            world.animals[index].network.setWeight(0, static_cast<float>(index));  // tells the networks apart
+        }
+        updateStep(world, {}, nullptr);
+        EXPECT_EQ(world.stats.bestAnimal, c.bestAnimal);
+        EXPECT_EQ(world.stats.generationBest, c.best);
+        EXPECT_EQ(world.stats.bestScore, c.best);
+        EXPECT_EQ(world.stats.currentBest.empty(), !c.anyAboveZero);
+        EXPECT_EQ(world.stats.allTimeBest.empty(), !c.anyAboveZero);
+        if (!c.anyAboveZero) continue;
+        EXPECT_EQ(world.stats.currentBest.connections[0].weight, static_cast<float>(c.bestAnimal));
+        EXPECT_EQ(world.stats.allTimeBest.connections[0].weight, static_cast<float>(c.bestAnimal));
+        EXPECT_EQ(world.stats.currentBest.color, world.animals[c.bestAnimal].network.color);
+    }
 }
 
-TEST(WorldStep, StoredNetworksStayEmptyUntilAScoreRisesAboveZero) {
-    World world = seededWorld(35);
+TEST(WorldStep, StoredBestFollowsChangedWeightsOfTheSameAnimal) {
+    World world = makeWorld(38);
     for (Animal& animal : world.animals) animal.fitness = -1000.0f;
-    const FrameInput noKeys;
-    updateStep(world, SteeringMode::Kinematic, noKeys, nullptr);
-    EXPECT_TRUE(world.stats.currentBest.empty());
-    EXPECT_TRUE(world.stats.allTimeBest.empty());
-    EXPECT_EQ(world.stats.bestAnimal, 0u);
+    world.animals[5].fitness = 1.0f;
+    updateStep(world, {}, nullptr);
+    ASSERT_EQ(world.stats.bestAnimal, 5u);
+    // An import between two steps changes the holder's weights; the next
+    // rise stores the new ones, not the ones it held before.
+    world.animals[5].network.setWeight(100, 0.25f);
+    world.animals[5].fitness = 2.0f;
+    updateStep(world, {}, nullptr);
+    EXPECT_EQ(world.stats.currentBest.connections[100].weight, 0.25f);
+    EXPECT_EQ(world.stats.currentBest.packedWeights[100], 0.25f);
+    EXPECT_EQ(world.stats.allTimeBest.connections[100].weight, 0.25f);
 }
 
 TEST(WorldStep, SpaceRAndAFileKeyInOneFrameActFromItsFirstStep) {
-    World world = seededWorld(36);
-    WorldControls controls;
+    World world = makeWorld(36);
     FileActionState files;
     files.files = {"saves/a", "saves/b", "saves/c"};
     FrameInput input;
@@ -123,37 +162,31 @@ TEST(WorldStep, SpaceRAndAFileKeyInOneFrameActFromItsFirstStep) {
     input.press(Key::R);
     input.press(Key::Three);
     input.frameTime = 0.25f;
-    stepWorld(world, controls, input, &files);
+    stepWorld(world, input, &files);
 
-    EXPECT_TRUE(controls.fastMode);
-    EXPECT_EQ(controls.steeringMode, SteeringMode::Momentum);
-    EXPECT_EQ(controls.stepsPerFrame, 7200);
+    EXPECT_TRUE(world.controls.fastMode);
+    EXPECT_EQ(world.controls.steeringMode, SteeringMode::Momentum);
+    EXPECT_EQ(world.controls.stepsPerFrame, 7200);
     EXPECT_EQ(files.selected, 1) << "a file key acts once per frame";
     EXPECT_EQ(world.stats.elapsed, 0.25f) << "real time grows once per frame";
 
-    World witness = seededWorld(36);
-    const FrameInput noKeys;
-    for (int step = 0; step < 7200; ++step) updateStep(witness, SteeringMode::Momentum, noKeys, nullptr);
-    EXPECT_EQ(world.stats.generation, witness.stats.generation);
-    EXPECT_TRUE(sameBits(world.stats.generationTime, witness.stats.generationTime));
-    for (std::size_t i = 0; i < 50; ++i) {
-        EXPECT_TRUE(sameBits(world.animals[i].position.x, witness.animals[i].position.x));
-        EXPECT_TRUE(sameBits(world.animals[i].fitness, witness.animals[i].fitness));
-    }
+    World witness = makeWorld(36, SteeringMode::Momentum);
+    witness = afterSteps(std::move(witness), 7200);
+    witness.controls = world.controls;
+    witness.stats.elapsed = world.stats.elapsed;
+    expectSameWorld(world, witness);
 }
 
-TEST(WorldReset, ClearsTheRunButKeepsElapsedStoredNetworksAndStorage) {
-    World world = seededWorld(37);
+TEST(WorldReset, ClearsTheRunButKeepsElapsedAndStoredNetworks) {
+    World world = makeWorld(37);
     stepsUntilGenerationEnds(world);
     world.stats.elapsed = 12.5f;
     ASSERT_FALSE(world.stats.allTimeBest.empty());
     const Network keptBest = world.stats.allTimeBest;
-    const Animal* storage = world.animals.data();
 
     resetWorld(world);
     EXPECT_EQ(world.animals.size(), 50u);
     EXPECT_EQ(world.food.size(), 100u);
-    EXPECT_EQ(world.animals.data(), storage) << "the best animal is a place in this array";
     EXPECT_TRUE(world.stats.history.empty());
     EXPECT_EQ(world.stats.generation, 0);
     EXPECT_EQ(world.stats.bestScore, 0.0f);
@@ -162,14 +195,15 @@ TEST(WorldReset, ClearsTheRunButKeepsElapsedStoredNetworksAndStorage) {
     EXPECT_EQ(world.stats.animalsAlive, 50);
     EXPECT_EQ(world.stats.bestAnimal, 0u);
     EXPECT_EQ(world.stats.elapsed, 12.5f);
+    EXPECT_EQ(world.generationSteps, 0);
     for (std::size_t p = 0; p < 1248; ++p)
         ASSERT_EQ(world.stats.allTimeBest.connections[p].weight, keptBest.connections[p].weight);
 }
 
 TEST(Breeding, ElitesKeptChildrenBredEveryoneRestarted) {
-    seedRandom(41);
+    Rng rng(41);
     std::vector<Animal> population;
-    createPopulation(population);
+    createPopulation(population, rng);
     for (std::size_t i = 0; i < population.size(); ++i) {
         population[i].fitness = static_cast<float>((i * 37) % 50) - 10.0f;  // distinct, some negative
         population[i].alive = i % 3 != 0;
@@ -187,7 +221,7 @@ TEST(Breeding, ElitesKeptChildrenBredEveryoneRestarted) {
     const Network runnerUp = population[second].network;
     const Connection* fittestStorage = population[first].network.connections.data();
 
-    breedNextGeneration(population);
+    breedNextGeneration(population, rng);
 
     EXPECT_EQ(population[0].network.connections.data(), fittestStorage) << "moved, never copied";
     for (std::size_t p = 0; p < 1248; ++p) {
@@ -221,25 +255,24 @@ TEST(Breeding, ElitesKeptChildrenBredEveryoneRestarted) {
 }
 
 TEST(Breeding, DrawOrderOfElitesAndChildren) {
-    seedRandom(42);
+    Rng rng(42);
     std::vector<Animal> population;
-    createPopulation(population);
+    createPopulation(population, rng);
     for (std::size_t i = 0; i < population.size(); ++i) population[i].fitness = 100.0f - static_cast<float>(i);
     std::vector<Network> parents = {population[0].network, population[1].network};
     Network expectedChild = population[2].network;
     expectedChild.color = population[0].network.color;
 
-    const uint64_t seed = 4242;
-    seedRandom(seed);
-    breedNextGeneration(population);
+    Rng breeding(4242);
+    breedNextGeneration(population, breeding);
 
-    seedRandom(seed);
-    const float heading0 = static_cast<float>(randomValue(0, 360));
-    const float x0 = static_cast<float>(randomValue(0, 1200));
-    const float y0 = static_cast<float>(randomValue(0, 1200));
-    randomValue(0, 360), randomValue(0, 1200), randomValue(0, 1200);  // position 1
-    expectedChild.breedFrom(parents);
-    const float heading2 = static_cast<float>(randomValue(0, 360));
+    Rng replay(4242);
+    const float heading0 = static_cast<float>(replay.randomValue(0, 360));
+    const float x0 = static_cast<float>(replay.randomValue(0, 1200));
+    const float y0 = static_cast<float>(replay.randomValue(0, 1200));
+    replay.randomValue(0, 360), replay.randomValue(0, 1200), replay.randomValue(0, 1200);  // position 1
+    breedFrom(expectedChild, parents, replay);
+    const float heading2 = static_cast<float>(replay.randomValue(0, 360));
     EXPECT_EQ(population[0].heading, heading0);
     EXPECT_EQ(population[0].position.x, x0);
     EXPECT_EQ(population[0].position.y, y0);

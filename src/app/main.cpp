@@ -7,10 +7,9 @@
 #include "platform/frame_pacer.h"
 #include "platform/input.h"
 #include "platform/music.h"
-#include "platform/random.h"
 #include "platform/seed.h"
 #include "platform/window.h"
-#include "sim/world.h"
+#include "world/scenario.h"
 
 namespace {
 
@@ -23,20 +22,18 @@ FileActionState saveFiles = listSaveFiles();
 int main() {
     AppWindow window;
     if (!openWindow(window, "Zelvane", worldWidth, worldHeight)) return 1;
-    seedRandom(startSeed());
+    const uint64_t seed = startSeed();
     setupUi(window);
 
-    World world;
-    WorldControls controls;
     Music music = startMusic("(16432).mp3");
-    populateWorld(world);
+    World world = makeWorld(seed);
     FramePacer pacer(ticksPerSecond);
 
     FrameInput input;
     bool closing = readFrameInput(input, 0.0f);
     while (!closing) {
-        if (input.isPressed(Key::F)) resetWorld(world);
-        stepWorld(world, controls, input, &saveFiles);
+        if (frameCommands(input).has(Command::Reset)) resetWorld(world);
+        stepWorld(world, input, &saveFiles);
         updateMusic(music);
 
         // Drawn after the step, so even the first frame shows a stepped world.

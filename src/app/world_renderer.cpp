@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>  // ImDrawListSharedData, for the white pixel of the font atlas
 
+#include "base/key_map.h"
 #include "platform/window.h"
 
 namespace {
@@ -60,7 +61,7 @@ void drawAnimal(const Animal& animal, const FrameInput& input) {
     // `facing` as stored, not normalised.
     draw->AddLine(centre, ImVec2(p.x + 10.0f * animal.facing.x, p.y + 10.0f * animal.facing.y), toImU32(black), 1.0f);
 
-    if (input.isDown(Key::A)) {
+    if (frameCommands(input).has(Command::FoodLines)) {
         const float c = static_cast<float>(std::cos(static_cast<double>(animal.foodBearing)));
         const float s = static_cast<float>(std::sin(static_cast<double>(animal.foodBearing)));
         const float d = std::sqrt(c * c + s * s);

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/frame_input.h"
+#include "base/frame_input.h"
 #include "sim/animal.h"
 
 // Draws the world on ImGui's background draw list, under the dashboard: the

@@ -5,8 +5,8 @@
 
 #include "dashboard/generation_list.h"
 #include "dashboard/output_plot.h"
-#include "dashboard/run_stats.h"
-#include "files/file_settings_window.h"
+#include "sim/run_stats.h"
+#include "dashboard/file_settings_window.h"
 #include "sim/animal.h"
 
 namespace {

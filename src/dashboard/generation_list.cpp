@@ -4,7 +4,7 @@
 
 #include <imgui.h>
 
-#include "dashboard/run_stats.h"
+#include "sim/run_stats.h"
 
 void formatGenerationRow(const std::vector<GenerationRecord>& history, std::size_t index, char* label,
                          std::size_t labelSize) {

@@ -62,16 +62,16 @@ std::string newSavePath(const std::vector<std::string>& files, const std::tm& no
     return path;
 }
 
-void handleFileKeys(const FrameInput& input, FileActionState& state, std::vector<Animal>& animals,
+void handleFileKeys(const FrameCommands& commands, FileActionState& state, std::vector<Animal>& animals,
                     const RunStats& stats) {
-    if (input.isPressed(Key::One)) state.newFile = !state.newFile;
-    if (input.isPressed(Key::Two)) state.exportMode = !state.exportMode;
-    if (input.isPressed(Key::Three)) {
+    if (commands.has(Command::NewFileToggle)) state.newFile = !state.newFile;
+    if (commands.has(Command::ExportModeToggle)) state.exportMode = !state.exportMode;
+    if (commands.has(Command::NextFile)) {
         ++state.selected;
         if (state.selected >= static_cast<int32_t>(state.files.size())) state.selected = 0;
     }
-    if (input.isPressed(Key::Four)) state.useCurrent = !state.useCurrent;
-    if (!input.isPressed(Key::Enter)) return;
+    if (commands.has(Command::UseCurrentToggle)) state.useCurrent = !state.useCurrent;
+    if (!commands.has(Command::FileAction)) return;
 
     // Import and export to the selected file need an entry to select.
     const bool haveSelection = state.selected >= 0 && state.selected < static_cast<int32_t>(state.files.size());

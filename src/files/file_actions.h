@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "dashboard/run_stats.h"
-#include "platform/frame_input.h"
+#include "base/key_map.h"
 #include "sim/animal.h"
+#include "sim/run_stats.h"
 
 // The export and import settings that keys 1 to 4 change and Enter acts on,
 // with the list of save files. Lives for the whole program; the reset leaves
@@ -29,7 +29,8 @@ struct FileActionState {
 // initialisation, before its entry runs.
 FileActionState listSaveFiles();
 
-// Reads keys 1 to 4 and Enter, in that order, and performs the file action.
+// Takes the commands of keys 1 to 4 and Enter, in that order, and performs
+// the file action.
 // Runs once per frame, in the frame's first update step.
 //
 // Enter exports `stats.currentBest` or `stats.allTimeBest` to the selected
@@ -38,7 +39,7 @@ FileActionState listSaveFiles();
 // it worked; a failure is also written to standard error, and changes no
 // animal and adds no file. With no file listed, import and export to the
 // selected file do nothing at all.
-void handleFileKeys(const FrameInput& input, FileActionState& state, std::vector<Animal>& animals,
+void handleFileKeys(const FrameCommands& commands, FileActionState& state, std::vector<Animal>& animals,
                     const RunStats& stats);
 
 // The path of a new weight file exported at local time `now`:

@@ -1,11 +1,14 @@
 
+#include "network/feed_forward.h"
+
 #include <cassert>
 
 #include "network/network.h"
 #include "network/tanh_exact.h"
 #include "network/tanh_kernel.h"
 
-void Network::feedForwardReference() {
+void feedForwardReference(Network& network) {
+    std::vector<Layer>& layers = network.layers;
     assert(!layers.empty());
     for (std::size_t i = 1; i < layers.size(); ++i) {
         for (Neuron& neuron : layers[i].neurons) {
@@ -16,7 +19,7 @@ void Network::feedForwardReference() {
         }
     }
     const std::vector<Neuron>& last = layers.back().neurons;
-    for (std::size_t j = 0; j < last.size(); ++j) outputs[j] = last[j].value;
+    for (std::size_t j = 0; j < last.size(); ++j) network.outputs[j] = last[j].value;
 }
 
 namespace {
@@ -81,32 +84,35 @@ ZELVANE_TARGET_AVX512 void evaluateAvx512(const float* weights, const float* inp
 
 }  // namespace
 
-void Network::feedForward() {
+void feedForward(Network& network, SimdLevel level) {
+    const std::vector<Layer>& layers = network.layers;
     // The fast path knows only the 3-32-32-4 shape, and trusts packedWeights:
     // a weight written past setWeight would show here in a debug build.
     assert(layers.size() == 4 && layers[0].neurons.size() == inputCount &&
            layers[1].neurons.size() == hiddenCount && layers[2].neurons.size() == hiddenCount &&
-           layers[3].neurons.size() == outputCount && outputs.size() == outputCount);
-    assert(packedWeightsMatch());
+           layers[3].neurons.size() == outputCount && network.outputs.size() == outputCount);
+    assert(network.packedWeightsMatch());
 
     float inputs[inputCount];
     float hidden1[hiddenCount];
     float hidden2[hiddenCount];
     float last[outputCount];
     for (int k = 0; k < inputCount; ++k) inputs[k] = layers[0].neurons[k].value;
-    switch (simdLevel()) {
-        case SimdLevel::Avx512: evaluateAvx512(packedWeights.data(), inputs, hidden1, hidden2, last); break;
-        case SimdLevel::Avx2: evaluateAvx2(packedWeights.data(), inputs, hidden1, hidden2, last); break;
-        case SimdLevel::Portable: evaluatePortable(packedWeights.data(), inputs, hidden1, hidden2, last); break;
+    const float* weights = network.packedWeights.data();
+    assert(level <= supportedSimdLevel());
+    switch (level) {
+        case SimdLevel::Avx512: evaluateAvx512(weights, inputs, hidden1, hidden2, last); break;
+        case SimdLevel::Avx2: evaluateAvx2(weights, inputs, hidden1, hidden2, last); break;
+        case SimdLevel::Portable: evaluatePortable(weights, inputs, hidden1, hidden2, last); break;
     }
 
-    std::vector<Neuron>& first = layers[1].neurons;
-    std::vector<Neuron>& second = layers[2].neurons;
-    std::vector<Neuron>& third = layers[3].neurons;
+    std::vector<Neuron>& first = network.layers[1].neurons;
+    std::vector<Neuron>& second = network.layers[2].neurons;
+    std::vector<Neuron>& third = network.layers[3].neurons;
     for (int l = 0; l < hiddenCount; ++l) first[l].value = hidden1[l];
     for (int l = 0; l < hiddenCount; ++l) second[l].value = hidden2[l];
     for (int l = 0; l < outputCount; ++l) {
         third[l].value = last[l];
-        outputs[l] = last[l];
+        network.outputs[l] = last[l];
     }
 }

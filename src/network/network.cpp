@@ -1,11 +1,10 @@
 #include "network/network.h"
 
-#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <utility>
 
-#include "platform/random.h"
+#include "base/rng.h"
 
 Network::Network() : outputs(outputCount, 0.0f) {}
 
@@ -14,8 +13,7 @@ Network::Network(const Network& other)
       layers(other.layers),
       connections(other.connections),
       color(other.color),
-      packedWeights(other.packedWeights),
-      weightsId(other.namedWeightsId()) {
+      packedWeights(other.packedWeights) {
     // The copied incoming lists still point into other.connections: move each
     // reference to the same position of our own list.
     const Connection* const from = other.connections.data();
@@ -36,17 +34,19 @@ Network& Network::operator=(const Network& other) {
     }
     // Every built network has the same shape and the same connection order,
     // and only weights and values ever change: keep our own incoming lists,
-    // which already point into our own connections, and copy the rest. This
-    // is what makes keeping the best network cheap.
+    // which already point into our own connections, and copy the rest. The
+    // world keeps its best network by assigning the same animal's network
+    // over it again and again within a generation, so the weights are copied
+    // only when they differ (the packed copy decides: it always matches the
+    // connections).
     outputs = other.outputs;
-    if (weightsId == 0 || weightsId != other.weightsId) {
+    const std::size_t weightBytes = packedWeights.size() * sizeof(float);
+    if (packedWeights.size() != other.packedWeights.size() ||
+        std::memcmp(packedWeights.data(), other.packedWeights.data(), weightBytes) != 0) {
         connections = other.connections;  // same size: copies in place, no reallocation
         packedWeights = other.packedWeights;
-        weightsId = other.namedWeightsId();
     }
-    assert(packedWeights.size() == other.packedWeights.size() &&
-           std::memcmp(packedWeights.data(), other.packedWeights.data(), packedWeights.size() * sizeof(float)) == 0 &&
-           packedWeightsMatch());
+    assert(packedWeightsMatch());
     for (std::size_t i = 0; i < layers.size(); ++i) {
         std::vector<Neuron>& mine = layers[i].neurons;
         const std::vector<Neuron>& theirs = other.layers[i].neurons;
@@ -62,13 +62,11 @@ Network::Network(Network&& other) noexcept
       layers(std::move(other.layers)),
       connections(std::move(other.connections)),
       color(other.color),
-      packedWeights(std::move(other.packedWeights)),
-      weightsId(other.weightsId) {
+      packedWeights(std::move(other.packedWeights)) {
     other.outputs.clear();
     other.layers.clear();
     other.connections.clear();
     other.packedWeights.clear();
-    other.weightsId = 0;
 }
 
 Network& Network::operator=(Network&& other) noexcept {
@@ -78,20 +76,18 @@ Network& Network::operator=(Network&& other) noexcept {
     connections = std::move(other.connections);
     color = other.color;
     packedWeights = std::move(other.packedWeights);
-    weightsId = other.weightsId;
     other.outputs.clear();
     other.layers.clear();
     other.connections.clear();
     other.packedWeights.clear();
-    other.weightsId = 0;
     return *this;
 }
 
-float randomWeight() {
-    return static_cast<float>(randomValue(-10, 10)) / 10.0f;
+float randomWeight(Rng& rng) {
+    return static_cast<float>(rng.randomValue(-10, 10)) / 10.0f;
 }
 
-void Network::connectLayers() {
+void Network::connectLayers(Rng& rng) {
     // Reserved once, before the first link: the references taken below stay
     // valid because this list never reallocates.
     if (connections.capacity() < static_cast<std::size_t>(connectionCount))
@@ -102,7 +98,7 @@ void Network::connectLayers() {
         std::vector<Neuron>& targets = layers[i + 1].neurons;
         for (std::size_t k = 0; k < sources.size(); ++k) {
             for (std::size_t l = 0; l < targets.size(); ++l) {
-                const float weight = randomWeight();
+                const float weight = randomWeight(rng);
                 assert(connections.size() < connections.capacity());
                 connections.push_back({weight, static_cast<int32_t>(i), static_cast<int32_t>(k),
                                        static_cast<int32_t>(i + 1), static_cast<int32_t>(l)});
@@ -120,30 +116,24 @@ bool Network::packedWeightsMatch() const {
     return true;
 }
 
-uint64_t Network::namedWeightsId() const {
-    static std::atomic<uint64_t> lastId{0};
-    if (weightsId == 0 && !connections.empty()) weightsId = ++lastId;
-    return weightsId;
-}
-
-Color randomOpaqueColor() {
+Color randomOpaqueColor(Rng& rng) {
     Color color;
-    color.r = static_cast<uint8_t>(randomValue(0, 255));
-    color.g = static_cast<uint8_t>(randomValue(0, 255));
-    color.b = static_cast<uint8_t>(randomValue(0, 255));
+    color.r = static_cast<uint8_t>(rng.randomValue(0, 255));
+    color.g = static_cast<uint8_t>(rng.randomValue(0, 255));
+    color.b = static_cast<uint8_t>(rng.randomValue(0, 255));
     color.a = 255;
     return color;
 }
 
-Network randomNetwork() {
+Network randomNetwork(Rng& rng) {
     Network network;
-    network.color = randomOpaqueColor();
+    network.color = randomOpaqueColor(rng);
     const int32_t sizes[] = {inputCount, hiddenCount, hiddenCount, outputCount};
     for (int32_t size : sizes) {
         Layer layer;
         layer.neurons.resize(static_cast<std::size_t>(size));
         network.layers.push_back(std::move(layer));
     }
-    network.connectLayers();
+    network.connectLayers(rng);
     return network;
 }

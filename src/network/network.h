@@ -2,17 +2,9 @@
 #include <cstdint>
 #include <vector>
 
-// Four unsigned bytes r, g, b, a.
-struct Color {
-    uint8_t r;
-    uint8_t g;
-    uint8_t b;
-    uint8_t a;
-};
+#include "base/color.h"
 
-inline bool operator==(Color x, Color y) {
-    return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
-}
+struct Rng;
 
 // One link between neurons of adjacent layers. Only `weight` ever changes
 // after construction (breeding, import), always in place.
@@ -51,6 +43,7 @@ constexpr int32_t connectionCount =
 //
 // Copies are deep and re-target every `incoming` reference to the copy's own
 // connections; moves hand the lists over whole, so the references stay valid.
+// Evaluation is in feed_forward.h, breeding in evolution/breeding.h.
 struct Network {
     std::vector<float> outputs;  // 0 forward, 1 back, 2 right, 3 left
     std::vector<Layer> layers;
@@ -60,12 +53,6 @@ struct Network {
     // loads one source neuron's weights to all its targets as one vector.
     // Written only by connectLayers and setWeight; copies and moves carry it.
     std::vector<float> packedWeights;
-    // Names the current weights so that a copy can tell that it already holds
-    // them: two networks with the same non-zero id have equal connections.
-    // 0 means not yet named; every setWeight resets it, and copying names the
-    // source (hence mutable). Keeping the best network then costs a copy of
-    // the neuron values only, until the weights change at breeding or import.
-    mutable uint64_t weightsId = 0;
 
     // The empty network: four zero outputs, no layers, no connections.
     Network();
@@ -83,41 +70,23 @@ struct Network {
     void setWeight(std::size_t position, float weight) {
         connections[position].weight = weight;
         packedWeights[position] = weight;
-        weightsId = 0;
     }
 
     // True when packedWeights holds exactly the weights of `connections`.
     bool packedWeightsMatch() const;
 
-    // weightsId, named first if it was not.
-    uint64_t namedWeightsId() const;
-
     // Creates every connection with a random weight and links it into its
     // target neuron. Called once, on four built layers and no connections.
-    void connectLayers();
-
-    // Computes the outputs from the inputs held in layer 0. Sums each neuron
-    // in the same order as feedForwardReference, on the vector path of
-    // simdLevel(), so the two agree bit for bit.
-    void feedForward();
-
-    // The straightforward evaluation, walking each neuron's incoming
-    // references, tanh through tanhExactReference; feedForward must agree
-    // with it bit for bit.
-    void feedForwardReference();
-
-    // Rewrites every weight from the two parents (and mutates some, moving
-    // the colour with each mutation). parents[0] is the fitter one.
-    void breedFrom(const std::vector<Network>& parents);
+    void connectLayers(Rng& rng);
 };
 
 // A network with a random colour, four layers and 1248 random weights, each
 // one of -1.0, -0.9, ..., 1.0. Takes 1251 draws: r, g, b, then the weights
 // in connection order.
-Network randomNetwork();
+Network randomNetwork(Rng& rng);
 
 // A colour of three draws, r, g and b in that order, with alpha 255.
-Color randomOpaqueColor();
+Color randomOpaqueColor(Rng& rng);
 
 // One of the 21 weights -1.0, -0.9, ..., 1.0 from one draw.
-float randomWeight();
+float randomWeight(Rng& rng);

@@ -22,13 +22,8 @@ ZELVANE_TARGET_AVX512 void tanhArrayAvx512(const float* in, float* out, std::siz
 
 }  // namespace
 
-void tanhExactArray(const float* in, float* out, std::size_t count) {
-    tanhExactArrayAt(simdLevel(), in, out, count);
-}
-
-void tanhExactArrayAt(SimdLevel level, const float* in, float* out, std::size_t count) {
-    if (level > supportedSimdLevel()) level = supportedSimdLevel();
-    switch (level) {
+void tanhExactArray(SimdLevel level, const float* in, float* out, std::size_t count) {
+    switch (usableSimdLevel(level)) {
         case SimdLevel::Avx512: tanhArrayAvx512(in, out, count); break;
         case SimdLevel::Avx2: tanhArrayAvx2(in, out, count); break;
         case SimdLevel::Portable: tanhArrayPortable(in, out, count); break;
@@ -37,6 +32,6 @@ void tanhExactArrayAt(SimdLevel level, const float* in, float* out, std::size_t 
 
 float tanhExact(float x) {
     float result;
-    tanhExactArray(&x, &result, 1);
+    tanhExactArray(supportedSimdLevel(), &x, &result, 1);
     return result;
 }

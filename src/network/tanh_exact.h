@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "network/simd.h"
+#include "base/simd.h"
 
 // The hyperbolic tangent correctly rounded to single precision: the exact
 // tanh of x, rounded to the nearest float. The C library's tanhf misses it in
@@ -14,9 +14,6 @@ float tanhExact(float x);
 float tanhExactReference(float x);
 
 // tanhExact of in[0..count) into out[0..count) (distinct arrays), on the
-// vector path of simdLevel(). The forward pass uses the same kernel inline.
-void tanhExactArray(const float* in, float* out, std::size_t count);
-
-// The same on the path of `level` (at most the supported one), whatever
-// simdLevel() says: for the tests and the exhaustive check.
-void tanhExactArrayAt(SimdLevel level, const float* in, float* out, std::size_t count);
+// vector path of `level` (at most the supported one). The forward pass uses
+// the same kernel inline.
+void tanhExactArray(SimdLevel level, const float* in, float* out, std::size_t count);

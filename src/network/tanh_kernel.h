@@ -26,7 +26,7 @@
 // everything beyond it; the kernel clamps a to 10 and lets that fall out.
 // The sign is put back last, so tanh(-x) = -tanh(x) and -0 stays -0.
 
-#include "network/simd.h"
+#include "base/simd.h"
 #include "network/tanh_exact.h"
 
 namespace tanh_kernel {

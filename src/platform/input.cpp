@@ -3,21 +3,15 @@
 #include <SDL.h>
 #include <imgui_impl_sdl.h>
 
-namespace {
+#include "base/key_map.h"
 
-// Physical keys, in the order of the Key enumeration. Enter is the main
-// Return key, not the keypad's.
-constexpr SDL_Scancode scancodes[FrameInput::keyCount] = {
-    SDL_SCANCODE_F, SDL_SCANCODE_SPACE, SDL_SCANCODE_R,    SDL_SCANCODE_A,
-    SDL_SCANCODE_W, SDL_SCANCODE_DOWN,  SDL_SCANCODE_D,    SDL_SCANCODE_1,
-    SDL_SCANCODE_2, SDL_SCANCODE_3,     SDL_SCANCODE_4,    SDL_SCANCODE_RETURN,
-};
-
-}  // namespace
+// SDL's scancodes are the USB usage codes of the key map.
+static_assert(SDL_SCANCODE_F == 9 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_DOWN == 81,
+              "SDL scancodes are USB usage codes");
 
 Key keyForScancode(SDL_Scancode scancode) {
     for (std::size_t i = 0; i < FrameInput::keyCount; ++i)
-        if (scancodes[i] == scancode) return static_cast<Key>(i);
+        if (keyUsageCodes[i] == static_cast<int>(scancode)) return static_cast<Key>(i);
     return Key::Count;
 }
 
@@ -45,7 +39,7 @@ bool applyEvent(const SDL_Event& event, FrameInput& input) {
 }
 
 void readHeldKeys(const Uint8* keyboardState, FrameInput& input) {
-    for (std::size_t i = 0; i < FrameInput::keyCount; ++i) input.held[i] = keyboardState[scancodes[i]] != 0;
+    for (std::size_t i = 0; i < FrameInput::keyCount; ++i) input.held[i] = keyboardState[keyUsageCodes[i]] != 0;
 }
 
 bool readFrameInput(FrameInput& input, float frameTime) {

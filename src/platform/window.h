@@ -1,5 +1,5 @@
 #pragma once
-#include "network/network.h"  // Color
+#include "base/color.h"
 
 struct ImFont;
 struct SDL_Window;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "network/network.h"
-#include "platform/geometry.h"
+#include "base/geometry.h"
 
 // The world's fixed size in pixels; nothing keeps animals or pellets inside it.
 constexpr int worldWidth = 1200;
@@ -43,14 +43,3 @@ struct Food {
     Color innerColor = {0, 0, 0, 255};
     Color outerColor = {0, 0, 0, 255};
 };
-
-// Appends 50 animals, each with a random network (all of its draws first),
-// then a random position.
-void createPopulation(std::vector<Animal>& animals);
-
-// Appends 100 pellets: position, drift, inner and outer colour, 10 draws each.
-void spawnFood(std::vector<Food>& food);
-
-// New position and drift for every pellet, all uneaten; nutrition, radius and
-// colours stay.
-void respawnFood(std::vector<Food>& food);

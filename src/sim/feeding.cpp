@@ -1,8 +1,10 @@
+#include "sim/feeding.h"
+
 #include <cassert>
 #include <cmath>
 
-#include "platform/geometry.h"
-#include "sim/behaviour.h"
+#include "base/geometry.h"
+#include "sim/population.h"
 
 namespace {
 
@@ -17,9 +19,16 @@ bool anyUneaten(const std::vector<Food>& food) {
     return false;
 }
 
-// The whole of feeding; the pellet search runs on the lanes when they are
-// given, else on the food array.
-void feed(Animal& animal, std::vector<Food>& food, FoodLanes* lanes, int32_t& animalsAlive) {
+// The pellet search of a meal: on the columns when they are given, else on
+// the food array.
+struct MouthScan {
+    PelletColumns* columns;
+    const PelletClearance* clearance;
+    SimdLevel level;
+};
+
+// The whole of feeding.
+void feed(Animal& animal, std::vector<Food>& food, const MouthScan& scan, int32_t& animalsAlive, Rng& rng) {
     const float dt = stepSeconds;
     animal.energy = animal.energy - dt * energyDrain;
 
@@ -35,17 +44,18 @@ void feed(Animal& animal, std::vector<Food>& food, FoodLanes* lanes, int32_t& an
     const Vector2 mouthEnd = {animal.position.x + mouthLength * animal.facing.x,
                               animal.position.y + mouthLength * animal.facing.y};
     // At most one meal per step: the earliest touched uneaten pellet.
-    const std::size_t meal = lanes != nullptr ? firstTouchedPellet(*lanes, mouthStart, mouthEnd)
-                                              : firstTouchedPellet(food, mouthStart, mouthEnd);
+    const std::size_t meal =
+        scan.columns != nullptr ? firstTouchedPellet(*scan.columns, mouthStart, mouthEnd, scan.clearance, scan.level)
+                                : firstTouchedPellet(food, mouthStart, mouthEnd);
     if (meal < food.size()) {
         Food& pellet = food[meal];
         animal.energy = animal.energy + pellet.nutrition;
         animal.fitness = (animal.fitness + mealReward) + mealReward * alignment;
         pellet.eaten = true;
-        if (lanes != nullptr) markEaten(*lanes, meal);
+        if (scan.columns != nullptr) markEaten(*scan.columns, meal);
         if (!anyUneaten(food)) {
-            respawnFood(food);
-            if (lanes != nullptr) loadFoodLanes(*lanes, food);
+            respawnFood(food, rng);
+            if (scan.columns != nullptr) loadPelletColumns(*scan.columns, food);
         }
     }
 
@@ -58,11 +68,12 @@ void feed(Animal& animal, std::vector<Food>& food, FoodLanes* lanes, int32_t& an
 
 }  // namespace
 
-void eatAndScore(Animal& animal, std::vector<Food>& food, int32_t& animalsAlive) {
-    feed(animal, food, nullptr, animalsAlive);
+void eatAndScore(Animal& animal, std::vector<Food>& food, int32_t& animalsAlive, Rng& rng) {
+    feed(animal, food, {nullptr, nullptr, SimdLevel::Portable}, animalsAlive, rng);
 }
 
-void eatAndScore(Animal& animal, std::vector<Food>& food, FoodLanes& lanes, int32_t& animalsAlive) {
-    assert(foodLanesMatch(lanes, food));
-    feed(animal, food, &lanes, animalsAlive);
+void eatAndScore(Animal& animal, std::vector<Food>& food, PelletColumns& columns, const PelletClearance& clearance,
+                 int32_t& animalsAlive, Rng& rng, SimdLevel level) {
+    assert(pelletColumnsMatch(columns, food));
+    feed(animal, food, {&columns, &clearance, level}, animalsAlive, rng);
 }

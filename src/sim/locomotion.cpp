@@ -1,6 +1,6 @@
-#include <cmath>
+#include "sim/locomotion.h"
 
-#include "sim/behaviour.h"
+#include <cmath>
 
 namespace {
 
@@ -22,13 +22,11 @@ float wrapHeading(float heading) {
     return wrapped;
 }
 
-void moveKinematic(Animal& animal, const FrameInput& input) {
+void moveKinematic(Animal& animal, bool keepSpeed) {
     const float dt = stepSeconds;
     animal.heading = wrapHeading(animal.heading);
 
-    const bool steeringKeyHeld =
-        input.isDown(Key::W) || input.isDown(Key::Down) || input.isDown(Key::A) || input.isDown(Key::D);
-    if (animal.speed > 0 && !steeringKeyHeld)
+    if (animal.speed > 0 && !keepSpeed)
         animal.speed = animal.speed - speedDecay * dt;  // may overshoot below 0 for this step's move
     else if (animal.speed < 0)
         animal.speed = 0;

@@ -1,7 +1,7 @@
+#include "sim/sensing.h"
+
 #include <cassert>
 #include <cmath>
-
-#include "sim/behaviour.h"
 
 namespace {
 
@@ -18,9 +18,11 @@ void senseFood(Animal& animal, const std::vector<Food>& food) {
     storeNearest(animal, food, nearestUneatenPellet(food, animal.position));
 }
 
-void senseFood(Animal& animal, const std::vector<Food>& food, FoodLanes& lanes) {
-    assert(foodLanesMatch(lanes, food));
-    storeNearest(animal, food, nearestUneatenPellet(lanes, animal.position));
+PelletClearance senseFood(Animal& animal, const std::vector<Food>& food, PelletColumns& columns, SimdLevel level) {
+    assert(pelletColumnsMatch(columns, food));
+    const NearestPellet nearest = nearestUneatenPellet(columns, animal.position, level);
+    storeNearest(animal, food, nearest);
+    return {animal.position, nearest.distance};
 }
 
 void writeInputs(Animal& animal) {

@@ -11,7 +11,7 @@
 #include "app/world_renderer.h"
 #include "dashboard/generation_list.h"
 #include "dashboard/output_plot.h"
-#include "dashboard/run_stats.h"
+#include "sim/run_stats.h"
 #include "platform/input.h"
 #include "platform/seed.h"
 

@@ -13,8 +13,7 @@
 #include <string>
 
 #include "files/weight_file.h"
-#include "platform/random.h"
-#include "sim/world.h"
+#include "world/scenario.h"
 
 namespace {
 
@@ -92,9 +91,8 @@ int main(int argc, char** argv) {
     if (status == -1) return 0;
     if (status != 0) return status;
 
-    seedRandom(options.seed);
-    World world;
-    populateWorld(world);
+    const SteeringMode mode = options.momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
+    World world = makeWorld(options.seed, mode);
     if (!options.importPath.empty()) {
         const WeightFileResult imported = importWeights(options.importPath, world.animals);
         if (!imported.ok()) {
@@ -105,12 +103,12 @@ int main(int argc, char** argv) {
 
     FrameInput input;
     if (options.holdKey) input.hold(Key::W);
-    const SteeringMode mode = options.momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
+    const FrameCommands commands = frameCommands(input);
     const bool showProgress = isatty(STDERR_FILENO) != 0;
 
     long long ended = 0;
     while (ended < options.generations) {
-        if (!updateStep(world, mode, input, nullptr)) continue;
+        if (!updateStep(world, commands, nullptr)) continue;
         ++ended;
         const GenerationRecord& record = world.stats.history.back();
         std::printf("%" PRId32 " %.9g %.9g\n", record.generation, static_cast<double>(record.averageFitness),

@@ -1,4 +1,4 @@
-#include "sim/food_lanes.h"
+#include "sim/pellet_columns.h"
 
 #include <algorithm>
 #include <cassert>
@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 
-#include "network/simd.h"
 
 namespace {
 
@@ -26,49 +25,47 @@ float pelletDistance(Vector2 at, Vector2 pellet) {
 
 }  // namespace
 
-void loadFoodLanes(FoodLanes& lanes, const std::vector<Food>& food) {
+void loadPelletColumns(PelletColumns& columns, const std::vector<Food>& food) {
     const std::size_t padded = (food.size() + laneBlock - 1) / laneBlock * laneBlock;
-    lanes.count = food.size();
+    columns.count = food.size();
     // Same size every step: no allocation after the first.
-    lanes.x.resize(padded);
-    lanes.y.resize(padded);
-    lanes.radius.resize(padded);
-    lanes.squares.resize(padded);
+    columns.x.resize(padded);
+    columns.y.resize(padded);
+    columns.radius.resize(padded);
+    columns.squares.resize(padded);
     for (std::size_t i = 0; i < food.size(); ++i) {
         const Food& pellet = food[i];
-        lanes.x[i] = pellet.eaten ? eatenX : pellet.position.x;
-        lanes.y[i] = pellet.position.y;
-        lanes.radius[i] = pellet.radius;
+        columns.x[i] = pellet.eaten ? eatenX : pellet.position.x;
+        columns.y[i] = pellet.position.y;
+        columns.radius[i] = pellet.radius;
     }
-    lanes.maxRadius = 0.0f;
-    for (const Food& pellet : food) lanes.maxRadius = std::max(lanes.maxRadius, pellet.radius);
-    lanes.sensedValid = false;
+    columns.maxRadius = 0.0f;
+    for (const Food& pellet : food) columns.maxRadius = std::max(columns.maxRadius, pellet.radius);
     for (std::size_t i = food.size(); i < padded; ++i) {
-        lanes.x[i] = eatenX;
-        lanes.y[i] = 0.0f;
-        lanes.radius[i] = 0.0f;
+        columns.x[i] = eatenX;
+        columns.y[i] = 0.0f;
+        columns.radius[i] = 0.0f;
     }
 }
 
-void markEaten(FoodLanes& lanes, std::size_t index) {
-    assert(index < lanes.count);
-    lanes.x[index] = eatenX;
-    lanes.sensedValid = false;
+void markEaten(PelletColumns& columns, std::size_t index) {
+    assert(index < columns.count);
+    columns.x[index] = eatenX;
 }
 
-bool foodLanesMatch(const FoodLanes& lanes, const std::vector<Food>& food) {
-    if (lanes.count != food.size() || lanes.x.size() % laneBlock != 0 || lanes.x.size() < food.size() ||
-        lanes.y.size() != lanes.x.size() || lanes.radius.size() != lanes.x.size())
+bool pelletColumnsMatch(const PelletColumns& columns, const std::vector<Food>& food) {
+    if (columns.count != food.size() || columns.x.size() % laneBlock != 0 || columns.x.size() < food.size() ||
+        columns.y.size() != columns.x.size() || columns.radius.size() != columns.x.size())
         return false;
-    for (std::size_t i = 0; i < lanes.x.size(); ++i) {
+    for (std::size_t i = 0; i < columns.x.size(); ++i) {
         if (i >= food.size()) {
-            if (!std::isnan(lanes.x[i])) return false;
+            if (!std::isnan(columns.x[i])) return false;
             continue;
         }
         const Food& pellet = food[i];
-        if (pellet.eaten != std::isnan(lanes.x[i])) return false;
-        if (!pellet.eaten && !sameBits(lanes.x[i], pellet.position.x)) return false;
-        if (!sameBits(lanes.y[i], pellet.position.y) || !sameBits(lanes.radius[i], pellet.radius)) return false;
+        if (pellet.eaten != std::isnan(columns.x[i])) return false;
+        if (!pellet.eaten && !sameBits(columns.x[i], pellet.position.x)) return false;
+        if (!sameBits(columns.y[i], pellet.position.y) || !sameBits(columns.radius[i], pellet.radius)) return false;
     }
     return true;
 }
@@ -94,20 +91,20 @@ namespace {
 
 using simd::Float8;
 
-// Vectors of W lanes; W is the register width of the level the kernels are
+// Vectors of W columns; W is the register width of the level the kernels are
 // built for, so that comparisons never exceed one register (GCC splits wider
 // arithmetic cleanly, but wider comparisons lane by lane).
 template <int W>
 using Vec = simd::Lanes<W>;
 
-// Squared distances of all lanes into lanes.squares, in double: exact
+// Squared distances of all columns into columns.squares, in double: exact
 // squares, one rounded sum, as in pelletDistance. NaN for eaten pellets.
-ZELVANE_INLINE void squaredDistances(FoodLanes& lanes, Vector2 at) {
+ZELVANE_INLINE void squaredDistances(PelletColumns& columns, Vector2 at) {
     typedef Vec<8>::Double Double8;
-    for (std::size_t i = 0; i < lanes.x.size(); i += 8) {
-        const Double8 dx = __builtin_convertvector(at.x - simd::load<Float8>(&lanes.x[i]), Double8);
-        const Double8 dy = __builtin_convertvector(at.y - simd::load<Float8>(&lanes.y[i]), Double8);
-        simd::store(&lanes.squares[i], dy * dy + dx * dx);
+    for (std::size_t i = 0; i < columns.x.size(); i += 8) {
+        const Double8 dx = __builtin_convertvector(at.x - simd::load<Float8>(&columns.x[i]), Double8);
+        const Double8 dy = __builtin_convertvector(at.y - simd::load<Float8>(&columns.y[i]), Double8);
+        simd::store(&columns.squares[i], dy * dy + dx * dx);
     }
 }
 
@@ -121,11 +118,11 @@ ZELVANE_INLINE void squaredDistances(FoodLanes& lanes, Vector2 at) {
 // float distance is exactly the smallest. Distances that are zero, subnormal
 // or infinite take the plain way.
 template <int W>
-ZELVANE_INLINE NearestPellet nearestKernel(FoodLanes& lanes, Vector2 at) {
+ZELVANE_INLINE NearestPellet nearestKernel(PelletColumns& columns, Vector2 at) {
     typedef typename Vec<W>::Double Double;
-    const std::size_t padded = lanes.x.size();
-    squaredDistances(lanes, at);
-    const double* const squares = lanes.squares.data();
+    const std::size_t padded = columns.x.size();
+    squaredDistances(columns, at);
+    const double* const squares = columns.squares.data();
 
     Double smallest = Double{} + std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < padded; i += W) {
@@ -137,11 +134,11 @@ ZELVANE_INLINE NearestPellet nearestKernel(FoodLanes& lanes, Vector2 at) {
 
     const float distance = static_cast<float>(std::sqrt(m));
     if (m != 0 && !(distance >= std::numeric_limits<float>::min() && distance <= std::numeric_limits<float>::max())) {
-        // No uneaten pellet, or an extreme distance: the plain rule on the lanes.
+        // No uneaten pellet, or an extreme distance: the plain rule on the columns.
         NearestPellet nearest = {0, std::numeric_limits<float>::infinity()};
-        for (std::size_t i = 0; i < lanes.count; ++i) {
-            if (std::isnan(lanes.x[i])) continue;
-            const float d = pelletDistance(at, {lanes.x[i], lanes.y[i]});
+        for (std::size_t i = 0; i < columns.count; ++i) {
+            if (std::isnan(columns.x[i])) continue;
+            const float d = pelletDistance(at, {columns.x[i], columns.y[i]});
             if (d <= nearest.distance) nearest = {i, d};
         }
         return nearest;
@@ -162,7 +159,7 @@ ZELVANE_INLINE NearestPellet nearestKernel(FoodLanes& lanes, Vector2 at) {
 
 // checkCollisionCircleLine for W pellets at once, operation for operation.
 template <int W>
-ZELVANE_INLINE std::size_t firstTouchedKernel(const FoodLanes& lanes, Vector2 p1, Vector2 p2) {
+ZELVANE_INLINE std::size_t firstTouchedKernel(const PelletColumns& columns, Vector2 p1, Vector2 p2) {
     typedef typename Vec<W>::Float Float;
     typedef typename Vec<W>::Int Int;
     const Float zero = {};
@@ -170,10 +167,10 @@ ZELVANE_INLINE std::size_t firstTouchedKernel(const FoodLanes& lanes, Vector2 p1
     const float dx = p2.x - p1.x;
     const float dy = p2.y - p1.y;
     const float len2 = dx * dx + dy * dy;
-    for (std::size_t i = 0; i < lanes.x.size(); i += W) {
-        const Float cx = simd::load<Float>(&lanes.x[i]);  // NaN when eaten: never touches
-        const Float cy = simd::load<Float>(&lanes.y[i]);
-        const Float r = simd::load<Float>(&lanes.radius[i]);
+    for (std::size_t i = 0; i < columns.x.size(); i += W) {
+        const Float cx = simd::load<Float>(&columns.x[i]);  // NaN when eaten: never touches
+        const Float cy = simd::load<Float>(&columns.y[i]);
+        const Float r = simd::load<Float>(&columns.radius[i]);
         Float t = zero;
         if (len2 > 0) t = ((cx - p1.x) * dx + (cy - p1.y) * dy) / len2;
         t = t < zero ? zero : t;
@@ -183,58 +180,55 @@ ZELVANE_INLINE std::size_t firstTouchedKernel(const FoodLanes& lanes, Vector2 p1
         const unsigned touched = simd::laneBits(Int((qx * qx + qy * qy) <= r * r));
         if (touched != 0) return i + static_cast<std::size_t>(__builtin_ctz(touched));  // padding never touches
     }
-    return lanes.count;
+    return columns.count;
 }
 
-NearestPellet nearestPortable(FoodLanes& lanes, Vector2 at) { return nearestKernel<2>(lanes, at); }
-ZELVANE_TARGET_AVX2 NearestPellet nearestAvx2(FoodLanes& lanes, Vector2 at) { return nearestKernel<4>(lanes, at); }
-ZELVANE_TARGET_AVX512 NearestPellet nearestAvx512(FoodLanes& lanes, Vector2 at) { return nearestKernel<8>(lanes, at); }
+NearestPellet nearestPortable(PelletColumns& columns, Vector2 at) { return nearestKernel<2>(columns, at); }
+ZELVANE_TARGET_AVX2 NearestPellet nearestAvx2(PelletColumns& columns, Vector2 at) { return nearestKernel<4>(columns, at); }
+ZELVANE_TARGET_AVX512 NearestPellet nearestAvx512(PelletColumns& columns, Vector2 at) { return nearestKernel<8>(columns, at); }
 
-std::size_t touchedPortable(const FoodLanes& lanes, Vector2 p1, Vector2 p2) {
-    return firstTouchedKernel<4>(lanes, p1, p2);
+std::size_t touchedPortable(const PelletColumns& columns, Vector2 p1, Vector2 p2) {
+    return firstTouchedKernel<4>(columns, p1, p2);
 }
-ZELVANE_TARGET_AVX2 std::size_t touchedAvx2(const FoodLanes& lanes, Vector2 p1, Vector2 p2) {
-    return firstTouchedKernel<8>(lanes, p1, p2);
+ZELVANE_TARGET_AVX2 std::size_t touchedAvx2(const PelletColumns& columns, Vector2 p1, Vector2 p2) {
+    return firstTouchedKernel<8>(columns, p1, p2);
 }
 
 }  // namespace
 
-NearestPellet nearestUneatenPellet(FoodLanes& lanes, Vector2 at) {
-    NearestPellet nearest;
-    switch (simdLevel()) {
-        case SimdLevel::Avx512: nearest = nearestAvx512(lanes, at); break;
-        case SimdLevel::Avx2: nearest = nearestAvx2(lanes, at); break;
-        default: nearest = nearestPortable(lanes, at); break;
+NearestPellet nearestUneatenPellet(PelletColumns& columns, Vector2 at, SimdLevel level) {
+    assert(level <= supportedSimdLevel());
+    switch (level) {
+        case SimdLevel::Avx512: return nearestAvx512(columns, at);
+        case SimdLevel::Avx2: return nearestAvx2(columns, at);
+        default: return nearestPortable(columns, at);
     }
-    lanes.sensedValid = true;
-    lanes.sensedFrom = at;
-    lanes.sensedDistance = nearest.distance;
-    return nearest;
 }
 
 namespace {
 
-// True when no uneaten pellet can touch the mouth, by the latest search: a
+// True when no uneaten pellet can touch the mouth, by the clearance: a
 // touched pellet's centre lies within its radius of the mouth, so within
-// |start - sensedFrom| + |end - start| + maxRadius of where the search
-// stood, and every uneaten pellet lay at least sensedDistance from there.
-// The slack covers the float roundings of the distances and of the touch
-// test (some 1e-7 of the coordinates) many times over.
-bool outOfReach(const FoodLanes& lanes, Vector2 start, Vector2 end) {
-    if (!lanes.sensedValid) return false;
-    const double moved = std::hypot(static_cast<double>(start.x) - lanes.sensedFrom.x,
-                                    static_cast<double>(start.y) - lanes.sensedFrom.y);
+// |start - from| + |end - start| + maxRadius of where the search stood, and
+// every uneaten pellet lay at least `distance` from there. The slack covers
+// the float roundings of the distances and of the touch test (some 1e-7 of
+// the coordinates) many times over.
+bool outOfReach(const PelletColumns& columns, const PelletClearance& clearance, Vector2 start, Vector2 end) {
+    const Vector2 from = clearance.from;
+    const double moved = std::hypot(static_cast<double>(start.x) - from.x, static_cast<double>(start.y) - from.y);
     const double mouth = std::hypot(static_cast<double>(end.x) - start.x, static_cast<double>(end.y) - start.y);
-    const double magnitude = std::fabs(static_cast<double>(lanes.sensedFrom.x)) + std::fabs(static_cast<double>(lanes.sensedFrom.y)) +
+    const double magnitude = std::fabs(static_cast<double>(from.x)) + std::fabs(static_cast<double>(from.y)) +
                              std::fabs(static_cast<double>(start.x)) + std::fabs(static_cast<double>(start.y));
-    const double reach = (moved + mouth + lanes.maxRadius) * (1.0 + 1e-4) + 1.0 + magnitude * 1e-5;
-    return static_cast<double>(lanes.sensedDistance) > reach;  // false for NaN
+    const double reach = (moved + mouth + columns.maxRadius) * (1.0 + 1e-4) + 1.0 + magnitude * 1e-5;
+    return static_cast<double>(clearance.distance) > reach;  // false for NaN
 }
 
 }  // namespace
 
-std::size_t firstTouchedPellet(const FoodLanes& lanes, Vector2 mouthStart, Vector2 mouthEnd) {
-    if (outOfReach(lanes, mouthStart, mouthEnd)) return lanes.count;
-    return simdLevel() >= SimdLevel::Avx2 ? touchedAvx2(lanes, mouthStart, mouthEnd)
-                                          : touchedPortable(lanes, mouthStart, mouthEnd);
+std::size_t firstTouchedPellet(const PelletColumns& columns, Vector2 mouthStart, Vector2 mouthEnd,
+                               const PelletClearance* clearance, SimdLevel level) {
+    assert(level <= supportedSimdLevel());
+    if (clearance != nullptr && outOfReach(columns, *clearance, mouthStart, mouthEnd)) return columns.count;
+    return level >= SimdLevel::Avx2 ? touchedAvx2(columns, mouthStart, mouthEnd)
+                                    : touchedPortable(columns, mouthStart, mouthEnd);
 }

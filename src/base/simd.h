@@ -3,11 +3,12 @@
 // at run time so that one binary runs on any x86-64 processor: 512-bit
 // AVX-512 or 256-bit AVX2 where the processor has them, otherwise the 128-bit
 // SSE2 every x86-64 has. All give the same bits; only the speed differs.
+// Only the tanh of the forward pass gains from 512-bit vectors; the pellet
+// scans run their AVX2 form at that level.
 //
 // The kernels are written once with GCC vector types and forced inline into
 // one wrapper per width; the wrapper compiled with target("avx2") gets AVX2
-// instructions, and so on. Only the tanh of the forward pass gains from
-// 512-bit vectors; the food scans run their AVX2 form at that level.
+// instructions, and so on.
 
 #include <cstdint>
 #include <cstring>
@@ -17,35 +18,26 @@
 
 enum class SimdLevel { Portable, Avx2, Avx512 };  // in rising order
 
-// The best level this processor runs.
+// The best level this processor runs. Asked once, when a world is made (the
+// level is then a setting of that world, passed to the hot loops); nothing
+// here is cached.
 inline SimdLevel supportedSimdLevel() {
 #if defined(__x86_64__) || defined(__i386__)
-    static const SimdLevel level =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")
-            ? SimdLevel::Avx512
-        : __builtin_cpu_supports("avx2") ? SimdLevel::Avx2
-                                         : SimdLevel::Portable;
-    return level;
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")
+               ? SimdLevel::Avx512
+           : __builtin_cpu_supports("avx2") ? SimdLevel::Avx2
+                                            : SimdLevel::Portable;
 #else
     return SimdLevel::Portable;
 #endif
 }
 
-namespace simd_detail {
-inline SimdLevel& activeLevel() {
-    static SimdLevel level = supportedSimdLevel();
-    return level;
-}
-}  // namespace simd_detail
-
-// The level the hot loops use: the supported one unless lowered.
-inline SimdLevel simdLevel() { return simd_detail::activeLevel(); }
-
-// Tests and the benchmark lower it to check and time the portable path;
-// asking for more than the processor has gives what it has.
-inline void setSimdLevel(SimdLevel level) {
-    simd_detail::activeLevel() = level < supportedSimdLevel() ? level : supportedSimdLevel();
+// `level`, or the supported one when that is lower: asking for more than the
+// processor has gives what it has.
+inline SimdLevel usableSimdLevel(SimdLevel level) {
+    const SimdLevel supported = supportedSimdLevel();
+    return level < supported ? level : supported;
 }
 
 inline const char* simdLevelName(SimdLevel level) {

@@ -1,19 +1,26 @@
-#include "sim/world.h"
+#include "world/world.h"
+
+#include <algorithm>
 
 #include "evolution/breeding.h"
 #include "files/file_actions.h"
+#include "network/feed_forward.h"
+#include "sim/feeding.h"
+#include "sim/population.h"
+#include "sim/sensing.h"
 
 void populateWorld(World& world) {
-    spawnFood(world.food);
-    createPopulation(world.animals);
+    spawnFood(world.food, world.rng);
+    createPopulation(world.animals, world.rng);
     world.stats.animalsAlive = static_cast<int32_t>(world.animals.size());
     world.stats.bestAnimal = 0;
+    world.generationSteps = 0;
 }
 
 void resetWorld(World& world) {
     resetRunStats(world.stats);
     world.food.clear();
-    world.animals.clear();  // keeps its storage: bestAnimal is a place in it
+    world.animals.clear();
     populateWorld(world);
 }
 
@@ -36,52 +43,68 @@ void trackBest(const std::vector<Animal>& animals, RunStats& stats) {
     }
 }
 
-void move(Animal& animal, SteeringMode mode, const FrameInput& input) {
+void move(Animal& animal, SteeringMode mode, bool keepSpeed) {
     if (mode == SteeringMode::Momentum)
         moveMomentum(animal);
     else
-        moveKinematic(animal, input);
+        moveKinematic(animal, keepSpeed);
+}
+
+void recordGenerationEnd(World& world) {
+    GenerationEnd& end = world.lastEnd;
+    end.steps = world.generationSteps;
+    end.animalsAlive = world.stats.animalsAlive;
+    end.fitness.clear();
+    for (const Animal& animal : world.animals) end.fitness.push_back(animal.fitness);
+    std::sort(end.fitness.begin(), end.fitness.end());
 }
 
 void endGeneration(World& world) {
+    recordGenerationEnd(world);
     RunStats& stats = world.stats;
+    const float generationBest = stats.generationBest;
     stats.generation = stats.generation + 1;
     stats.animalsAlive = static_cast<int32_t>(world.animals.size());
     stats.generationTime = 0.0f;
     stats.generationBest = 0.0f;
     float sum = 0.0f;
     for (const Animal& animal : world.animals) sum += animal.fitness;
-    stats.history.push_back({stats.generation, sum / static_cast<float>(world.animals.size())});
-    breedNextGeneration(world.animals, world.breedingParents);
-    respawnFood(world.food);
+    stats.history.push_back({stats.generation, sum / static_cast<float>(world.animals.size()), generationBest});
+    breedNextGeneration(world.animals, world.breedingParents, world.rng);
+    respawnFood(world.food, world.rng);
+    world.generationSteps = 0;
 }
 
 }  // namespace
 
-bool updateStep(World& world, SteeringMode mode, const FrameInput& input, FileActionState* files) {
+bool updateStep(World& world, const FrameCommands& commands, FileActionState* files) {
     RunStats& stats = world.stats;
     stats.generationTime = stepSeconds + stats.generationTime;
+    ++world.generationSteps;
+    const SteeringMode mode = world.controls.steeringMode;
+    const bool keepSpeed = commands.has(Command::KeepSpeed);
 
     // Animals act one after another in array order: a meal or a refill by
     // one is seen by every later one in this same step.
     if (world.path == StepPath::Fast) {
-        loadFoodLanes(world.foodLanes, world.food);
+        PelletColumns& columns = world.pelletColumns;
+        loadPelletColumns(columns, world.food);
         for (Animal& animal : world.animals) {
             if (!animal.alive) continue;
-            senseFood(animal, world.food, world.foodLanes);
+            const PelletClearance clearance = senseFood(animal, world.food, columns, world.simd);
             writeInputs(animal);
-            animal.network.feedForward();
-            move(animal, mode, input);
-            eatAndScore(animal, world.food, world.foodLanes, stats.animalsAlive);
+            feedForward(animal.network, world.simd);
+            move(animal, mode, keepSpeed);
+            eatAndScore(animal, world.food, columns, clearance, stats.animalsAlive, world.rng, world.simd);
         }
     } else {
         for (Animal& animal : world.animals) {
             if (!animal.alive) continue;
             senseFood(animal, world.food);
             writeInputs(animal);
-            animal.network.feedForwardReference();
-            move(animal, mode, input);
-            eatAndScore(animal, world.food, stats.animalsAlive);
+            feedForwardReference(animal.network);
+            move(animal, mode, keepSpeed);
+            eatAndScore(animal, world.food, stats.animalsAlive, world.rng);
         }
     }
 
@@ -90,7 +113,7 @@ bool updateStep(World& world, SteeringMode mode, const FrameInput& input, FileAc
         pellet.position.y = stepSeconds * pellet.velocity.y + pellet.position.y;
     }
 
-    if (files != nullptr) handleFileKeys(input, *files, world.animals, stats);
+    if (files != nullptr) handleFileKeys(commands, *files, world.animals, stats);
 
     trackBest(world.animals, stats);
 
@@ -101,14 +124,16 @@ bool updateStep(World& world, SteeringMode mode, const FrameInput& input, FileAc
     return false;
 }
 
-void stepWorld(World& world, WorldControls& controls, const FrameInput& input, FileActionState* files) {
-    if (input.isPressed(Key::Space)) controls.fastMode = !controls.fastMode;
-    if (input.isPressed(Key::R))
+void stepWorld(World& world, const FrameInput& input, FileActionState* files) {
+    const FrameCommands commands = frameCommands(input);
+    WorldControls& controls = world.controls;
+    if (commands.has(Command::FastMode)) controls.fastMode = !controls.fastMode;
+    if (commands.has(Command::SwitchModel))
         controls.steeringMode = controls.steeringMode == SteeringMode::Momentum ? SteeringMode::Kinematic
                                                                                  : SteeringMode::Momentum;
     controls.stepsPerFrame = controls.fastMode ? ticksPerSecond * fastStepFactor : 1;
     world.stats.elapsed = world.stats.elapsed + input.frameTime;
 
     for (int32_t step = 0; step < controls.stepsPerFrame; ++step)
-        updateStep(world, controls.steeringMode, input, step == 0 ? files : nullptr);
+        updateStep(world, commands, step == 0 ? files : nullptr);
 }

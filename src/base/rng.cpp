@@ -1,14 +1,8 @@
-#include "platform/random.h"
+#include "base/rng.h"
 
 #include <utility>
 
 namespace {
-
-struct Xoshiro128 {
-    uint32_t s[4];
-};
-
-Xoshiro128 state = {{0x9e3779b9u, 0x7f4a7c15u, 0xf39cc060u, 0x5ced0cd2u}};
 
 uint64_t splitmix64(uint64_t& x) {
     x += 0x9e3779b97f4a7c15ull;
@@ -22,18 +16,18 @@ uint32_t rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
 }  // namespace
 
-void seedRandom(uint64_t seed) {
+Rng::Rng(uint64_t seed) {
     uint64_t x = seed;
     const uint64_t a = splitmix64(x);
     const uint64_t b = splitmix64(x);
-    state.s[0] = static_cast<uint32_t>(a);
-    state.s[1] = static_cast<uint32_t>(a >> 32);
-    state.s[2] = static_cast<uint32_t>(b);
-    state.s[3] = static_cast<uint32_t>(b >> 32);
+    state[0] = static_cast<uint32_t>(a);
+    state[1] = static_cast<uint32_t>(a >> 32);
+    state[2] = static_cast<uint32_t>(b);
+    state[3] = static_cast<uint32_t>(b >> 32);
 }
 
-uint32_t nextRandom() {
-    uint32_t* s = state.s;
+uint32_t Rng::next() {
+    uint32_t* s = state.data();
     const uint32_t result = rotl(s[1] * 5, 7) * 9;
     const uint32_t t = s[1] << 9;
     s[2] ^= s[0];
@@ -45,10 +39,10 @@ uint32_t nextRandom() {
     return result;
 }
 
-int randomValue(int min, int max) {
+int Rng::randomValue(int min, int max) {
     if (min > max) std::swap(min, max);
     const uint32_t span = static_cast<uint32_t>(max) - static_cast<uint32_t>(min) + 1u;
     // span is 0 only for the full 32-bit range, where every output is valid.
-    const uint32_t r = span == 0 ? nextRandom() : nextRandom() % span;
+    const uint32_t r = span == 0 ? next() : next() % span;
     return static_cast<int>(static_cast<uint32_t>(min) + r);
 }

@@ -2,9 +2,10 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/geometry.h"
+#include "base/geometry.h"
 
-// The keys the program reacts to, by their physical position.
+// The keys the program reacts to, by their physical position. What each one
+// does is written once, in key_map.h.
 enum class Key { F, Space, R, A, W, Down, D, One, Two, Three, Four, Enter, Count };
 
 // Keyboard, mouse and frame time, read once per frame by the platform and

@@ -1,4 +1,4 @@
-#include "dashboard/run_stats.h"
+#include "sim/run_stats.h"
 
 void resetRunStats(RunStats& stats) {
     stats.history.clear();

@@ -8,6 +8,7 @@
 struct GenerationRecord {
     int32_t generation;    // RunStats::generation right after that generation ended: 1, 2, ...
     float averageFitness;  // mean fitness of all animals when it ended, before breeding
+    float generationBest;  // RunStats::generationBest when it ended: the highest fitness seen in it
 };
 
 // The run's record of itself. The world step is its only writer apart from

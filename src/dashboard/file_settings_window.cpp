@@ -1,4 +1,4 @@
-#include "files/file_settings_window.h"
+#include "dashboard/file_settings_window.h"
 
 #include <imgui.h>
 

@@ -1,0 +1,33 @@
+#include "base/key_map.h"
+
+const std::array<KeyBinding, 14> keyBindings = {{
+    {Key::F, Trigger::Pressed, Command::Reset, "F", "reset: new pellets and animals, counters and history cleared"},
+    {Key::Space, Trigger::Pressed, Command::FastMode, "Space", "fast mode on and off (60 simulated seconds per frame)"},
+    {Key::R, Trigger::Pressed, Command::SwitchModel, "R", "switch the locomotion model (Kinematic, Momentum)"},
+    {Key::A, Trigger::Held, Command::FoodLines, "A (held)", "a line from each animal toward its food"},
+    {Key::A, Trigger::Held, Command::KeepSpeed, "A (held)", "suspend the Kinematic slow-down"},
+    {Key::W, Trigger::Held, Command::KeepSpeed, "W (held)", "suspend the Kinematic slow-down"},
+    {Key::Down, Trigger::Held, Command::KeepSpeed, "Down (held)", "suspend the Kinematic slow-down"},
+    {Key::D, Trigger::Held, Command::KeepSpeed, "D (held)", "suspend the Kinematic slow-down"},
+    {Key::One, Trigger::Pressed, Command::NewFileToggle, "1", "export to a new file or to the selected one"},
+    {Key::Two, Trigger::Pressed, Command::ExportModeToggle, "2", "switch between import and export"},
+    {Key::Three, Trigger::Pressed, Command::NextFile, "3", "select the next listed file"},
+    {Key::Four, Trigger::Pressed, Command::UseCurrentToggle, "4", "export the generation's best or the run's best"},
+    {Key::Enter, Trigger::Pressed, Command::FileAction, "Enter", "perform the export or import"},
+    // Not a key of the frame: the platform ends the loop on it.
+    {Key::Count, Trigger::Pressed, Command::Count, "Esc", "quit"},
+}};
+
+// USB HID keyboard usage codes: F 9, Space 44, R 21, A 4, W 26, Down 81, D 7,
+// 1 to 4 30 to 33, Return 40 (the main Enter key, not the keypad's).
+const std::array<int, FrameInput::keyCount> keyUsageCodes = {9, 44, 21, 4, 26, 81, 7, 30, 31, 32, 33, 40};
+
+FrameCommands frameCommands(const FrameInput& input) {
+    FrameCommands commands;
+    for (const KeyBinding& binding : keyBindings) {
+        if (binding.key == Key::Count) continue;
+        const bool on = binding.trigger == Trigger::Pressed ? input.isPressed(binding.key) : input.isDown(binding.key);
+        if (on) commands.active[static_cast<std::size_t>(binding.command)] = true;
+    }
+    return commands;
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include "base/simd.h"
+
+struct Network;
+
+// Computes the outputs of `network` from the inputs held in its layer 0: every
+// neuron of layers 1 to 3 gets a new value and `outputs` the last layer's.
+// Sums each neuron in the same order as feedForwardReference, on the vector
+// path of `level` (one the processor runs: see usableSimdLevel), so the two
+// agree bit for bit on every level.
+void feedForward(Network& network, SimdLevel level);
+
+// The straightforward evaluation, walking each neuron's incoming references,
+// tanh through tanhExactReference; feedForward must agree with it bit for bit.
+void feedForwardReference(Network& network);

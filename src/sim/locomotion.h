@@ -1,0 +1,16 @@
+#pragma once
+#include "sim/animal.h"
+
+// The two ways animals move, one for all animals at once.
+enum class SteeringMode { Kinematic, Momentum };
+
+// Speed along the heading; forward and back change it, right and left turn.
+// `keepSpeed` (a steering key held: W, Down, A or D) suspends the speed decay.
+void moveKinematic(Animal& animal, bool keepSpeed);
+
+// A velocity pushed by thrust along the facing, slowed by drag, capped at 500.
+void moveMomentum(Animal& animal);
+
+// Wraps a heading into [0, 360): the heading is taken as radians by cos and
+// sin, but wrapped at 360.
+float wrapHeading(float heading);

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstddef>
+#include <vector>
+
+#include "base/geometry.h"
+#include "base/simd.h"
+#include "sim/animal.h"
+
+// The pellets as the scans read them: one array per field, so that the
+// nearest-pellet search and the mouth scan run as vector loops. The world step
+// loads it from the food array at the start of every update step and keeps it
+// in step with the only writes the step makes to the food before the drift: a
+// meal (markEaten) and the refill it may trigger (load again). Between steps
+// the food array alone is the truth.
+//
+// An eaten pellet's x is NaN: every comparison with it is false, so the scans
+// pass over it with no flag of their own.
+struct PelletColumns {
+    std::vector<float> x;       // position.x, or NaN when eaten; padded with NaN to a multiple of 8
+    std::vector<float> y;       // position.y; padding 0
+    std::vector<float> radius;  // padding 0
+    std::size_t count = 0;      // pellets, without the padding
+    float maxRadius = 0.0f;     // of all pellets
+    std::vector<double> squares;  // scratch of the nearest-pellet search
+};
+
+void loadPelletColumns(PelletColumns& columns, const std::vector<Food>& food);
+
+// The pellet `index` was eaten.
+void markEaten(PelletColumns& columns, std::size_t index);
+
+// True when `columns` describes `food` exactly (debug checks).
+bool pelletColumnsMatch(const PelletColumns& columns, const std::vector<Food>& food);
+
+// The result of the nearest-pellet search: the nearest uneaten pellet (the
+// last in array order among equal distances) and its distance as a float; with
+// no uneaten pellet, pellet 0 at +infinity.
+struct NearestPellet {
+    std::size_t index;
+    float distance;
+};
+
+// What a search proved: standing at `from`, no uneaten pellet lay nearer than
+// `distance`. It stays true while pellets are only eaten (and the animal that
+// searched moves on); a refill ends it. The mouth scan that follows an
+// animal's own search uses it to skip the scan when no pellet can be in reach.
+struct PelletClearance {
+    Vector2 from;
+    float distance;
+};
+
+// Both searches, on the plain food array and on the columns; they give the
+// same answer.
+NearestPellet nearestUneatenPellet(const std::vector<Food>& food, Vector2 at);
+NearestPellet nearestUneatenPellet(PelletColumns& columns, Vector2 at, SimdLevel level);  // uses columns.squares
+
+// The first uneaten pellet in array order that the segment mouthStart-mouthEnd
+// touches (checkCollisionCircleLine), or the pellet count when there is none.
+// The columns' form takes the clearance of the latest search, if any, valid
+// for the columns as they are now.
+std::size_t firstTouchedPellet(const std::vector<Food>& food, Vector2 mouthStart, Vector2 mouthEnd);
+std::size_t firstTouchedPellet(const PelletColumns& columns, Vector2 mouthStart, Vector2 mouthEnd,
+                               const PelletClearance* clearance, SimdLevel level);

@@ -1,0 +1,75 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/frame_input.h"
+#include "base/key_map.h"
+#include "base/rng.h"
+#include "base/simd.h"
+#include "sim/animal.h"
+#include "sim/locomotion.h"
+#include "sim/pellet_columns.h"
+#include "sim/run_stats.h"
+
+struct FileActionState;
+
+// How the update step computes: the vector scans and forward pass, or the
+// plain pellet scans and the reference forward pass (walking the incoming
+// references, tanh through tanhl). Both give the same bits; the plain one is
+// there to hold the fast one to it, in the tests and in the benchmark.
+enum class StepPath { Fast, Plain };
+
+// The world step's own state for the whole run. Only the keys change it; the
+// reset leaves it alone.
+struct WorldControls {
+    bool fastMode = false;  // Space
+    SteeringMode steeringMode = SteeringMode::Kinematic;  // R
+    int32_t stepsPerFrame = 1;  // 1, or 7200 in fast mode
+};
+
+// How the generation that ended last ended, for logs: what the update step
+// knew just before breeding. Rewritten at every generation end.
+struct GenerationEnd {
+    int32_t steps = 0;         // update steps the generation took
+    int32_t animalsAlive = 0;  // alive in its last step
+    std::vector<float> fitness;  // every animal's fitness before breeding, ascending
+};
+
+// One simulation: everything that decides its future is here, so two worlds
+// run side by side (on two threads, say) without knowing of each other.
+struct World {
+    Rng rng;  // every draw of this world, in the order the rules give
+    std::vector<Animal> animals;
+    std::vector<Food> food;
+    RunStats stats;
+    WorldControls controls;
+    StepPath path = StepPath::Fast;
+    SimdLevel simd = SimdLevel::Portable;  // the vector path of the fast step; one the processor runs
+    int32_t generationSteps = 0;           // update steps of the current generation so far
+    GenerationEnd lastEnd;
+
+    // Scratch of the update step, kept to reuse its storage; nothing in them
+    // outlives a step (or a generation end).
+    PelletColumns pelletColumns;
+    std::vector<Network> breedingParents;
+};
+
+// Simulated seconds per frame in fast mode.
+constexpr int fastStepFactor = 60;
+
+// Creates the pellets, then the animals (so the pellets take the earlier
+// draws), and points the statistics at the new population.
+void populateWorld(World& world);
+
+// The F key: clears the run's counters and history and creates a new world.
+// The elapsed time, the stored best networks and the generator's stream stay.
+void resetWorld(World& world);
+
+// One frame of simulation: Space and R, the elapsed time, then one update
+// step, or 7200 in fast mode. `files` may be null (no file actions).
+void stepWorld(World& world, const FrameInput& input, FileActionState* files);
+
+// One update step in `world.controls.steeringMode`. The file actions run in
+// it when `files` is not null (the frame's first step). Returns true when it
+// ended a generation.
+bool updateStep(World& world, const FrameCommands& commands, FileActionState* files);

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The core library keeps no mutable state of its own: no symbol in a writable
+# data section (initialised or zeroed data, thread-local data: globals,
+# function-level statics and their guards). Read-only-after-relocation data
+# (.data.rel.ro: vtables, tables of pointers) is not state. The one writable
+# symbol the compiler emits itself, the reference to the exception
+# personality routine, is allowed.
+#   no_writable_globals.sh <libzelvane_core.a>
+set -euo pipefail
+found=$(objdump -t -C "$1" |
+    awk '$0 ~ /[[:space:]]\.(data|bss|tdata|tbss)[.[:space:]]/ && $0 !~ /\.data\.rel\.ro/' |
+    grep -v -e 'DW\.ref\.__gxx_personality_v0' -e '[[:space:]]\.\(data\|bss\)[[:space:]]\+0\+[[:space:]]\+\.\(data\|bss\)$' || true)
+if [ -n "$found" ]; then
+    echo "writable data in the core library:"
+    echo "$found"
+    exit 1
+fi
+echo "no writable globals"
