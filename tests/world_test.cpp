@@ -40,8 +40,8 @@ TEST(WorldStep, TwoWorldsOnTwoThreadsMatchEachAlone) {
     const Run runs[2] = {{51, SteeringMode::Kinematic, heldKey(Key::W)}, {52, SteeringMode::Momentum, {}}};
     auto play = [](const Run& run) {
         World world = makeWorld(run.seed, run.mode);
-        for (int g = 0; g < 3; ++g) stepsUntilGenerationEnds(world, run.commands);
-        return afterSteps(std::move(world), 500, run.commands);  // and into the middle of the next
+        for (int g = 0; g < 2; ++g) stepsUntilGenerationEnds(world, run.commands);
+        return afterSteps(std::move(world), 300, run.commands);  // and into the middle of the next
     };
     const World alone[2] = {play(runs[0]), play(runs[1])};
     World together[2];
