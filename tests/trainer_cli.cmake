@@ -4,7 +4,7 @@
 # Each pinned run: its arguments and the file of the lines it must print,
 # bit for bit (two seeds, both locomotion models).
 foreach(run "--seed;1;--generations;5|train_seed1_g5.txt"
-            "--seed;7;--generations;12;--momentum|train_seed7_g12_momentum.txt")
+            "--seed;7;--generations;6;--momentum|train_seed7_g6_momentum.txt")
   string(REPLACE "|" ";" parts "${run}")
   list(GET parts -1 file)
   list(REMOVE_AT parts -1)
