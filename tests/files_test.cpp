@@ -62,25 +62,20 @@ std::vector<std::string> entriesOf(const std::string& directory) {
     return names;
 }
 
-// Runs each test in a fresh empty working directory, where "saves/" is
-// whatever the test makes of it.
+// Gives each test a fresh empty folder; at("name") is a path in it, and
+// "saves/" there is whatever the test makes of it.
 class ScratchDirectory : public testing::Test {
 protected:
     void SetUp() override {
-        previous_ = fs::current_path();
         std::string pattern = (fs::temp_directory_path() / "zelvane-files-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
-        fs::current_path(scratch_);
+        scratch_ = pattern + "/";
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(scratch_);
-    }
+    void TearDown() override { fs::remove_all(scratch_); }
 
-private:
-    fs::path previous_;
-    fs::path scratch_;
+    std::string at(const std::string& name) const { return scratch_ + name; }
+
+    std::string scratch_;  // ends in '/'
 };
 
 }  // namespace
@@ -192,13 +187,13 @@ using WeightFile = ScratchDirectory;
 TEST_F(WeightFile, ExportThenImportGivesEveryAnimalTheWeightsOnly) {
     Rng rng(11);
     const Network source = randomNetwork(rng);
-    ASSERT_TRUE(exportWeights("net.json", source).ok());
-    EXPECT_EQ(entriesOf("."), std::vector<std::string>{"net.json"});  // no temporary file left
+    ASSERT_TRUE(exportWeights(at("net.json"), source).ok());
+    EXPECT_EQ(entriesOf(scratch_), std::vector<std::string>{"net.json"});  // no temporary file left
 
     std::vector<Animal> animals(3);
     for (Animal& animal : animals) animal.network = randomNetwork(rng);
     const Color firstColor = animals[0].network.color;
-    ASSERT_TRUE(importWeights("net.json", animals).ok());
+    ASSERT_TRUE(importWeights(at("net.json"), animals).ok());
     for (const Animal& animal : animals) EXPECT_TRUE(sameWeights(animal.network, source));
     EXPECT_EQ(animals[0].network.color, firstColor);
 
@@ -215,28 +210,28 @@ TEST_F(WeightFile, ExportThenImportGivesEveryAnimalTheWeightsOnly) {
 }
 
 TEST_F(WeightFile, ExportReplacesTheWholeFile) {
-    writeFile("net.json", std::string(100000, 'x'));
-    ASSERT_TRUE(exportWeights("net.json", Network()).ok());
-    EXPECT_EQ(readFile("net.json"), "[]");
-    EXPECT_EQ(entriesOf("."), std::vector<std::string>{"net.json"});
+    writeFile(at("net.json"), std::string(100000, 'x'));
+    ASSERT_TRUE(exportWeights(at("net.json"), Network()).ok());
+    EXPECT_EQ(readFile(at("net.json")), "[]");
+    EXPECT_EQ(entriesOf(scratch_), std::vector<std::string>{"net.json"});
 }
 
 TEST_F(WeightFile, FailedExportSaysSoAndLeavesNothingBehind) {
-    fs::create_directory("taken");
-    for (const std::string path : {"missing/net.json", "taken"}) {
+    fs::create_directory(at("taken"));
+    for (const std::string& path : {at("missing/net.json"), at("taken")}) {
         const WeightFileResult result = exportWeights(path, Network());
         EXPECT_FALSE(result.ok()) << path;
         EXPECT_EQ(result.error.rfind(path, 0), 0u) << result.error;
     }
-    EXPECT_EQ(entriesOf("."), std::vector<std::string>{"taken"});
-    EXPECT_TRUE(entriesOf("taken").empty());
+    EXPECT_EQ(entriesOf(scratch_), std::vector<std::string>{"taken"});
+    EXPECT_TRUE(entriesOf(at("taken")).empty());
 }
 
 TEST_F(WeightFile, BadFileChangesNoAnimal) {
-    fs::create_directory("folder");
-    writeFile("empty.json", "");
-    writeFile("short.json", arrayOf(connectionCount - 1, "0.5"));
-    writeFile("late.json", arrayOf(connectionCount, "0.5") + "x");
+    fs::create_directory(at("folder"));
+    writeFile(at("empty.json"), "");
+    writeFile(at("short.json"), arrayOf(connectionCount - 1, "0.5"));
+    writeFile(at("late.json"), arrayOf(connectionCount, "0.5") + "x");
     struct Case {
         const char* path;
         const char* reason;
@@ -251,8 +246,8 @@ TEST_F(WeightFile, BadFileChangesNoAnimal) {
     for (Animal& animal : animals) animal.network = randomNetwork(rng);
     const std::vector<Animal> before = animals;
     for (const Case& c : cases) {
-        const WeightFileResult result = importWeights(c.path, animals);
-        EXPECT_EQ(result.error.rfind(c.path, 0), 0u) << result.error;
+        const WeightFileResult result = importWeights(at(c.path), animals);
+        EXPECT_EQ(result.error.rfind(at(c.path), 0), 0u) << result.error;
         EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
         for (std::size_t i = 0; i < animals.size(); ++i)
             EXPECT_TRUE(sameWeights(animals[i].network, before[i].network)) << c.path;
@@ -267,6 +262,7 @@ class FileActions : public ScratchDirectory {
 protected:
     void SetUp() override {
         ScratchDirectory::SetUp();
+        state.saveDirectory = saves();
         world = makeWorld(5);
         world.stats.currentBest = world.animals[3].network;
         world.stats.allTimeBest = world.animals[7].network;
@@ -278,6 +274,9 @@ protected:
         handleFileKeys(frameCommands(input), state, world.animals, world.stats);
     }
 
+    // The save directory of these tests, as the window's "saves/" is in its working folder.
+    std::string saves() const { return at("saves/"); }
+
     World world;
     FileActionState state;
 };
@@ -285,18 +284,23 @@ protected:
 }  // namespace
 
 TEST_F(FileActions, ListingWithoutSaveDirectoryIsEmpty) {
-    const FileActionState listed = listSaveFiles();
+    const FileActionState listed = listSaveFiles(saves());
     EXPECT_TRUE(listed.files.empty());
     EXPECT_EQ(listed.selected, 0);
+    EXPECT_EQ(listed.saveDirectory, saves());
+    EXPECT_EQ(FileActionState().saveDirectory, "saves/");  // the window program's, in its working folder
 }
 
 TEST_F(FileActions, ListingNamesEveryEntryOnce) {
-    fs::create_directories("saves/sub");
-    writeFile("saves/a.json", "[]");
-    writeFile("saves/notes.txt", "");
-    std::vector<std::string> files = listSaveFiles().files;
+    fs::create_directories(saves() + "sub");
+    writeFile(saves() + "a.json", "[]");
+    writeFile(saves() + "notes.txt", "");
+    // Without its trailing slash the folder gets one.
+    const FileActionState listed = listSaveFiles(at("saves"));
+    EXPECT_EQ(listed.saveDirectory, saves());
+    std::vector<std::string> files = listed.files;
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"saves/a.json", "saves/notes.txt", "saves/sub"}));
+    EXPECT_EQ(files, (std::vector<std::string>{saves() + "a.json", saves() + "notes.txt", saves() + "sub"}));
 }
 
 TEST_F(FileActions, KeysToggleAndSelectionWraps) {
@@ -316,17 +320,25 @@ TEST_F(FileActions, KeysToggleAndSelectionWraps) {
     EXPECT_FALSE(state.done);
 }
 
-TEST(NewSavePath, TimeStampThenCounterWhenTaken) {
+using NewSavePath = ScratchDirectory;
+
+TEST_F(NewSavePath, TimeStampThenCounterWhenTaken) {
     std::tm may{};
     may.tm_year = 2024 - 1900;
     may.tm_mon = 4;
     may.tm_mday = 1;
     may.tm_hour = 14;
     may.tm_min = 7;
-    EXPECT_EQ(newSavePath({}, may), "saves/2024-05-01 14.07 .json");
-    EXPECT_EQ(newSavePath({"saves/2024-05-01 14.07 .json"}, may), "saves/2024-05-01 14.07 2.json");
-    EXPECT_EQ(newSavePath({"saves/2024-05-01 14.07 .json", "saves/2024-05-01 14.07 2.json"}, may),
-              "saves/2024-05-01 14.07 3.json");
+    const std::string saves = at("saves/");
+    const std::string first = saves + "2024-05-01 14.07 .json";
+    const std::string second = saves + "2024-05-01 14.07 2.json";
+    EXPECT_EQ(newSavePath(saves, {}, may), first);
+    EXPECT_EQ(newSavePath(saves, {first}, may), second);
+    EXPECT_EQ(newSavePath(saves, {first, second}, may), saves + "2024-05-01 14.07 3.json");
+    // A name taken on disk but not listed counts as taken too.
+    fs::create_directory(saves);
+    writeFile(first, "");
+    EXPECT_EQ(newSavePath(saves, {}, may), second);
 }
 
 TEST_F(FileActions, NewFileExportsCreateSavesAndNeverOverwrite) {
@@ -335,7 +347,9 @@ TEST_F(FileActions, NewFileExportsCreateSavesAndNeverOverwrite) {
     ASSERT_EQ(state.files.size(), 1u);
     EXPECT_TRUE(state.done);
     EXPECT_EQ(state.failure, "");
-    EXPECT_TRUE(std::regex_match(state.files[0], std::regex(R"(saves/\d{4}-\d\d-\d\d \d\d\.\d\d \.json)")))
+    ASSERT_EQ(state.files[0].rfind(saves(), 0), 0u) << state.files[0];
+    EXPECT_TRUE(std::regex_match(state.files[0].substr(saves().size()),
+                                 std::regex(R"(\d{4}-\d\d-\d\d \d\d\.\d\d \.json)")))
         << state.files[0];
     const std::string first = readFile(state.files[0]);
     EXPECT_EQ(first, formatWeights(networkWeights(world.stats.currentBest)));
@@ -349,8 +363,8 @@ TEST_F(FileActions, NewFileExportsCreateSavesAndNeverOverwrite) {
 }
 
 TEST_F(FileActions, ExportToSelectedFileAndImportIntoEveryAnimal) {
-    fs::create_directory("saves");
-    state.files = {"saves/a.json"};
+    fs::create_directory(saves());
+    state.files = {saves() + "a.json"};
     state.exportMode = true;
     press({Key::Enter});
     ASSERT_TRUE(state.done && state.failure.empty()) << state.failure;
@@ -370,8 +384,8 @@ TEST_F(FileActions, ExportToSelectedFileAndImportIntoEveryAnimal) {
 }
 
 TEST_F(FileActions, FailuresAreReportedAndChangeNothing) {
-    fs::create_directories("saves/sub");
-    writeFile("saves/short.json", "[1,2,3]");
+    fs::create_directories(saves() + "sub");
+    writeFile(saves() + "short.json", "[1,2,3]");
     const std::vector<Animal> before = world.animals;
     struct Case {
         const char* what;
@@ -381,13 +395,14 @@ TEST_F(FileActions, FailuresAreReportedAndChangeNothing) {
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"import of a short file", false, false, {"saves/short.json"}, "only 3 of the 1248"},
-        {"import of a vanished file", false, false, {"saves/gone.json"}, "no such file"},
-        {"import of a directory", false, false, {"saves/sub"}, "a directory"},
-        {"export onto a directory", true, false, {"saves/sub"}, "saves/sub"},
+        {"import of a short file", false, false, {saves() + "short.json"}, "only 3 of the 1248"},
+        {"import of a vanished file", false, false, {saves() + "gone.json"}, "no such file"},
+        {"import of a directory", false, false, {saves() + "sub"}, "a directory"},
+        {"export onto a directory", true, false, {saves() + "sub"}, "saves/sub"},
     };
     for (const Case& c : cases) {
         state = FileActionState();
+        state.saveDirectory = saves();
         state.exportMode = c.exportMode;
         state.newFile = c.newFile;
         state.files = c.files;
@@ -401,11 +416,11 @@ TEST_F(FileActions, FailuresAreReportedAndChangeNothing) {
         for (std::size_t i = 0; i < world.animals.size(); ++i)
             ASSERT_TRUE(sameWeights(world.animals[i].network, before[i].network)) << c.what;
     }
-    EXPECT_EQ(readFile("saves/short.json"), "[1,2,3]");
+    EXPECT_EQ(readFile(saves() + "short.json"), "[1,2,3]");
 }
 
 TEST_F(FileActions, NewFileThatCannotBeWrittenIsNotListed) {
-    writeFile("saves", "a file where the directory should be");
+    writeFile(at("saves"), "a file where the directory should be");
     state.exportMode = true;
     state.newFile = true;
     testing::internal::CaptureStderr();
@@ -423,7 +438,7 @@ TEST_F(FileActions, EmptyListMakesImportAndExportToSelectedDoNothing) {
     EXPECT_FALSE(state.done);
     EXPECT_TRUE(state.failure.empty());
     EXPECT_TRUE(state.files.empty());
-    EXPECT_FALSE(fs::exists("saves"));
+    EXPECT_FALSE(fs::exists(saves()));
     for (std::size_t i = 0; i < world.animals.size(); ++i)
         EXPECT_TRUE(sameWeights(world.animals[i].network, before[i].network));
 }

@@ -22,7 +22,8 @@ foreach(run "--seed;1;--generations;5|train_seed1_g5.txt"
   endif()
 endforeach()
 
-foreach(args "--seed;-3" "--seed" "--generations;0" "--generations;x" "--bogus" "--import" "--seed;12abc")
+foreach(args "--seed;-3" "--seed" "--generations;0" "--generations;x" "--bogus" "--import" "--seed;12abc"
+    "--seed; -1" "--seed;+1" "--seed; 1" "--generations; -18446744073709551614")
   execute_process(COMMAND ${TRAIN} ${args}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   if(NOT status EQUAL 2)

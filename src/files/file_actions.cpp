@@ -5,11 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/file_io.h"
 #include "files/weight_file.h"
 
 namespace {
-
-const char* const saveDirectory = "saves/";
 
 bool listed(const std::vector<std::string>& files, const std::string& path) {
     return std::find(files.begin(), files.end(), path) != files.end();
@@ -35,15 +34,15 @@ void exportNetwork(FileActionState& state, const RunStats& stats) {
     }
 
     std::error_code error;
-    std::filesystem::create_directories(saveDirectory, error);
+    std::filesystem::create_directories(state.saveDirectory, error);
     if (error) {
-        report(state, "Export", {std::string("cannot create ") + saveDirectory + ": " + error.message()});
+        report(state, "Export", {"cannot create " + state.saveDirectory + ": " + error.message()});
         return;
     }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::string path = newSavePath(state.files, local);
+    const std::string path = newSavePath(state.saveDirectory, state.files, local);
     const WeightFileResult result = exportWeights(path, network);
     // A file that was not written is not offered for import.
     if (result.ok()) state.files.push_back(path);
@@ -52,10 +51,10 @@ void exportNetwork(FileActionState& state, const RunStats& stats) {
 
 }  // namespace
 
-std::string newSavePath(const std::vector<std::string>& files, const std::tm& now) {
+std::string newSavePath(const std::string& directory, const std::vector<std::string>& files, const std::tm& now) {
     char stamp[64];
     const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H.%M ", &now);
-    const std::string base = saveDirectory + std::string(stamp, length);
+    const std::string base = directory + std::string(stamp, length);
     std::string path = base + ".json";
     for (int counter = 2; listed(files, path) || onDisk(path); ++counter)
         path = base + std::to_string(counter) + ".json";
@@ -82,10 +81,15 @@ void handleFileKeys(const FrameCommands& commands, FileActionState& state, std::
     }
 }
 
-FileActionState listSaveFiles() {
+FileActionState listSaveFiles(const std::string& directory) {
     FileActionState state;
+    state.saveDirectory = directory;
+    if (!directory.empty() && directory.back() != '/') state.saveDirectory += '/';
     std::error_code error;
-    for (std::filesystem::directory_iterator it(saveDirectory, error), end; !error && it != end; it.increment(error))
-        state.files.push_back(saveDirectory + it->path().filename().string());
+    for (std::filesystem::directory_iterator it(state.saveDirectory, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!isTemporaryFileName(name)) state.files.push_back(state.saveDirectory + name);
+    }
     return state;
 }

@@ -16,7 +16,8 @@ struct FileActionState {
     bool exportMode = false;  // Enter exports (true) or imports (false) (key 2)
     bool done = false;        // an action was performed; the File Settings window shows and clears it
     bool useCurrent = false;  // export the generation's best (true) or the run's best (false) (key 4)
-    std::vector<std::string> files;  // "saves/" + entry name, in listing order; new exports append
+    std::string saveDirectory = "saves/";  // where files are listed from and new files go, ending in '/'
+    std::vector<std::string> files;  // saveDirectory + entry name, in listing order; new exports append
     int32_t selected = 0;            // index into files for import and export (key 3)
     // Why the latest action failed, in words; empty after a success. While
     // `done` is set, a non-empty failure turns the confirmation into the
@@ -24,17 +25,21 @@ struct FileActionState {
     std::string failure;
 };
 
-// Lists "saves/" (one level, in the order the file system gives the entries)
-// into a fresh state. The window program calls it during static
-// initialisation, before its entry runs.
-FileActionState listSaveFiles();
+// Lists `directory` (one level, in the order the file system gives the
+// entries) into a fresh state whose saveDirectory it becomes, with a '/'
+// added if it has none. Every entry is listed except the temporary files of
+// an export (see isTemporaryFileName), which are never offered for import,
+// not even one left behind by an export that was killed. A missing or
+// unreadable directory lists nothing. The window program lists "saves/"
+// during static initialisation, before its entry runs.
+FileActionState listSaveFiles(const std::string& directory = "saves/");
 
 // Takes the commands of keys 1 to 4 and Enter, in that order, and performs
 // the file action.
 // Runs once per frame, in the frame's first update step.
 //
 // Enter exports `stats.currentBest` or `stats.allTimeBest` to the selected
-// file or to a new one (creating "saves/" if needed), or imports the selected
+// file or to a new one (creating `state.saveDirectory` if needed), or imports the selected
 // file into every animal. Either way `done` is set and `failure` says whether
 // it worked; a failure is also written to standard error, and changes no
 // animal and adds no file. With no file listed, import and export to the
@@ -42,7 +47,7 @@ FileActionState listSaveFiles();
 void handleFileKeys(const FrameCommands& commands, FileActionState& state, std::vector<Animal>& animals,
                     const RunStats& stats);
 
-// The path of a new weight file exported at local time `now`:
-// "saves/" + "%Y-%m-%d %H.%M " + ".json". When that name is taken (on disk or
-// in `files`), the first free one of "... 2.json", "... 3.json", ...
-std::string newSavePath(const std::vector<std::string>& files, const std::tm& now);
+// The path of a new weight file exported at local time `now`: `directory`
+// (ending in '/') + "%Y-%m-%d %H.%M " + ".json". When that name is taken (on
+// disk or in `files`), the first free one of "... 2.json", "... 3.json", ...
+std::string newSavePath(const std::string& directory, const std::vector<std::string>& files, const std::tm& now);

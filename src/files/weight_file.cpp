@@ -1,16 +1,12 @@
 #include "files/weight_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <new>
 
 #include <nlohmann/json.hpp>
+
+#include "files/file_io.h"
 
 namespace {
 
@@ -107,24 +103,6 @@ ParsedWeights failed(std::string error) {
     return result;
 }
 
-std::string systemError(int error) { return std::generic_category().message(error); }
-
-// write() until everything is out; false with errno set on failure.
-bool writeAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::vector<float> networkWeights(const Network& network) {
@@ -142,6 +120,9 @@ std::string formatWeights(const std::vector<float>& weights) {
 
 ParsedWeights parseWeights(std::string_view text, std::size_t count) {
     if (text.empty()) return failed("empty file");
+    // What a sparse or zero-filled file holds; the parser would only name the first byte.
+    if (text.find_first_not_of('\0') == std::string_view::npos)
+        return failed("not JSON: only NUL bytes (" + std::to_string(text.size()) + " of them)");
     ParsedWeights result;
     result.weights.reserve(count);
     WeightReader reader(count, result.weights);
@@ -154,31 +135,17 @@ ParsedWeights parseWeights(std::string_view text, std::size_t count) {
 }
 
 ParsedWeights readWeightFile(const std::string& path, std::size_t count) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (status.type() == fs::file_type::not_found) return failed(path + ": no such file");
-    if (error) return failed(path + ": cannot read: " + error.message());
-    if (status.type() == fs::file_type::directory) return failed(path + ": a directory, not a weight file");
-    // A pipe or a device could block or never end.
-    if (status.type() != fs::file_type::regular) return failed(path + ": not a regular file");
-
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return failed(path + ": cannot open: " + systemError(errno));
-    std::string text;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (!error) text.reserve(static_cast<std::size_t>(size));
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    const bool readFailed = std::ferror(file) != 0;
-    const int readError = errno;
-    std::fclose(file);
-    if (readFailed) return failed(path + ": cannot read: " + systemError(readError));
-
-    ParsedWeights parsed = parseWeights(text, count);
-    if (!parsed.ok()) parsed.error = path + ": " + parsed.error;
-    return parsed;
+    try {
+        const FileText file = readSmallFile(path, weightFileLimit);
+        if (!file.ok()) return failed(file.error);
+        ParsedWeights parsed = parseWeights(file.text, count);
+        if (!parsed.ok()) parsed.error = path + ": " + parsed.error;
+        return parsed;
+    } catch (const std::bad_alloc&) {
+        return failed(path + ": not enough memory to read it");
+    } catch (const std::exception& exception) {
+        return failed(path + ": " + exception.what());
+    }
 }
 
 void applyWeights(const std::vector<float>& weights, Network& network) {
@@ -187,39 +154,11 @@ void applyWeights(const std::vector<float>& weights, Network& network) {
 }
 
 WeightFileResult exportWeights(const std::string& path, const Network& network) {
-    namespace fs = std::filesystem;
-    const std::string text = formatWeights(networkWeights(network));
-
-    // A hidden name beside the target, unique to this process and attempt, so
-    // two writers never share one temporary file.
-    const fs::path target(path);
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = (target.parent_path() / ("." + target.filename().string() + "." +
-                                             std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp"))
-                        .string();
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+    try {
+        return {writeFileAtomically(path, formatWeights(networkWeights(network))).error};
+    } catch (const std::exception& exception) {  // the text itself could not be built
+        return {path + ": cannot write: " + exception.what()};
     }
-    if (fd < 0) return {path + ": cannot write: " + systemError(errno)};
-
-    // The data reaches the disk before the rename makes it the file's content.
-    bool written = writeAll(fd, text) && ::fsync(fd) == 0;
-    int error = written ? 0 : errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return {path + ": cannot write: " + systemError(error)};
-    }
-    return {};
 }
 
 WeightFileResult importWeights(const std::string& path, std::vector<Animal>& animals) {

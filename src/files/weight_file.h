@@ -46,20 +46,26 @@ std::string formatWeights(const std::vector<float>& weights);
 // least `count` elements. Only the first `count` are kept.
 ParsedWeights parseWeights(std::string_view text, std::size_t count);
 
-// Reads and checks a weight file (see parseWeights); error texts start with
-// the path.
+// The largest weight file read: a file of 1248 weights is about 25 kB, so
+// this allows for any spacing, and bounds what a file can make us allocate.
+constexpr std::size_t weightFileLimit = std::size_t{64} << 20;  // 64 MiB
+
+// Reads and checks a weight file (see parseWeights and readSmallFile, which
+// refuses anything but a regular file of at most weightFileLimit bytes);
+// error texts start with the path. Never throws.
 ParsedWeights readWeightFile(const std::string& path, std::size_t count);
 
 // Writes `weights` over the first weights of `network` (at most its
 // connection count), through setWeight. Nothing else of the network changes.
 void applyWeights(const std::vector<float>& weights, Network& network);
 
-// Writes the weights of `network` to `path`, replacing any file of that name.
-// The text goes to a temporary file in the same directory first, which is
-// then renamed over the target, so a failure never leaves a half-written file
-// where a good one was. Does not create directories.
+// Writes the weights of `network` to `path` through writeFileAtomically: a
+// regular file is replaced in one step, never left half-written; links are
+// followed; character devices and fifos are written directly. Does not create
+// directories. Never throws.
 WeightFileResult exportWeights(const std::string& path, const Network& network);
 
 // Reads `path` once and, only if it is a usable weight file for their
 // networks, gives every animal its weights. On failure no animal changes.
+// Never throws.
 WeightFileResult importWeights(const std::string& path, std::vector<Animal>& animals);

@@ -41,8 +41,9 @@ int usageError(const char* message, const char* detail) {
     return 2;
 }
 
+// Digits only: strtoull alone would skip leading blanks and take a sign.
 bool parseUnsigned(const char* text, unsigned long long& value) {
-    if (text == nullptr || *text == '\0' || *text == '-' || *text == '+') return false;
+    if (text == nullptr || *text == '\0' || std::strspn(text, "0123456789") != std::strlen(text)) return false;
     char* end = nullptr;
     errno = 0;
     value = std::strtoull(text, &end, 10);

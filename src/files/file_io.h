@@ -1,0 +1,67 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Reading and writing the small files a user keeps beside the program (weight
+// files, saved runs), hardened against whatever a folder may hold in their
+// place: pipes, devices, links, files larger than memory, names at the length
+// limit, and writes killed halfway.
+
+// The text of a file, or why there is none.
+struct FileText {
+    std::string text;   // the whole file when error is empty, else nothing
+    std::string error;  // in words, starting with the path; empty when the text is usable
+
+    bool ok() const { return error.empty(); }
+};
+
+// The outcome of a write. An empty `error` means it worked; otherwise it says
+// in words what went wrong, starting with the path.
+struct FileWrite {
+    std::string error;
+
+    bool ok() const { return error.empty(); }
+};
+
+// Reads a regular file of at most `limitBytes` bytes (symbolic links are
+// followed). Refuses, without reading and without ever blocking: a missing
+// path, a directory, a fifo, a device or a socket, and a file larger than the
+// limit, with a message that gives its size and the limit. A file that grows
+// past the limit while being read is refused too, so nothing allocates more
+// than the limit. Never throws.
+FileText readSmallFile(const std::string& path, std::size_t limitBytes);
+
+// Writes `text` to `path`, as shell redirection would but without ever
+// leaving a half-written file where a complete one was. Never throws, and
+// never creates folders.
+//  - A new or existing regular file is replaced atomically: the text goes to
+//    a short temporary file of our own in the same folder (see
+//    isTemporaryFileName), reaches the disk, and is then renamed over the
+//    target. A replaced file keeps its permission bits and, where the system
+//    allows, its owner and group. A file we may not write is refused, as the
+//    shell would refuse it, even though the folder would allow the rename.
+//  - A symbolic link is followed to its final target, which is replaced as
+//    above (or created, for a dangling link); the link itself stays.
+//  - A file with more than one hard link is replaced like any other: the
+//    given name gets the new text in one step, and the other names keep the
+//    old file. Writing through every name in place would lose the guarantee
+//    of never leaving half a file.
+//  - An existing character device or fifo is opened and written directly.
+//    A fifo with no reader is refused at once rather than waited on. A
+//    closed pipe gives an error, not a SIGPIPE.
+//  - Directories, block devices and sockets are refused.
+FileWrite writeFileAtomically(const std::string& path, std::string_view text);
+
+// Writes all of `text` to the open descriptor `fd`, retrying after signals
+// and short writes. A pipe whose reader has gone gives EPIPE instead of
+// raising SIGPIPE. Returns 0, or the errno of the failure.
+int writeToDescriptor(int fd, std::string_view text);
+
+// The name of the temporary file for attempt `attempt` of this process:
+// ".zelvane-" + process id + "-" + attempt + ".tmp", at most 40 bytes.
+std::string temporaryFileName(int attempt);
+
+// Whether `name` (a folder entry's name, without its folder) is one of our
+// temporary files, including one left behind by a killed writer.
+bool isTemporaryFileName(std::string_view name);
