@@ -50,7 +50,7 @@ endif()
 execute_process(COMMAND truncate -s 30G huge.json WORKING_DIRECTORY ${WORK})
 execute_process(COMMAND truncate -s 4096 zeros.json WORKING_DIRECTORY ${WORK})
 execute_process(COMMAND mkfifo lonely.fifo WORKING_DIRECTORY ${WORK})
-foreach(case "huge.json|too large: 32212254720 bytes, more than the 67108864 bytes allowed"
+foreach(case "huge.json|too large: 32212254720 bytes, more than the 16777216 bytes allowed"
              "zeros.json|not JSON: only NUL bytes \\(4096 of them\\)"
              "lonely.fifo|a fifo, not a regular file")
   string(REPLACE "|" ";" case "${case}")

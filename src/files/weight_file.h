@@ -46,9 +46,11 @@ std::string formatWeights(const std::vector<float>& weights);
 // least `count` elements. Only the first `count` are kept.
 ParsedWeights parseWeights(std::string_view text, std::size_t count);
 
-// The largest weight file read: a file of 1248 weights is about 25 kB, so
-// this allows for any spacing, and bounds what a file can make us allocate.
-constexpr std::size_t weightFileLimit = std::size_t{64} << 20;  // 64 MiB
+// The largest weight file read. A file of 1248 weights is about 25 kB
+// (about 31 kB pretty-printed), so this allows for any spacing, and it bounds
+// both what a file can make us allocate and how long an import of a valid
+// file can hold up the window (see zelvane-import-bench).
+constexpr std::size_t weightFileLimit = std::size_t{16} << 20;  // 16 MiB
 
 // Reads and checks a weight file (see parseWeights and readSmallFile, which
 // refuses anything but a regular file of at most weightFileLimit bytes);
