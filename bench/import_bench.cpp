@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "files/weight_file.h"
-#include "platform/random.h"
+#include "base/rng.h"
+#include "network/network.h"
 
 namespace {
 
@@ -51,10 +52,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    seedRandom(1);
+    Rng rng(1);
     std::vector<Animal> animals(50);
-    for (Animal& animal : animals) animal.network = randomNetwork();
-    const std::vector<float> weights = networkWeights(randomNetwork());
+    for (Animal& animal : animals) animal.network = randomNetwork(rng);
+    const std::vector<float> weights = networkWeights(randomNetwork(rng));
 
     std::string folder = (std::filesystem::temp_directory_path() / "zelvane-import-bench-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr) {

@@ -26,7 +26,8 @@
 #include "files/file_actions.h"
 #include "files/file_io.h"
 #include "files/weight_file.h"
-#include "platform/random.h"
+#include "base/rng.h"
+#include "network/network.h"
 
 namespace fs = std::filesystem;
 
@@ -197,9 +198,9 @@ TEST_F(WeightFileBound, HugeAndZeroFilledFilesAreRefusedAndChangeNoAnimal) {
         {"limit.json", weightFileLimit, "not JSON: only NUL bytes (" + limit + " of them)"},
         {"zeros.json", 4096, "not JSON: only NUL bytes (4096 of them)"},
     };
-    seedRandom(21);
+    Rng rng(21);
     std::vector<Animal> animals(2);
-    for (Animal& animal : animals) animal.network = randomNetwork();
+    for (Animal& animal : animals) animal.network = randomNetwork(rng);
     const std::vector<float> before = networkWeights(animals[1].network);
     for (const Case& c : cases) {
         sparseFile(at(c.name), c.size);

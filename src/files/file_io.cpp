@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <new>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -278,23 +277,21 @@ bool allDigits(std::string_view text) {
 
 }  // namespace
 
+// Both work through system calls and error codes; only an allocation can
+// throw in them (std::bad_alloc), and that must not end the program.
 FileText readSmallFile(const std::string& path, std::size_t limitBytes) {
     try {
         return readBounded(path, limitBytes);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return refused(path + ": not enough memory to read it");
-    } catch (const std::exception& exception) {
-        return refused(path + ": cannot read: " + exception.what());
     }
 }
 
 FileWrite writeFileAtomically(const std::string& path, std::string_view text) {
     try {
         return writeFile(path, text);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return {path + ": cannot write: not enough memory"};
-    } catch (const std::exception& exception) {
-        return {path + ": cannot write: " + exception.what()};
     }
 }
 

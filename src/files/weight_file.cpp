@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include <nlohmann/json.hpp>
 
@@ -141,10 +140,8 @@ ParsedWeights readWeightFile(const std::string& path, std::size_t count) {
         ParsedWeights parsed = parseWeights(file.text, count);
         if (!parsed.ok()) parsed.error = path + ": " + parsed.error;
         return parsed;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {  // only an allocation can throw here: the parser reports errors through the reader
         return failed(path + ": not enough memory to read it");
-    } catch (const std::exception& exception) {
-        return failed(path + ": " + exception.what());
     }
 }
 
@@ -156,8 +153,8 @@ void applyWeights(const std::vector<float>& weights, Network& network) {
 WeightFileResult exportWeights(const std::string& path, const Network& network) {
     try {
         return {writeFileAtomically(path, formatWeights(networkWeights(network))).error};
-    } catch (const std::exception& exception) {  // the text itself could not be built
-        return {path + ": cannot write: " + exception.what()};
+    } catch (...) {  // the text could not be allocated
+        return {path + ": cannot write: not enough memory"};
     }
 }
 
