@@ -1,10 +1,13 @@
 // zelvane-import-bench: times importWeights (open, read, parse, apply to 50
 // animals) on valid weight files just under the size bound, the largest an
 // import will ever read, and reports the median of the repeats for each kind
-// of padding after the 1248 weights.
+// of padding after the 1248 weights: the time on the clock, and the
+// processor time of this thread, which a shared machine's load does not
+// stretch (reading the file costs system time, which is counted too).
 //
 //   zelvane-import-bench [--repeats N]
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +40,17 @@ std::string fileText(const std::vector<float>& weights, const Padding& padding) 
     text.reserve(weightFileLimit);
     while (text.size() + element + 1 <= weightFileLimit) text += padding.element;
     return text + "]";
+}
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 }  // namespace
@@ -74,10 +88,13 @@ int main(int argc, char** argv) {
         const std::string text = fileText(weights, padding);
         std::ofstream(path, std::ios::binary) << text;
         std::vector<double> seconds;
+        std::vector<double> processor;
         for (int r = 0; r < repeats; ++r) {
+            const double startProcessor = threadSeconds();
             const auto start = std::chrono::steady_clock::now();
             const WeightFileResult result = importWeights(path, animals);
             seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            processor.push_back(threadSeconds() - startProcessor);
             if (!result.ok() || networkWeights(animals[49].network) != weights) {
                 std::fprintf(stderr, "zelvane-import-bench: import failed: %s\n", result.error.c_str());
                 status = 1;
@@ -85,9 +102,9 @@ int main(int argc, char** argv) {
             }
         }
         if (status != 0) break;
-        std::sort(seconds.begin(), seconds.end());
-        std::printf("  %-18s %9zu bytes  %7.3f s  (fastest %.3f s, slowest %.3f s)\n", padding.name, text.size(),
-                    seconds[seconds.size() / 2], seconds.front(), seconds.back());
+        std::printf("  %-18s %9zu bytes  %6.3f s on the clock (slowest %.3f s), %6.3f s of processor\n",
+                    padding.name, text.size(), median(seconds), *std::max_element(seconds.begin(), seconds.end()),
+                    median(processor));
     }
     std::filesystem::remove_all(folder);
     return status;
