@@ -4,12 +4,13 @@
 # function-level statics and their guards). Read-only-after-relocation data
 # (.data.rel.ro: vtables, tables of pointers) is not state. The one writable
 # symbol the compiler emits itself, the reference to the exception
-# personality routine, is allowed.
+# personality routine, is allowed, as are section symbols. Instrumented
+# (sanitizer) builds add globals of their own and are not checked.
 #   no_writable_globals.sh <libzelvane_core.a>
 set -euo pipefail
 found=$(objdump -t -C "$1" |
     awk '$0 ~ /[[:space:]]\.(data|bss|tdata|tbss)[.[:space:]]/ && $0 !~ /\.data\.rel\.ro/' |
-    grep -v -e 'DW\.ref\.__gxx_personality_v0' -e '[[:space:]]\.\(data\|bss\)[[:space:]]\+0\+[[:space:]]\+\.\(data\|bss\)$' || true)
+    grep -v -e 'DW\.ref\.__gxx_personality_v0' -e '^[0-9a-f]* l *d ' || true)
 if [ -n "$found" ]; then
     echo "writable data in the core library:"
     echo "$found"
