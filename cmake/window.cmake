@@ -4,6 +4,13 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 find_package(OpenGL REQUIRED)
+# Debian builds the SDL2 and OpenGL 3 backends into libimgui and ships their
+# headers in backends/ under the library's include directory.
+pkg_get_variable(IMGUI_INCLUDEDIR imgui includedir)
+set(IMGUI_BACKENDS_DIR ${IMGUI_INCLUDEDIR}/backends)
+if(NOT EXISTS ${IMGUI_BACKENDS_DIR}/imgui_impl_sdl.h OR NOT EXISTS ${IMGUI_BACKENDS_DIR}/imgui_impl_opengl3.h)
+  message(FATAL_ERROR "Dear ImGui's SDL2 and OpenGL 3 backend headers are not in ${IMGUI_BACKENDS_DIR}")
+endif()
 
 # Everything of the window program but its entry, so that tests can drive the
 # dashboard, the renderer and the input snapshot.
@@ -20,9 +27,25 @@ add_library(zelvane_window STATIC
   src/dashboard/generation_list.cpp
   src/dashboard/file_settings_window.cpp
 )
-target_include_directories(zelvane_window PUBLIC /usr/include/imgui/backends)
+target_include_directories(zelvane_window PUBLIC ${IMGUI_BACKENDS_DIR})
 target_link_libraries(zelvane_window PUBLIC
   zelvane_core PkgConfig::IMGUI PkgConfig::SDL2_MIXER PkgConfig::SDL2 OpenGL::GL ${CMAKE_DL_LIBS})
 
 add_executable(zelvane src/app/main.cpp)
 target_link_libraries(zelvane PRIVATE zelvane_window)
+
+# The music installs into the data directory. The program looks for it there
+# when its working folder has none, by a path relative to its own folder, so
+# that an install whose prefix is chosen only at install time (cmake --install
+# --prefix, DESTDIR) finds it too. Only an absolute data directory is compiled
+# in as it is.
+set(ZELVANE_DATA_DIR ${CMAKE_INSTALL_DATADIR}/zelvane)
+if(IS_ABSOLUTE ${CMAKE_INSTALL_DATADIR} OR IS_ABSOLUTE ${CMAKE_INSTALL_BINDIR})
+  set(ZELVANE_MUSIC_DIR ${CMAKE_INSTALL_FULL_DATADIR}/zelvane)
+else()
+  file(RELATIVE_PATH ZELVANE_MUSIC_DIR /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${ZELVANE_DATA_DIR})
+endif()
+target_compile_definitions(zelvane PRIVATE
+  ZELVANE_VERSION="${PROJECT_VERSION}" ZELVANE_MUSIC_DIR="${ZELVANE_MUSIC_DIR}")
+install(TARGETS zelvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES "assets/(16432).mp3" DESTINATION ${ZELVANE_DATA_DIR})

@@ -1,5 +1,5 @@
-# Runs zelvane-train as a user would: the lines of pinned runs, and the exit
-# status and message of bad arguments.
+# Runs zelvane-train as a user would: the lines of pinned runs, its version,
+# and the exit status and message of bad arguments.
 
 # Each pinned run: its arguments and the file of the lines it must print,
 # bit for bit (two seeds, both locomotion models).
@@ -21,6 +21,12 @@ foreach(run "--seed;1;--generations;5|train_seed1_g5.txt"
     message(FATAL_ERROR "zelvane-train wrote to standard error without a terminal: ${err}")
   endif()
 endforeach()
+
+execute_process(COMMAND ${TRAIN} --version
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "zelvane-train ${VERSION}\n" OR NOT err STREQUAL "")
+  message(FATAL_ERROR "zelvane-train --version exited with ${status}, printed \"${out}\" and \"${err}\"")
+endif()
 
 foreach(args "--seed;-3" "--seed" "--generations;0" "--generations;x" "--bogus" "--import" "--seed;12abc"
     "--seed; -1" "--seed;+1" "--seed; 1" "--generations; -18446744073709551614")

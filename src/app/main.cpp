@@ -1,6 +1,9 @@
 // Zelvane: 50 animals, each steered by its own small neural network, chase
 // drifting food; the fittest breed the next generation.
 
+#include <cstdio>
+#include <cstring>
+
 #include "app/world_renderer.h"
 #include "dashboard/dashboard.h"
 #include "files/file_actions.h"
@@ -17,15 +20,42 @@ namespace {
 // the entry runs. Lives for the whole program; the reset leaves it alone.
 FileActionState saveFiles = listSaveFiles();
 
+const char* const usageText =
+    "usage: zelvane [--version]\n"
+    "  --version   print the program's version and exit\n";
+
+const int runWindow = -1;
+
+// Reads the command line before anything opens, so that it needs no display.
+// Returns runWindow to go on, else the status to exit with.
+int handleArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("zelvane %s\n", ZELVANE_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usageText, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "zelvane: unknown argument %s\n%s", argv[i], usageText);
+        return 2;
+    }
+    return runWindow;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int status = handleArguments(argc, argv);
+    if (status != runWindow) return status;
+
     AppWindow window;
     if (!openWindow(window, "Zelvane", worldWidth, worldHeight)) return 1;
     const uint64_t seed = startSeed();
     setupUi(window);
 
-    Music music = startMusic("(16432).mp3");
+    Music music = startMusic(findMusic("(16432).mp3", ZELVANE_MUSIC_DIR).c_str());
     World world = makeWorld(seed);
     FramePacer pacer(ticksPerSecond);
 

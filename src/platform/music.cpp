@@ -5,6 +5,33 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+namespace {
+
+bool readable(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace
+
+std::string findMusic(const char* name, const char* dataDir) {
+    if (readable(name)) return name;
+    std::string installed;
+    if (dataDir[0] == '/') {
+        installed = dataDir;
+    } else if (char* base = SDL_GetBasePath()) {  // the program's folder, with a trailing '/'
+        installed = std::string(base) + dataDir;
+        SDL_free(base);
+    } else {
+        return name;
+    }
+    installed += '/';
+    installed += name;
+    return readable(installed) ? installed : name;
+}
+
 Music startMusic(const char* path) {
     Music music;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 struct _Mix_Music;
 
 // The background music: one file looped for the whole run. Without an audio
@@ -8,6 +10,12 @@ struct Music {
     bool deviceOpen = false;
     _Mix_Music* stream = nullptr;  // null: nothing plays
 };
+
+// Where to play the music from: the file `name` in the working folder when it
+// is there, else the copy installed with the program in `dataDir` (relative to
+// the program's own folder, or absolute), else `name` itself, so that the
+// message about the missing music names the file a user can put in place.
+std::string findMusic(const char* name, const char* dataDir);
 
 // Opens the audio device, loads the file and starts it looping. Says on
 // standard error why the program stays silent, if it does, and carries on.

@@ -19,13 +19,14 @@ namespace {
 
 const char* const usageText =
     "usage: zelvane-train [--seed N] [--generations N] [--momentum] [--hold-key]\n"
-    "                     [--import FILE] [--export FILE]\n"
+    "                     [--import FILE] [--export FILE] [--version]\n"
     "  --seed N          seed of the random generator (default 1)\n"
     "  --generations N   generations to run, at least 1 (default 10)\n"
     "  --momentum        animals move by the Momentum model instead of Kinematic\n"
     "  --hold-key        hold W for the whole run (no Kinematic speed decay)\n"
     "  --import FILE     load a weight file into every animal before the run\n"
-    "  --export FILE     write the run's best network to FILE at the end\n";
+    "  --export FILE     write the run's best network to FILE at the end\n"
+    "  --version         print the program's version and exit\n";
 
 struct Options {
     uint64_t seed = 1;
@@ -76,6 +77,9 @@ int parseOptions(int argc, char** argv, Options& options) {
             ++i;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(usageText, stdout);
+            return -1;
+        } else if (arg == "--version") {
+            std::printf("zelvane-train %s\n", ZELVANE_VERSION);
             return -1;
         } else {
             return usageError("unknown argument ", argv[i]);

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The project as a distribution installs it: cmake --install into a fresh
+# prefix, then both programs run from there. The window program, started from
+# an empty working folder, plays the installed music.
+#   install_e2e.sh <cmake> <build dir> <config> <version> <window ON|OFF>
+#                  <trainer lines for seed 1> <bindir> <datadir> <docdir>
+set -uo pipefail
+
+cmake=$1
+build=$2
+config=$3
+version=$4
+window=$5
+expected=$(realpath "$6")
+bindir=$7
+datadir=$8
+docdir=$9
+
+if [ "$window" = ON ]; then
+    program=""  # set once installed
+    . "$(dirname "$0")/xvfb_session.sh"
+else
+    work=$(mktemp -d)
+    failures=0
+    trap 'rm -rf "$work"' EXIT
+    fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+    pass() { echo "ok: $*"; }
+fi
+
+finish() {
+    if [ "$failures" -gt 0 ]; then
+        echo "$failures check(s) failed"
+        exit 1
+    fi
+    echo "all checks passed"
+    exit 0
+}
+
+prefix=$work/prefix
+echo "== cmake --install into $prefix"
+if ! "$cmake" --install "$build" --config "$config" --prefix "$prefix" > "$work/install.log" 2>&1; then
+    fail "cmake --install failed"; cat "$work/install.log"
+    finish
+fi
+files=("$bindir/zelvane-train" "$docdir/README.md" "$docdir/LICENSE" "$docdir/docs/screenshot.png")
+[ "$window" = ON ] && files+=("$bindir/zelvane" "$datadir/zelvane/(16432).mp3")
+for file in "${files[@]}"; do
+    [ -f "$prefix/$file" ] && pass "installed $file" || fail "not installed: $file"
+done
+
+echo "== zelvane-train from the prefix"
+train=$prefix/$bindir/zelvane-train
+out=$("$train" --version 2> "$work/err")
+status=$?
+[ "$status" = 0 ] && [ "$out" = "zelvane-train $version" ] && [ ! -s "$work/err" ] &&
+    pass "zelvane-train --version: $out" || fail "zelvane-train --version: status $status, \"$out\", $(cat "$work/err")"
+out=$("$train" --seed 1 --generations 2 2> "$work/err")
+status=$?
+[ "$status" = 0 ] && [ "$out" = "$(head -2 "$expected")" ] &&
+    pass "zelvane-train --seed 1 --generations 2 prints the first two generations of seed 1" ||
+    fail "zelvane-train --seed 1 --generations 2: status $status, printed \"$out\", $(cat "$work/err")"
+
+[ "$window" = ON ] || finish
+
+echo "== zelvane from the prefix"
+program=$prefix/$bindir/zelvane
+# No display at all: --version and a bad argument are answered before the
+# program opens anything.
+out=$(env -u DISPLAY "$program" --version 2> "$work/err")
+status=$?
+[ "$status" = 0 ] && [ "$out" = "zelvane $version" ] && [ ! -s "$work/err" ] &&
+    pass "zelvane --version without a display: $out" || fail "zelvane --version: status $status, \"$out\", $(cat "$work/err")"
+out=$(env -u DISPLAY "$program" --no-such-option 2> "$work/err")
+status=$?
+[ "$status" = 2 ] && [ -z "$out" ] && grep -q "usage: zelvane" "$work/err" &&
+    pass "zelvane --no-such-option: status 2 and usage" || fail "zelvane --no-such-option: status $status, $(cat "$work/err")"
+
+# From an empty working folder the music comes from the data directory.
+empty=$work/empty
+mkdir -p "$empty"
+if start "$empty" SDL_AUDIODRIVER=dummy; then
+    xdotool key Escape
+    wait_exit
+    [ "$status" = 0 ] && pass "started from an empty folder, Esc: exit status 0" || fail "exit status $status"
+    grep -q "without music" "$empty/stderr" && fail "installed music not played: $(cat "$empty/stderr")" ||
+        pass "plays the installed music"
+fi
+
+# The same start without the installed music says so, naming the file.
+mv "$prefix/$datadir/zelvane/(16432).mp3" "$work/moved.mp3"
+silent=$work/silent
+mkdir -p "$silent"
+if start "$silent" SDL_AUDIODRIVER=dummy; then
+    xdotool key Escape
+    wait_exit
+    [ "$status" = 0 ] && pass "without the installed music, Esc: exit status 0" || fail "exit status $status"
+    grep -qF 'cannot play "(16432).mp3"' "$silent/stderr" && pass "without it: says so" ||
+        fail "without the installed music it says: $(cat "$silent/stderr")"
+fi
+
+finish

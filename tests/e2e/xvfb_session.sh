@@ -1,0 +1,57 @@
+# Sourced by the end-to-end tests of the window program: a temporary folder
+# $work removed at exit, pass/fail counting, a virtual X display of our own,
+# and starting and ending "$program" on it.
+work=$(mktemp -d)
+failures=0
+xvfb_pid=""
+app_pid=""
+
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# A display of our own, its number chosen by the server.
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1280x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+exec 3>&-
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+
+# Starts the program in working folder $1, standard error to $1/stderr, with
+# the remaining arguments as environment settings. Sets app_pid and wid.
+start() {
+    local dir=$1
+    shift
+    (cd "$dir" && exec env "$@" "$program" > "$dir/stdout" 2> "$dir/stderr") &
+    app_pid=$!
+    wid=$(timeout 20 xdotool search --sync --name '^Zelvane$' | head -1)
+    if [ -z "$wid" ]; then
+        fail "no window appeared in $dir"; cat "$dir/stderr"
+        return 1
+    fi
+    # Keys go to the focused window; the pointer waits outside it.
+    xdotool windowfocus --sync "$wid"
+    xdotool mousemove 1279 1279
+    sleep 1.5
+}
+
+# Waits up to 10 s for the program to end by itself; sets status to its exit
+# status, or to "still running" (and then ends it).
+wait_exit() {
+    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$app_pid" 2>/dev/null; then
+        kill "$app_pid"; wait "$app_pid" 2>/dev/null
+        status="still running"
+    else
+        wait "$app_pid"; status=$?
+    fi
+    app_pid=""
+}
