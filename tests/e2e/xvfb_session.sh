@@ -37,6 +37,14 @@ start() {
         fail "no window appeared in $dir"; cat "$dir/stderr"
         return 1
     fi
+    # Until the first frame is drawn the window is black; a loaded machine
+    # (or a sanitizer build) can take seconds to get there.
+    local _
+    for _ in $(seq 60); do
+        import -window "$wid" "$dir/first-frame.png" 2> /dev/null &&
+            [ "$(convert "$dir/first-frame.png" -format '%[fx:maxima]' info:)" != 0 ] && break
+        sleep 0.5
+    done
     # Keys go to the focused window; the pointer waits outside it.
     xdotool windowfocus --sync "$wid"
     xdotool mousemove 1279 1279
