@@ -22,6 +22,8 @@ add_library(zelvane_window STATIC
   src/platform/seed.cpp
   src/app/world_renderer.cpp
   src/dashboard/dashboard.cpp
+  src/dashboard/dashboard_window.cpp
+  src/dashboard/output_history.cpp
   src/dashboard/output_plot.cpp
   src/dashboard/scrolling_plot.cpp
   src/dashboard/generation_list.cpp

@@ -6,6 +6,7 @@
 
 #include "app/world_renderer.h"
 #include "dashboard/dashboard.h"
+#include "dashboard/dashboard_state.h"
 #include "files/file_actions.h"
 #include "platform/frame_pacer.h"
 #include "platform/input.h"
@@ -15,10 +16,6 @@
 #include "world/scenario.h"
 
 namespace {
-
-// The save files and the export/import settings, listed from "saves/" before
-// the entry runs. Lives for the whole program; the reset leaves it alone.
-FileActionState saveFiles = listSaveFiles();
 
 const char* const usageText =
     "usage: zelvane [--version]\n"
@@ -50,6 +47,12 @@ int main(int argc, char** argv) {
     const int status = handleArguments(argc, argv);
     if (status != runWindow) return status;
 
+    // The save files and the export/import settings, listed from "saves/"
+    // before the window opens. They live for the whole program, as does the
+    // dashboard's state; the reset leaves both alone.
+    FileActionState saveFiles = listSaveFiles();
+    DashboardState dashboard;
+
     AppWindow window;
     if (!openWindow(window, "Zelvane", worldWidth, worldHeight)) return 1;
     const uint64_t seed = startSeed();
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
         // Drawn after the step, so even the first frame shows a stepped world.
         beginUiFrame(input.frameTime);
         drawWorld(world.animals, world.food, input);
-        drawDashboard(world.stats, world.animals, saveFiles);
+        drawDashboard(dashboard, world.stats, world.animals, saveFiles);
         endUiFrame(window);
 
         // The frame under way always finishes; a close request ends the loop

@@ -2,18 +2,16 @@
 
 #include <imgui.h>
 
-#include "dashboard/dashboard.h"
+#include "dashboard/dashboard_state.h"
+#include "dashboard/dashboard_window.h"
 #include "files/file_actions.h"
 #include "files/file_settings_view.h"
 
-void drawFileSettingsWindow(FileActionState& state) {
-    // How much longer the confirmation shows; lives as long as the program.
-    static float doneCountdown = confirmationStart;
-
-    beginDashboardWindow("File Settings", ImVec2(400, 0), ImVec2(300, 200), 14);
+void drawFileSettingsWindow(DashboardState& state, FileActionState& files) {
+    beginDashboardWindow(state, "File Settings", ImVec2(400, 0), ImVec2(300, 200), 14);
     separatorText("File Settings");
     // The countdown runs even while the window is collapsed.
-    const FileSettingsLines frame = fileSettingsFrame(state, doneCountdown);
+    const FileSettingsLines frame = fileSettingsFrame(files, state.doneCountdown);
     // Unformatted, so that a '%' in a file name shows as itself.
     for (std::size_t i = 0; i < frame.count; ++i)
         ImGui::TextUnformatted(frame.lines[i].data(), frame.lines[i].data() + frame.lines[i].size());

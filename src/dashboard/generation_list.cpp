@@ -14,9 +14,7 @@ void formatGenerationRow(const std::vector<GenerationRecord>& history, std::size
                   static_cast<double>(change), static_cast<double>(record.averageFitness));
 }
 
-void drawGenerationList(const std::vector<GenerationRecord>& history) {
-    static int listSelection = 0;  // the highlighted row; kept for the whole program, also across resets
-
+void drawGenerationList(const std::vector<GenerationRecord>& history, int32_t& listSelection) {
     // The label "\n" shows no text but gives the list box its ID.
     if (!ImGui::BeginListBox("\n")) return;
     ImGuiListClipper clipper;

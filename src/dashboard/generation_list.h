@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct GenerationRecord;
@@ -12,5 +13,5 @@ void formatGenerationRow(const std::vector<GenerationRecord>& history, std::size
 
 // The "Average Fitness" list: one selectable row per ended generation. Only
 // the rows that can be seen are built, so it stays cheap however long the
-// history grows.
-void drawGenerationList(const std::vector<GenerationRecord>& history);
+// history grows. Clicking a row makes it `listSelection`.
+void drawGenerationList(const std::vector<GenerationRecord>& history, int32_t& listSelection);

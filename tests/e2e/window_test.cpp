@@ -9,8 +9,11 @@
 #include <imgui.h>
 
 #include "app/world_renderer.h"
+#include "dashboard/dashboard.h"
+#include "dashboard/dashboard_state.h"
 #include "dashboard/generation_list.h"
-#include "dashboard/output_plot.h"
+#include "dashboard/output_history.h"
+#include "files/file_actions.h"
 #include "sim/run_stats.h"
 #include "platform/input.h"
 #include "platform/seed.h"
@@ -213,6 +216,36 @@ TEST_F(HeadlessFrame, EatenPelletsAreNotDrawn) {
     food[1].eaten = false;
     drawWorld({}, food, FrameInput{});
     EXPECT_EQ(draw->VtxBuffer.Size - twoPellets, twoPellets / 2 * 3);
+}
+
+// The dashboard keeps everything it carries between frames in the state it
+// is handed: a frame of one state leaves another alone.
+TEST_F(HeadlessFrame, DashboardStateLivesInTheStructItIsHanded) {
+    RunStats stats;
+    std::vector<Animal> animals(1);
+    animals[0].network.outputs = {0.5f, -0.25f, 0.75f, -1.0f};
+    FileActionState files;
+    files.files = {"saves/a.json"};
+    files.done = true;
+
+    DashboardState drawn;
+    drawn.listSelection = 3;
+    const DashboardState untouched;
+    drawDashboard(drawn, stats, animals, files);
+    drawDashboard(drawn, stats, animals, files);
+
+    const float delta = ImGui::GetIO().DeltaTime;
+    EXPECT_FLOAT_EQ(drawn.plotTime, delta + delta);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(drawn.outputSeries[i].points.Size, 2) << i;
+        EXPECT_EQ(drawn.outputSeries[i].points[1].y, animals[0].network.outputs[i]) << i;
+        EXPECT_EQ(untouched.outputSeries[i].points.Size, 0) << i;
+    }
+    EXPECT_EQ(drawn.doneCountdown, confirmationStart - 2 * ((1.0f / 120.0f) * 45.0f));
+    EXPECT_TRUE(files.done);
+    EXPECT_EQ(drawn.listSelection, 3);
+    EXPECT_EQ(untouched.plotTime, 0.0f);
+    EXPECT_EQ(untouched.doneCountdown, confirmationStart);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "dashboard/output_history.h"
+#include "files/file_settings_view.h"
+
+// Everything the dashboard keeps from one frame to the next. `main` owns it
+// for the whole program and hands it to drawDashboard; the reset on F leaves
+// it alone.
+struct DashboardState {
+    // Handed to ImGui::Begin for every window, so each title bar has a close
+    // button that clears it. Nothing reads it: the windows are drawn every
+    // frame.
+    bool windowOpen = true;
+
+    // The output plot: x of the newest points, the sum of ImGui's frame delta
+    // times, and one buffer per series in the order F, B, R, L (outputs 0, 1,
+    // 2, 3), 2000 points each.
+    float plotTime = 0.0f;
+    std::array<OutputHistory, 4> outputSeries = {OutputHistory(2000), OutputHistory(2000), OutputHistory(2000),
+                                                 OutputHistory(2000)};
+
+    // The highlighted row of the "Average Fitness" list, an index into the
+    // history; it may point past the end until that many generations exist.
+    int32_t listSelection = 0;
+
+    // How much longer the "File Settings" window shows its confirmation,
+    // counting down from confirmationStart while an action's `done` is set.
+    float doneCountdown = confirmationStart;
+};
