@@ -25,7 +25,8 @@ add_library(zelvane_window STATIC
   src/dashboard/dashboard_window.cpp
   src/dashboard/output_history.cpp
   src/dashboard/output_plot.cpp
-  src/dashboard/scrolling_plot.cpp
+  src/dashboard/line_plot.cpp
+  src/dashboard/fitness_plot.cpp
   src/dashboard/generation_list.cpp
   src/dashboard/file_settings_window.cpp
 )

@@ -5,6 +5,7 @@
 #include "dashboard/dashboard_state.h"
 #include "dashboard/dashboard_window.h"
 #include "dashboard/file_settings_window.h"
+#include "dashboard/fitness_plot.h"
 #include "dashboard/generation_list.h"
 #include "dashboard/output_plot.h"
 #include "sim/animal.h"
@@ -36,7 +37,9 @@ void drawDashboard(DashboardState& state, const RunStats& stats, const std::vect
     drawOutputPlot(state, best);
     separatorText("Average Fitness");
     drawGenerationList(stats.history, state.listSelection);
-    separatorText("Fitness Plot");  // a heading with nothing under it
+    // The last heading; the window scrolls down to the plot under it.
+    separatorText("Fitness Plot");
+    drawFitnessPlot(stats.history, state.listSelection, state.plotScratch);
     ImGui::End();
 
     drawFileSettingsWindow(state, files);

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 
+#include "dashboard/line_plot.h"
 #include "dashboard/output_history.h"
 #include "files/file_settings_view.h"
 
@@ -28,4 +29,7 @@ struct DashboardState {
     // How much longer the "File Settings" window shows its confirmation,
     // counting down from confirmationStart while an action's `done` is set.
     float doneCountdown = confirmationStart;
+
+    // Room the plots reuse every frame, one after the other.
+    PlotScratch plotScratch;
 };

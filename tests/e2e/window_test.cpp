@@ -8,12 +8,11 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "headless_frame.h"
+
 #include "app/world_renderer.h"
-#include "dashboard/dashboard.h"
-#include "dashboard/dashboard_state.h"
 #include "dashboard/generation_list.h"
 #include "dashboard/output_history.h"
-#include "files/file_actions.h"
 #include "sim/run_stats.h"
 #include "platform/input.h"
 #include "platform/seed.h"
@@ -132,7 +131,7 @@ TEST(OutputHistory, FillsThenRollsWithoutAllocating) {
 }
 
 TEST(GenerationList, RowLabels) {
-    const std::vector<GenerationRecord> history = {{1, 8.5f}, {2, 8.25f}, {3, 10.0f}, {4, -1.5f}};
+    const std::vector<GenerationRecord> history = {{1, 8.5f, 20.0f}, {2, 8.25f, 30.0f}, {3, 10.0f, 40.0f}, {4, -1.5f, 0.0f}};
     const char* expected[] = {
         "Gen:1   0.000000   Fit:8.500000",
         "Gen:2   -0.250000   Fit:8.250000",
@@ -146,26 +145,8 @@ TEST(GenerationList, RowLabels) {
     }
 }
 
-// One ImGui frame without a window, as ImGui's null example runs it.
-class HeadlessFrame : public ::testing::Test {
+class RendererFrame : public HeadlessFrame {
 protected:
-    void SetUp() override {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1200, 1200);
-        io.DeltaTime = 1.0f / 120.0f;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        ImGui::NewFrame();
-    }
-    void TearDown() override {
-        ImGui::Render();
-        ImGui::DestroyContext();
-    }
-
     // Vertices one animal adds to the background draw list.
     static int animalVertices(const Animal& animal, const FrameInput& input) {
         ImDrawList* draw = ImGui::GetBackgroundDrawList();
@@ -175,7 +156,7 @@ protected:
     }
 };
 
-TEST_F(HeadlessFrame, WhatAnAnimalDraws) {
+TEST_F(RendererFrame, WhatAnAnimalDraws) {
     Animal animal;
     animal.position = {300.0f, 200.0f};
     animal.facing = {1.0f, 0.0f};
@@ -207,7 +188,7 @@ TEST_F(HeadlessFrame, WhatAnAnimalDraws) {
     EXPECT_EQ(animalVertices(dead, everything), 0);
 }
 
-TEST_F(HeadlessFrame, EatenPelletsAreNotDrawn) {
+TEST_F(RendererFrame, EatenPelletsAreNotDrawn) {
     std::vector<Food> food(3);
     food[1].eaten = true;
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
@@ -216,36 +197,6 @@ TEST_F(HeadlessFrame, EatenPelletsAreNotDrawn) {
     food[1].eaten = false;
     drawWorld({}, food, FrameInput{});
     EXPECT_EQ(draw->VtxBuffer.Size - twoPellets, twoPellets / 2 * 3);
-}
-
-// The dashboard keeps everything it carries between frames in the state it
-// is handed: a frame of one state leaves another alone.
-TEST_F(HeadlessFrame, DashboardStateLivesInTheStructItIsHanded) {
-    RunStats stats;
-    std::vector<Animal> animals(1);
-    animals[0].network.outputs = {0.5f, -0.25f, 0.75f, -1.0f};
-    FileActionState files;
-    files.files = {"saves/a.json"};
-    files.done = true;
-
-    DashboardState drawn;
-    drawn.listSelection = 3;
-    const DashboardState untouched;
-    drawDashboard(drawn, stats, animals, files);
-    drawDashboard(drawn, stats, animals, files);
-
-    const float delta = ImGui::GetIO().DeltaTime;
-    EXPECT_FLOAT_EQ(drawn.plotTime, delta + delta);
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_EQ(drawn.outputSeries[i].points.Size, 2) << i;
-        EXPECT_EQ(drawn.outputSeries[i].points[1].y, animals[0].network.outputs[i]) << i;
-        EXPECT_EQ(untouched.outputSeries[i].points.Size, 0) << i;
-    }
-    EXPECT_EQ(drawn.doneCountdown, confirmationStart - 2 * ((1.0f / 120.0f) * 45.0f));
-    EXPECT_TRUE(files.done);
-    EXPECT_EQ(drawn.listSelection, 3);
-    EXPECT_EQ(untouched.plotTime, 0.0f);
-    EXPECT_EQ(untouched.doneCountdown, confirmationStart);
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// zelvane-dashboard-bench: the time one dashboard frame takes with a long run
+// behind it. Draws the whole dashboard (Statistics; Graphs with the output
+// plot, the generation list and the fitness plot, scrolled down so that the
+// fitness plot is drawn, with the mouse over it for its readout; File
+// Settings) into a Dear ImGui context without a window: a new frame, the
+// dashboard, and ImGui::Render, which builds the draw data that a backend
+// would then send to the graphics card.
+//
+//   zelvane-dashboard-bench [--generations N] [--frames N]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>  // ImGuiWindow, to scroll the Graphs window from outside
+
+#include "dashboard/dashboard.h"
+#include "dashboard/dashboard_state.h"
+#include "files/file_actions.h"
+#include "sim/animal.h"
+#include "sim/run_stats.h"
+
+namespace {
+
+// A history shaped like a long run's: averages and bests that wander upward
+// with noise.
+std::vector<GenerationRecord> makeHistory(int generations) {
+    std::mt19937 random(12345);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    std::vector<GenerationRecord> history;
+    history.reserve(static_cast<std::size_t>(generations));
+    float trend = 10.0f;
+    for (int g = 1; g <= generations; ++g) {
+        trend = std::max(0.0f, trend + 0.05f * noise(random));
+        const float average = trend + 2.0f * noise(random);
+        history.push_back({g, average, average + 40.0f + 20.0f * std::abs(noise(random))});
+    }
+    return history;
+}
+
+double frameSeconds(DashboardState& state, const RunStats& stats, const std::vector<Animal>& animals,
+                    FileActionState& files) {
+    const auto start = std::chrono::steady_clock::now();
+    ImGui::NewFrame();
+    drawDashboard(state, stats, animals, files);
+    ImGui::Render();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int generations = 100000;
+    int frames = 2000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--generations") == 0 && i + 1 < argc) {
+            generations = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            frames = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: zelvane-dashboard-bench [--generations N] [--frames N]\n");
+            return 2;
+        }
+    }
+    if (generations < 1 || frames < 1) {
+        std::fprintf(stderr, "zelvane-dashboard-bench: --generations and --frames need a number of at least 1\n");
+        return 2;
+    }
+
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1200, 1200);
+    io.DeltaTime = 1.0f / 120.0f;
+    io.IniFilename = nullptr;
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+
+    RunStats stats;
+    stats.history = makeHistory(generations);
+    stats.generation = generations;
+    std::vector<Animal> animals(populationSize);
+    for (Animal& animal : animals) animal.network.outputs = {0.25f, -0.5f, 0.75f, -1.0f};
+    FileActionState files;
+    files.files = {"saves/best.json"};
+    DashboardState state;
+    state.listSelection = generations / 2;
+
+    // A few frames to lay the windows out, scroll Graphs to its end and let
+    // the buffers grow to their size; then the mouse goes over the fitness
+    // plot, which lies at the bottom of the Graphs window.
+    for (int i = 0; i < 4; ++i) {
+        frameSeconds(state, stats, animals, files);
+        if (ImGuiWindow* graphs = ImGui::FindWindowByName("Graphs")) graphs->Scroll.y = graphs->ScrollMax.y;
+    }
+    io.MousePos = ImVec2(950, 200);
+    frameSeconds(state, stats, animals, files);
+    const int fitnessPoints = state.plotScratch.points.Size;  // the fitness plot is the last to draw
+    if (fitnessPoints == 0) {
+        std::fprintf(stderr, "zelvane-dashboard-bench: the fitness plot was not drawn\n");
+        return 1;
+    }
+
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) times.push_back(frameSeconds(state, stats, animals, files));
+    std::sort(times.begin(), times.end());
+    double sum = 0;
+    for (double t : times) sum += t;
+
+    const ImGuiWindow* graphs = ImGui::FindWindowByName("Graphs");
+    std::printf("dashboard, %d generations, %d frames: median %.3f ms, mean %.3f ms, 90th percentile %.3f ms, "
+                "max %.3f ms per frame\n",
+                generations, frames, times[times.size() / 2] * 1e3, sum / frames * 1e3,
+                times[times.size() * 9 / 10] * 1e3, times.back() * 1e3);
+    std::printf("fitness plot: %d points drawn for 2 series of %d generations, in a window %d pixels wide\n",
+                fitnessPoints, generations, graphs != nullptr ? static_cast<int>(graphs->Size.x) : 0);
+    ImGui::DestroyContext();
+    return 0;
+}
