@@ -3,6 +3,7 @@
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)  # ImGui's FreeType font builder
 find_package(OpenGL REQUIRED)
 # Debian builds the SDL2 and OpenGL 3 backends into libimgui and ships their
 # headers in backends/ under the library's include directory.
@@ -20,6 +21,7 @@ add_library(zelvane_window STATIC
   src/platform/input.cpp
   src/platform/music.cpp
   src/platform/seed.cpp
+  src/platform/label_font.cpp
   src/app/world_renderer.cpp
   src/dashboard/dashboard.cpp
   src/dashboard/dashboard_window.cpp
@@ -32,7 +34,7 @@ add_library(zelvane_window STATIC
 )
 target_include_directories(zelvane_window PUBLIC ${IMGUI_BACKENDS_DIR})
 target_link_libraries(zelvane_window PUBLIC
-  zelvane_core PkgConfig::IMGUI PkgConfig::SDL2_MIXER PkgConfig::SDL2 OpenGL::GL ${CMAKE_DL_LIBS})
+  zelvane_core PkgConfig::IMGUI PkgConfig::FREETYPE PkgConfig::SDL2_MIXER PkgConfig::SDL2 OpenGL::GL ${CMAKE_DL_LIBS})
 
 add_executable(zelvane src/app/main.cpp)
 target_link_libraries(zelvane PRIVATE zelvane_window)

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
         // Drawn after the step, so even the first frame shows a stepped world.
         beginUiFrame(input.frameTime);
-        drawWorld(world.animals, world.food, input);
+        drawWorld(world.animals, world.food, input, window.labelFont);
         drawDashboard(dashboard, world.stats, world.animals, saveFiles);
         endUiFrame(window);
 

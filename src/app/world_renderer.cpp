@@ -7,6 +7,7 @@
 #include <imgui_internal.h>  // ImDrawListSharedData, for the white pixel of the font atlas
 
 #include "base/key_map.h"
+#include "platform/label_font.h"
 #include "platform/window.h"
 
 namespace {
@@ -14,7 +15,6 @@ namespace {
 const Color backgroundColor = {139, 182, 198, 1};  // alpha 1: only r, g and b show on the opaque window
 const Color yellow = {253, 249, 0, 255};
 const Color black = {0, 0, 0, 255};
-constexpr float labelFontSize = 10.0f;
 constexpr int circleSegments = 36;  // one every 10 degrees
 
 ImU32 toImU32(Color c) { return IM_COL32(c.r, c.g, c.b, c.a); }
@@ -42,14 +42,21 @@ void drawCircleGradient(ImDrawList* draw, int x, int y, float radius, Color inne
     }
 }
 
-void drawText(ImDrawList* draw, const char* text, float x, float y, Color color) {
-    ImFont* font = labelFont() != nullptr ? labelFont() : ImGui::GetFont();
-    draw->AddText(font, labelFontSize, ImVec2(x, y), toImU32(color), text);
+// At whole pixels and the font's own size, every glyph pixel lands on one
+// screen pixel. The labels' font has an atlas and texture of its own.
+void drawText(ImDrawList* draw, ImFont* font, const char* text, float x, float y, Color color) {
+    if (font == nullptr) {
+        draw->AddText(ImGui::GetFont(), labelFontPixels, ImVec2(x, y), toImU32(color), text);
+        return;
+    }
+    draw->PushTextureID(font->ContainerAtlas->TexID);
+    draw->AddText(font, font->FontSize, ImVec2(x, y), toImU32(color), text);
+    draw->PopTextureID();
 }
 
 }  // namespace
 
-void drawAnimal(const Animal& animal, const FrameInput& input) {
+void drawAnimal(const Animal& animal, const FrameInput& input, ImFont* labelFont) {
     if (!animal.alive) return;
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     const Vector2 p = animal.position;
@@ -71,20 +78,21 @@ void drawAnimal(const Animal& animal, const FrameInput& input) {
 
     char text[128];
     std::snprintf(text, sizeof text, "%04.2f", static_cast<double>(animal.energy));
-    drawText(draw, text, x, truncated(p.y + 5.0f), black);
+    drawText(draw, labelFont, text, x, truncated(p.y + 5.0f), black);
     std::snprintf(text, sizeof text, "%04.2f", static_cast<double>(animal.fitness));
-    drawText(draw, text, x, truncated(p.y + 15.0f), yellow);
+    drawText(draw, labelFont, text, x, truncated(p.y + 15.0f), yellow);
 
     if (checkCollisionPointCircle(input.mouse, p, 40.0f)) {
         // Left before right: "L" shows output 3, "R" output 2.
         const std::vector<float>& out = animal.network.outputs;
         std::snprintf(text, sizeof text, " F %04.2f : B %04.2f : L : %04.2f : R : %04.2f ", static_cast<double>(out[0]),
                       static_cast<double>(out[1]), static_cast<double>(out[3]), static_cast<double>(out[2]));
-        drawText(draw, text, truncated(input.mouse.x), truncated(input.mouse.y), black);
+        drawText(draw, labelFont, text, truncated(input.mouse.x), truncated(input.mouse.y), black);
     }
 }
 
-void drawWorld(const std::vector<Animal>& animals, const std::vector<Food>& food, const FrameInput& input) {
+void drawWorld(const std::vector<Animal>& animals, const std::vector<Food>& food, const FrameInput& input,
+               ImFont* labelFont) {
     clearBackground(backgroundColor);
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     // Every pellet under every animal; an eaten pellet drifts on unseen.
@@ -92,5 +100,5 @@ void drawWorld(const std::vector<Animal>& animals, const std::vector<Food>& food
         if (!pellet.eaten)
             drawCircleGradient(draw, static_cast<int>(pellet.position.x), static_cast<int>(pellet.position.y),
                                pellet.radius, pellet.innerColor, pellet.outerColor);
-    for (const Animal& animal : animals) drawAnimal(animal, input);
+    for (const Animal& animal : animals) drawAnimal(animal, input, labelFont);
 }

@@ -1,5 +1,7 @@
 #include "platform/window.h"
 
+#include <cstdint>
+
 #include <cstdio>
 
 #include <SDL.h>
@@ -8,10 +10,11 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include "platform/label_font.h"
+
 namespace {
 
 Color clearColor = {0, 0, 0, 255};  // set by clearBackground each frame
-ImFont* smallFont = nullptr;        // the default font at 10 pixels, made by setupUi
 
 }  // namespace
 
@@ -57,19 +60,29 @@ void setupUi(AppWindow& app) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::StyleColorsDark();
-    // The dashboard keeps the default font at its own 13 pixels. The world's
-    // labels are 10 pixels high: the same font rasterised at that size stays
-    // legible, where the 13-pixel glyphs scaled down lose their full stops.
-    ImGuiIO& io = ImGui::GetIO();
-    io.Fonts->AddFontDefault();
-    ImFontConfig small;
-    small.SizePixels = 10.0f;
-    smallFont = io.Fonts->AddFontDefault(&small);
+    // The dashboard keeps ImGui's default font at its own 13 pixels.
+    ImGui::GetIO().Fonts->AddFontDefault();
     ImGui_ImplSDL2_InitForOpenGL(app.window, app.glContext);
     ImGui_ImplOpenGL3_Init("#version 130");
-}
 
-ImFont* labelFont() { return smallFont; }
+    // The world's labels: a monochrome font in an atlas and texture of their
+    // own, sampled texel for texel.
+    app.labelAtlas = new ImFontAtlas();
+    app.labelFont = addLabelFont(*app.labelAtlas, labelFontPaths);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    app.labelAtlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    app.labelTexture = texture;
+    app.labelAtlas->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)));
+}
 
 void beginUiFrame(float frameTime) {
     ImGui_ImplOpenGL3_NewFrame();
@@ -95,6 +108,11 @@ void endUiFrame(AppWindow& app) {
 }
 
 void closeWindow(AppWindow& app) {
+    const GLuint labelTexture = app.labelTexture;
+    glDeleteTextures(1, &labelTexture);
+    delete app.labelAtlas;
+    app.labelAtlas = nullptr;
+    app.labelFont = nullptr;
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();

@@ -2,6 +2,7 @@
 #include "base/color.h"
 
 struct ImFont;
+struct ImFontAtlas;
 struct SDL_Window;
 
 // The program's one window with its OpenGL context and the Dear ImGui context
@@ -9,6 +10,11 @@ struct SDL_Window;
 struct AppWindow {
     SDL_Window* window = nullptr;
     void* glContext = nullptr;  // SDL_GLContext
+    // The world labels' font, its atlas and its OpenGL texture, made by
+    // setupUi; the dashboard's font stays in ImGui's own atlas.
+    ImFontAtlas* labelAtlas = nullptr;
+    ImFont* labelFont = nullptr;
+    unsigned labelTexture = 0;
 };
 
 // Opens a fixed-size window with an OpenGL 3 context. On failure it says why
@@ -17,13 +23,9 @@ struct AppWindow {
 bool openWindow(AppWindow& app, const char* title, int width, int height);
 
 // Creates the ImGui context with the dark style and its SDL2 and OpenGL 3
-// backends. ImGui keeps its window settings in "imgui.ini" in the working
-// directory, by its default.
+// backends, and the labels' font (app.labelFont). ImGui keeps its window
+// settings in "imgui.ini" in the working directory, by its default.
 void setupUi(AppWindow& app);
-
-// ImGui's default font rasterised at 10 pixels, for the labels of the world;
-// null before setupUi (ImGui's current font serves then).
-ImFont* labelFont();
 
 // Starts the frame's drawing: a new ImGui frame whose delta time is the
 // previous frame's duration (0.001 s when that is not positive). The world
