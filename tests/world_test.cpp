@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <thread>
 
 #include "base/rng.h"
@@ -175,6 +177,97 @@ TEST(WorldStep, SpaceRAndAFileKeyInOneFrameActFromItsFirstStep) {
     witness.controls = world.controls;
     witness.stats.elapsed = world.stats.elapsed;
     expectSameWorld(world, witness);
+}
+
+// A frame's input: keys pressed and held, 1/8 s long.
+FrameInput frameWith(std::initializer_list<Key> pressed, std::initializer_list<Key> held = {}) {
+    FrameInput input;
+    for (Key key : pressed) input.press(key);
+    for (Key key : held) input.hold(key);
+    input.frameTime = 0.125f;
+    return input;
+}
+
+TEST(KeyMap, EveryCommandHasAKeyAndKeysTurnIntoCommands) {
+    for (std::size_t c = 0; c < static_cast<std::size_t>(Command::Count); ++c) {
+        bool bound = false;
+        for (const KeyBinding& binding : keyBindings) bound = bound || binding.command == static_cast<Command>(c);
+        EXPECT_TRUE(bound) << "command " << c;
+    }
+    for (std::size_t i = 0; i < keyUsageCodes.size(); ++i)
+        for (std::size_t j = i + 1; j < keyUsageCodes.size(); ++j) EXPECT_NE(keyUsageCodes[i], keyUsageCodes[j]);
+
+    const struct {
+        const char* name;
+        FrameInput input;
+        std::vector<Command> commands;
+    } cases[] = {
+        {"P pressed", frameWith({Key::P}), {Command::Pause}},
+        {"N pressed", frameWith({Key::N}), {Command::SingleStep}},
+        {"H pressed", frameWith({Key::H}), {Command::Help}},
+        {"P, N and H only held", frameWith({}, {Key::P, Key::N, Key::H}), {}},
+        {"A held", frameWith({}, {Key::A}), {Command::FoodLines, Command::KeepSpeed}},
+        {"F and Enter pressed", frameWith({Key::F, Key::Enter}), {Command::Reset, Command::FileAction}},
+    };
+    for (const auto& c : cases) {
+        const FrameCommands commands = frameCommands(c.input);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(Command::Count); ++k) {
+            const bool expected =
+                std::find(c.commands.begin(), c.commands.end(), static_cast<Command>(k)) != c.commands.end();
+            EXPECT_EQ(commands.has(static_cast<Command>(k)), expected) << c.name << ", command " << k;
+        }
+    }
+}
+
+// P stops the update steps and N runs one at a time; a run paused and resumed
+// ends where a run never paused ends, given the same keys in each step.
+TEST(WorldPause, PausedRunKeepsTheHistoryOfOneNeverPaused) {
+    World never = makeWorld(38);
+    const FrameInput plain[] = {
+        frameWith({}, {Key::W}), frameWith({Key::R}), frameWith({}), frameWith({Key::Space}),
+        frameWith({Key::Space}), frameWith({}, {Key::A}),
+    };
+    for (const FrameInput& input : plain) stepWorld(never, input, nullptr);
+    ASSERT_GE(never.stats.history.size(), 1u) << "the fast frame should end a generation";
+
+    // The same steps with pauses between them; a file key acts while paused.
+    World paused = makeWorld(38);
+    FileActionState files;
+    files.files = {"saves/a", "saves/b"};
+    const struct {
+        FrameInput input;
+        int32_t steps;
+    } frames[] = {
+        {frameWith({}, {Key::W}), 1},
+        {frameWith({Key::P}), 0},
+        {frameWith({Key::Three}), 0},
+        {frameWith({Key::N, Key::R}), 1},
+        {frameWith({Key::P}), 1},  // resumed in this frame
+        {frameWith({Key::Space}), 7200},
+        {frameWith({Key::P}), 0},
+        {frameWith({Key::N}), 1},  // exactly one, in fast mode too
+        {frameWith({Key::Space}), 0},
+        {frameWith({Key::N}, {Key::A}), 1},
+        {frameWith({}, {Key::A}), 0},
+    };
+    float elapsed = 0.0f;
+    for (std::size_t i = 0; i < sizeof frames / sizeof frames[0]; ++i) {
+        SCOPED_TRACE(i);
+        const World before = paused;
+        ASSERT_EQ(stepWorld(paused, frames[i].input, &files), frames[i].steps);
+        if (frames[i].steps == 0) {
+            World unchanged = before;
+            unchanged.controls = paused.controls;  // Space, R and P still toggle
+            expectSameWorld(paused, unchanged);
+            EXPECT_EQ(paused.stats.elapsed, before.stats.elapsed) << "the times stand still";
+        } else {
+            elapsed = elapsed + 0.125f;
+        }
+    }
+    EXPECT_TRUE(paused.controls.paused);
+    EXPECT_EQ(files.selected, 1) << "a file key acts while paused";
+    EXPECT_EQ(paused.stats.elapsed, elapsed);
+    expectSameWorld(paused, never);
 }
 
 TEST(WorldReset, ClearsTheRunButKeepsElapsedAndStoredNetworks) {

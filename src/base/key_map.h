@@ -20,6 +20,9 @@ enum class Command {
     NextFile,         // 3: select the next listed file
     UseCurrentToggle, // 4: export the generation's best or the run's best
     FileAction,       // Enter: perform the export or import
+    Pause,            // P: no update steps until pressed again
+    SingleStep,       // N: while paused, exactly one update step
+    Help,             // H: the help panel on and off
     Count
 };
 
@@ -37,7 +40,7 @@ struct KeyBinding {
 
 // Every binding, in the order the help lists them. One key may serve two
 // commands (A) and one command may have several keys (KeepSpeed).
-extern const std::array<KeyBinding, 14> keyBindings;
+extern const std::array<KeyBinding, 17> keyBindings;
 
 // The physical position of each key: its USB usage code (SDL_Scancode has
 // the same values), in the order of the Key enumeration.

@@ -31,12 +31,13 @@ struct FileActionState {
 // an export (see isTemporaryFileName), which are never offered for import,
 // not even one left behind by an export that was killed. A missing or
 // unreadable directory lists nothing. The window program lists "saves/"
-// during static initialisation, before its entry runs.
+// first thing, before its window opens.
 FileActionState listSaveFiles(const std::string& directory = "saves/");
 
 // Takes the commands of keys 1 to 4 and Enter, in that order, and performs
 // the file action.
-// Runs once per frame, in the frame's first update step.
+// Runs once per frame, in the frame's first update step (while paused, in
+// place of it).
 //
 // Enter exports `stats.currentBest` or `stats.allTimeBest` to the selected
 // file or to a new one (creating `state.saveDirectory` if needed), or imports the selected

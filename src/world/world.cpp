@@ -124,16 +124,24 @@ bool updateStep(World& world, const FrameCommands& commands, FileActionState* fi
     return false;
 }
 
-void stepWorld(World& world, const FrameInput& input, FileActionState* files) {
+int32_t stepWorld(World& world, const FrameInput& input, FileActionState* files) {
     const FrameCommands commands = frameCommands(input);
     WorldControls& controls = world.controls;
     if (commands.has(Command::FastMode)) controls.fastMode = !controls.fastMode;
     if (commands.has(Command::SwitchModel))
         controls.steeringMode = controls.steeringMode == SteeringMode::Momentum ? SteeringMode::Kinematic
                                                                                  : SteeringMode::Momentum;
+    if (commands.has(Command::Pause)) controls.paused = !controls.paused;
     controls.stepsPerFrame = controls.fastMode ? ticksPerSecond * fastStepFactor : 1;
-    world.stats.elapsed = world.stats.elapsed + input.frameTime;
 
-    for (int32_t step = 0; step < controls.stepsPerFrame; ++step)
-        updateStep(world, commands, step == 0 ? files : nullptr);
+    const int32_t steps = !controls.paused                        ? controls.stepsPerFrame
+                          : commands.has(Command::SingleStep) ? 1
+                                                                  : 0;
+    if (steps == 0) {
+        if (files != nullptr) handleFileKeys(commands, *files, world.animals, world.stats);
+        return 0;
+    }
+    world.stats.elapsed = world.stats.elapsed + input.frameTime;
+    for (int32_t step = 0; step < steps; ++step) updateStep(world, commands, step == 0 ? files : nullptr);
+    return steps;
 }

@@ -25,6 +25,7 @@ struct WorldControls {
     bool fastMode = false;  // Space
     SteeringMode steeringMode = SteeringMode::Kinematic;  // R
     int32_t stepsPerFrame = 1;  // 1, or 7200 in fast mode
+    bool paused = false;        // P: frames run no update step, but N one
 };
 
 // How the generation that ended last ended, for logs: what the update step
@@ -65,9 +66,16 @@ void populateWorld(World& world);
 // The elapsed time, the stored best networks and the generator's stream stay.
 void resetWorld(World& world);
 
-// One frame of simulation: Space and R, the elapsed time, then one update
-// step, or 7200 in fast mode. `files` may be null (no file actions).
-void stepWorld(World& world, const FrameInput& input, FileActionState* files);
+// One frame of simulation: Space, R and P, the elapsed time, then one update
+// step, or 7200 in fast mode. `files` may be null (no file actions). Returns
+// the number of update steps run.
+//
+// Paused, a frame runs no update step, so the elapsed and the generation
+// time stand still; N runs exactly one (and adds the frame's time). The file
+// keys act all the same, as in a frame's first step. Nothing else differs:
+// a run paused and resumed keeps the history of one never paused, given the
+// same keys in each update step.
+int32_t stepWorld(World& world, const FrameInput& input, FileActionState* files);
 
 // One update step in `world.controls.steeringMode`. The file actions run in
 // it when `files` is not null (the frame's first step). Returns true when it

@@ -64,6 +64,7 @@ TEST(InputSnapshot, PhysicalKeysAndHeldState) {
         {SDL_SCANCODE_A, Key::A},       {SDL_SCANCODE_W, Key::W},         {SDL_SCANCODE_DOWN, Key::Down},
         {SDL_SCANCODE_D, Key::D},       {SDL_SCANCODE_1, Key::One},       {SDL_SCANCODE_2, Key::Two},
         {SDL_SCANCODE_3, Key::Three},   {SDL_SCANCODE_4, Key::Four},      {SDL_SCANCODE_RETURN, Key::Enter},
+        {SDL_SCANCODE_P, Key::P},       {SDL_SCANCODE_N, Key::N},         {SDL_SCANCODE_H, Key::H},
     };
     for (const auto& [scancode, key] : keys) {
         EXPECT_EQ(keyForScancode(scancode), key) << SDL_GetScancodeName(scancode);
