@@ -2,7 +2,7 @@
 // behind it. Draws the whole dashboard (Statistics; Graphs with the output
 // plot, the generation list and the fitness plot, scrolled down so that the
 // fitness plot is drawn, with the mouse over it for its readout; File
-// Settings) into a Dear ImGui context without a window: a new frame, the
+// Settings; the help) into a Dear ImGui context without a window: a new frame, the
 // dashboard, and ImGui::Render, which builds the draw data that a backend
 // would then send to the graphics card.
 //
@@ -22,8 +22,8 @@
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "files/file_actions.h"
-#include "sim/animal.h"
 #include "sim/run_stats.h"
+#include "world/scenario.h"
 
 namespace {
 
@@ -43,11 +43,10 @@ std::vector<GenerationRecord> makeHistory(int generations) {
     return history;
 }
 
-double frameSeconds(DashboardState& state, const RunStats& stats, const std::vector<Animal>& animals,
-                    FileActionState& files) {
+double frameSeconds(DashboardState& state, const World& world, FileActionState& files) {
     const auto start = std::chrono::steady_clock::now();
     ImGui::NewFrame();
-    drawDashboard(state, stats, animals, files);
+    drawDashboard(state, world, files, DashboardFrame{1, 1, {}});
     ImGui::Render();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -82,25 +81,25 @@ int main(int argc, char** argv) {
     int height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
 
-    RunStats stats;
-    stats.history = makeHistory(generations);
-    stats.generation = generations;
-    std::vector<Animal> animals(populationSize);
-    for (Animal& animal : animals) animal.network.outputs = {0.25f, -0.5f, 0.75f, -1.0f};
+    World world = makeWorld(1);
+    world.stats.history = makeHistory(generations);
+    world.stats.generation = generations;
     FileActionState files;
     files.files = {"saves/best.json"};
     DashboardState state;
     state.listSelection = generations / 2;
+    state.helpShown = true;
+    state.helpHintShown = false;
 
     // A few frames to lay the windows out, scroll Graphs to its end and let
     // the buffers grow to their size; then the mouse goes over the fitness
     // plot, which lies at the bottom of the Graphs window.
     for (int i = 0; i < 4; ++i) {
-        frameSeconds(state, stats, animals, files);
+        frameSeconds(state, world, files);
         if (ImGuiWindow* graphs = ImGui::FindWindowByName("Graphs")) graphs->Scroll.y = graphs->ScrollMax.y;
     }
     io.MousePos = ImVec2(950, 200);
-    frameSeconds(state, stats, animals, files);
+    frameSeconds(state, world, files);
     const int fitnessPoints = state.plotScratch.points.Size;  // the fitness plot is the last to draw
     if (fitnessPoints == 0) {
         std::fprintf(stderr, "zelvane-dashboard-bench: the fitness plot was not drawn\n");
@@ -109,7 +108,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(frames));
-    for (int i = 0; i < frames; ++i) times.push_back(frameSeconds(state, stats, animals, files));
+    for (int i = 0; i < frames; ++i) times.push_back(frameSeconds(state, world, files));
     std::sort(times.begin(), times.end());
     double sum = 0;
     for (double t : times) sum += t;

@@ -29,6 +29,8 @@ add_library(zelvane_window STATIC
   src/dashboard/output_plot.cpp
   src/dashboard/line_plot.cpp
   src/dashboard/fitness_plot.cpp
+  src/dashboard/help_panel.cpp
+  src/dashboard/step_rate.cpp
   src/dashboard/generation_list.cpp
   src/dashboard/file_settings_window.cpp
 )

@@ -65,14 +65,15 @@ int main(int argc, char** argv) {
     FrameInput input;
     bool closing = readFrameInput(input, 0.0f);
     while (!closing) {
-        if (frameCommands(input).has(Command::Reset)) resetWorld(world);
-        stepWorld(world, input, &saveFiles);
+        const FrameCommands commands = frameCommands(input);
+        if (commands.has(Command::Reset)) resetWorld(world);
+        const int32_t steps = stepWorld(world, input, &saveFiles);
         updateMusic(music);
 
         // Drawn after the step, so even the first frame shows a stepped world.
         beginUiFrame(input.frameTime);
         drawWorld(world.animals, world.food, input, window.labelFont);
-        drawDashboard(dashboard, world.stats, world.animals, saveFiles);
+        drawDashboard(dashboard, world, saveFiles, DashboardFrame{seed, steps, commands});
         endUiFrame(window);
 
         // The frame under way always finishes; a close request ends the loop

@@ -7,12 +7,17 @@
 #include "dashboard/file_settings_window.h"
 #include "dashboard/fitness_plot.h"
 #include "dashboard/generation_list.h"
+#include "dashboard/help_panel.h"
 #include "dashboard/output_plot.h"
 #include "sim/animal.h"
 #include "sim/run_stats.h"
+#include "world/world.h"
 
-void drawDashboard(DashboardState& state, const RunStats& stats, const std::vector<Animal>& animals,
-                   FileActionState& files) {
+void drawDashboard(DashboardState& state, const World& world, FileActionState& files, const DashboardFrame& frame) {
+    const RunStats& stats = world.stats;
+    const std::vector<Animal>& animals = world.animals;
+    countSteps(state.stepRate, frame.steps, ImGui::GetIO().DeltaTime);
+
     // Flags 14: no resize, no move, no scroll bar. 6: no resize, no move.
     const ImGuiWindowFlags fixedNoScroll = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar;
     const ImGuiWindowFlags fixed = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove;
@@ -34,7 +39,7 @@ void drawDashboard(DashboardState& state, const RunStats& stats, const std::vect
     // Left before right, although left is the last output.
     ImGui::Text("F:%04.2f B:%04.2f L:%04.2f R:%04.2f", best.outputs[0], best.outputs[1], best.outputs[3],
                 best.outputs[2]);
-    drawOutputPlot(state, best);
+    drawOutputPlot(state, best, frame.steps > 0);
     separatorText("Average Fitness");
     drawGenerationList(stats.history, state.listSelection);
     // The last heading; the window scrolls down to the plot under it.
@@ -43,4 +48,5 @@ void drawDashboard(DashboardState& state, const RunStats& stats, const std::vect
     ImGui::End();
 
     drawFileSettingsWindow(state, files);
+    drawHelp(state, world, frame);
 }

@@ -1,12 +1,20 @@
 #pragma once
-#include <vector>
+#include <cstdint>
 
-struct Animal;
+#include "base/key_map.h"
+
 struct DashboardState;
 struct FileActionState;
-struct RunStats;
+struct World;
 
-// The three translucent windows over the world: "Statistics", "Graphs" and
-// "File Settings". Only reads the simulation; keeps its own state in `state`.
-void drawDashboard(DashboardState& state, const RunStats& stats, const std::vector<Animal>& animals,
-                   FileActionState& files);
+// What the window program tells the dashboard each frame besides the world.
+struct DashboardFrame {
+    uint64_t seed = 0;       // the run's seed, for the help
+    int32_t steps = 0;       // update steps the world ran this frame: 0 while paused
+    FrameCommands commands;  // the frame's commands: H shows and hides the help
+};
+
+// The three translucent windows over the world, "Statistics", "Graphs" and
+// "File Settings", and the help. Only reads the world; keeps its own state
+// in `state`.
+void drawDashboard(DashboardState& state, const World& world, FileActionState& files, const DashboardFrame& frame);

@@ -4,6 +4,7 @@
 
 #include "dashboard/line_plot.h"
 #include "dashboard/output_history.h"
+#include "dashboard/step_rate.h"
 #include "files/file_settings_view.h"
 
 // Everything the dashboard keeps from one frame to the next. `main` owns it
@@ -16,8 +17,9 @@ struct DashboardState {
     bool windowOpen = true;
 
     // The output plot: x of the newest points, the sum of ImGui's frame delta
-    // times, and one buffer per series in the order F, B, R, L (outputs 0, 1,
-    // 2, 3), 2000 points each.
+    // times over the frames in which the world stepped, and one buffer per
+    // series in the order F, B, R, L (outputs 0, 1, 2, 3), 2000 points each.
+    // While the world is paused the plot stands still.
     float plotTime = 0.0f;
     std::array<OutputHistory, 4> outputSeries = {OutputHistory(2000), OutputHistory(2000), OutputHistory(2000),
                                                  OutputHistory(2000)};
@@ -29,6 +31,14 @@ struct DashboardState {
     // How much longer the "File Settings" window shows its confirmation,
     // counting down from confirmationStart while an action's `done` is set.
     float doneCountdown = confirmationStart;
+
+    // The help panel, which H shows and hides, and the hint "H: help" that
+    // shows until H is first pressed.
+    bool helpShown = false;
+    bool helpHintShown = true;
+
+    // Update steps per second, for the help.
+    StepRate stepRate;
 
     // Room the plots reuse every frame, one after the other.
     PlotScratch plotScratch;

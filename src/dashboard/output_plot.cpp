@@ -5,9 +5,11 @@
 #include "dashboard/plot_colors.h"
 #include "network/network.h"
 
-void drawOutputPlot(DashboardState& state, const Network& bestNetwork) {
-    state.plotTime += ImGui::GetIO().DeltaTime;
-    for (int i = 0; i < 4; ++i) state.outputSeries[i].addPoint(state.plotTime, bestNetwork.outputs[i]);
+void drawOutputPlot(DashboardState& state, const Network& bestNetwork, bool worldStepped) {
+    if (worldStepped) {
+        state.plotTime += ImGui::GetIO().DeltaTime;
+        for (int i = 0; i < 4; ++i) state.outputSeries[i].addPoint(state.plotTime, bestNetwork.outputs[i]);
+    }
 
     // In the order F, B, R, L: outputs 0, 1, 2, 3.
     constexpr const char* labels[4] = {"F", "B", "R", "L"};
@@ -16,10 +18,11 @@ void drawOutputPlot(DashboardState& state, const Network& bestNetwork) {
         const OutputHistory& history = state.outputSeries[i];
         series[i].label = labels[i];
         series[i].color = plotColors[i];
-        series[i].xs = &history.points.Data[0].x;
-        series[i].ys = &history.points.Data[0].y;
         series[i].stride = sizeof(ImVec2);
         series[i].count = history.points.Size;
+        if (history.points.Size == 0) continue;  // paused from the first frame on
+        series[i].xs = &history.points.Data[0].x;
+        series[i].ys = &history.points.Data[0].y;
         series[i].offset = history.offset;
     }
     // The last 10 seconds; y from -1.1 to 1.1, each output lying in [-1, 1].

@@ -2,20 +2,26 @@
 // series to pixel columns, the fitted y range, and the fitness plot.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>  // GImGui->LogEnabled
 
 #include "headless_frame.h"
 
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "dashboard/fitness_plot.h"
+#include "dashboard/help_panel.h"
 #include "dashboard/line_plot.h"
+#include "dashboard/step_rate.h"
 #include "files/file_actions.h"
 #include "sim/animal.h"
 #include "sim/run_stats.h"
+#include "world/world.h"
 
 namespace {
 
@@ -184,12 +190,24 @@ TEST_F(HeadlessFrame, FitnessPlotDrawsAverageAndBestOfEveryGeneration) {
     EXPECT_EQ(scratch.points.Size, 0);
 }
 
+// A world with one animal whose outputs are known, for the dashboard.
+World oneAnimalWorld() {
+    World world;
+    world.animals.resize(1);
+    world.animals[0].network.outputs = {0.5f, -0.25f, 0.75f, -1.0f};
+    return world;
+}
+
+DashboardFrame frameOf(int32_t steps, std::initializer_list<Key> pressed = {}) {
+    FrameInput input;
+    for (Key key : pressed) input.press(key);
+    return DashboardFrame{20240611, steps, frameCommands(input)};
+}
+
 // The dashboard keeps everything it carries between frames in the state it
 // is handed: a frame of one state leaves another alone.
 TEST_F(HeadlessFrame, DashboardStateLivesInTheStructItIsHanded) {
-    RunStats stats;
-    std::vector<Animal> animals(1);
-    animals[0].network.outputs = {0.5f, -0.25f, 0.75f, -1.0f};
+    const World world = oneAnimalWorld();
     FileActionState files;
     files.files = {"saves/a.json"};
     files.done = true;
@@ -197,21 +215,95 @@ TEST_F(HeadlessFrame, DashboardStateLivesInTheStructItIsHanded) {
     DashboardState drawn;
     drawn.listSelection = 3;
     const DashboardState untouched;
-    drawDashboard(drawn, stats, animals, files);
-    drawDashboard(drawn, stats, animals, files);
+    drawDashboard(drawn, world, files, frameOf(1));
+    drawDashboard(drawn, world, files, frameOf(7200));
 
     const float delta = ImGui::GetIO().DeltaTime;
     EXPECT_FLOAT_EQ(drawn.plotTime, delta + delta);
     for (int i = 0; i < 4; ++i) {
         ASSERT_EQ(drawn.outputSeries[i].points.Size, 2) << i;
-        EXPECT_EQ(drawn.outputSeries[i].points[1].y, animals[0].network.outputs[i]) << i;
+        EXPECT_EQ(drawn.outputSeries[i].points[1].y, world.animals[0].network.outputs[i]) << i;
         EXPECT_EQ(untouched.outputSeries[i].points.Size, 0) << i;
     }
     EXPECT_EQ(drawn.doneCountdown, confirmationStart - 2 * ((1.0f / 120.0f) * 45.0f));
     EXPECT_TRUE(files.done);
     EXPECT_EQ(drawn.listSelection, 3);
+    EXPECT_EQ(drawn.stepRate.steps, 7201);
     EXPECT_EQ(untouched.plotTime, 0.0f);
     EXPECT_EQ(untouched.doneCountdown, confirmationStart);
+}
+
+// While the world is paused the output plot stands still, and the dashboard
+// still draws (the confirmation keeps counting down, frame by frame).
+TEST_F(HeadlessFrame, OutputPlotStandsStillWhileTheWorldIsPaused) {
+    const World world = oneAnimalWorld();
+    FileActionState files;
+    files.done = true;
+    DashboardState state;
+    drawDashboard(state, world, files, frameOf(1));
+    const float plotTime = state.plotTime;
+    for (int frame = 0; frame < 3; ++frame) drawDashboard(state, world, files, frameOf(0));
+    EXPECT_EQ(state.plotTime, plotTime);
+    for (const OutputHistory& series : state.outputSeries) EXPECT_EQ(series.points.Size, 1);
+    EXPECT_EQ(state.doneCountdown, confirmationStart - 4 * ((1.0f / 120.0f) * 45.0f));
+}
+
+TEST(StepRate, CountsStepsPerSecondOfWallTime) {
+    const struct {
+        const char* name;
+        int32_t stepsPerFrame;
+        float frameSeconds;
+        int frames;
+        float perSecond;
+    } cases[] = {
+        {"one step per frame at 120 frames per second", 1, 1.0f / 120.0f, 120, 120.0f},
+        {"fast mode at 20 frames per second", 7200, 0.05f, 20, 144000.0f},
+        {"paused", 0, 1.0f / 120.0f, 120, 0.0f},
+        {"less than half a second: no count yet", 1, 0.01f, 40, 0.0f},
+    };
+    for (const auto& c : cases) {
+        StepRate rate;
+        for (int f = 0; f < c.frames; ++f) countSteps(rate, c.stepsPerFrame, c.frameSeconds);
+        EXPECT_NEAR(rate.perSecond, c.perSecond, c.perSecond * 1e-3f) << c.name;
+    }
+}
+
+// The text the help shows after a frame, read through ImGui's log in the
+// frame after it (a window lays itself out, unseen, in its first frame). The
+// log of a window goes to ImGui's clipboard when the window ends.
+std::string helpText(DashboardState& state, const World& world, const DashboardFrame& frame) {
+    drawHelp(state, world, frame);
+    ImGui::Render();
+    ImGui::NewFrame();
+    ImGui::SetClipboardText("");
+    ImGui::LogToClipboard();
+    drawHelp(state, world, DashboardFrame{frame.seed, frame.steps, {}});
+    if (GImGui->LogEnabled) ImGui::LogFinish();  // no window was drawn
+    return ImGui::GetClipboardText();
+}
+
+TEST_F(HeadlessFrame, HelpShowsOnHAndTellsKeysSeedAndRun) {
+    World world = oneAnimalWorld();
+    world.controls.steeringMode = SteeringMode::Momentum;
+    world.controls.paused = true;
+    world.simd = SimdLevel::Avx2;
+    DashboardState state;
+    state.stepRate.perSecond = 144000.0f;
+
+    EXPECT_EQ(helpText(state, world, frameOf(1)), "H: help\n") << "the hint, until H is first pressed";
+    const std::string shown = helpText(state, world, frameOf(0, {Key::H}));
+    for (const KeyBinding& binding : keyBindings) {
+        EXPECT_NE(shown.find(binding.keyName), std::string::npos) << binding.keyName;
+        EXPECT_NE(shown.find(binding.description), std::string::npos) << binding.description;
+    }
+    for (const char* line : {"Seed 20240611: run it again with ZELVANE_SEED=20240611", "Locomotion: Momentum",
+                             "Fast mode: off", "Paused: yes", "Vector path: AVX2", "Steps per second: 144000"})
+        EXPECT_NE(shown.find(line), std::string::npos) << line << " in\n" << shown;
+    EXPECT_EQ(shown.find("H: help"), std::string::npos);
+
+    EXPECT_EQ(helpText(state, world, frameOf(0)), shown) << "it stays";
+    const std::string hidden = helpText(state, world, frameOf(0, {Key::H}));
+    EXPECT_EQ(hidden.find_first_not_of(" \n"), std::string::npos) << "H hides it, without the hint: " << hidden;
 }
 
 }  // namespace
