@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The window program as a person uses it, on a virtual X display: its window,
-# a screenshot of the world and the dashboard, the keys F, Space, R, A, an
-# import and exports through 1, 2 and Enter, Esc, and starts without the music file, without saves/, without an audio
-# device and without a usable display.
+# a screenshot of the world and the dashboard, the keys F, Space, R, A, the
+# fitness plot, crisp labels, the help on H, pause on P with N and the file
+# keys while paused, an import and exports through 1, 2 and Enter, Esc, and
+# starts without the music file, without saves/, without an audio device and
+# without a usable display.
 #   window_e2e.sh <zelvane executable> <music file> <zelvane-train executable>
 set -uo pipefail
 
@@ -83,6 +85,73 @@ dark_pixels() {
         -format '%[fx:round((1-mean)*w*h)]' info:
 }
 
+# The fitness plot's lines in the part of its plot area right of the legend,
+# once the Graphs window is scrolled to its end: pixels of the average's blue
+# (76, 114, 176) and of the best's orange (221, 132, 82), blended with the
+# dark plot area at the lines' soft edges. Prints "blue orange".
+fitness_line_pixels() {
+    local region=250x120+905+110
+    echo "$(count_pixels "$1" $region '(b>0.43&&b>r+0.2&&g>r)?1:0') $(count_pixels "$1" $region '(r>0.47&&r>g+0.15&&g>b)?1:0')"
+}
+
+# World label pixels below the dashboard: exactly the fitness labels' yellow
+# (253, 249, 0), and half-tones between it and the background, which crisp
+# labels do not have. Prints "exact halftones".
+label_pixels() {
+    local world=1200x880+0+320
+    echo "$(count_pixels "$1" $world '(abs(r-0.99216)<0.002&&abs(g-0.97647)<0.002&&b<0.002)?1:0')" \
+         "$(count_pixels "$1" $world 'tt=(0.77647-b)/0.77647; (tt>0.1&&tt<0.9&&abs(r-(0.54510+tt*0.44706))<0.025&&abs(g-(0.71373+tt*0.26275))<0.025)?1:0')"
+}
+
+# True when two screenshots agree in a region, pixel for pixel.
+same_region() {
+    convert "$1" -crop "$3" +repage "$work/region-a.png"
+    convert "$2" -crop "$3" +repage "$work/region-b.png"
+    compare -metric AE "$work/region-a.png" "$work/region-b.png" null: 2> /dev/null
+}
+
+# True when colour $1 is the background under a panel darker than the
+# dashboard windows: every channel darker than the background's, not black.
+under_panel() {
+    local r g b
+    IFS=, read -r r g b <<< "$1"
+    [ "$r" -lt 139 ] && [ "$g" -lt 182 ] && [ "$b" -lt 198 ] && [ $((r + g + b)) -gt 60 ]
+}
+
+# Where a still world shows that it is still: the Statistics lines, the
+# output plot and the world itself.
+stats_region=250x100+5+48
+plot_region=420x100+720+75
+world_region=1200x880+0+320
+still() { same_region "$1" "$2" $stats_region && same_region "$1" "$2" $plot_region && same_region "$1" "$2" $world_region; }
+
+# Polls pairs of screenshots half a second apart until they agree ($1 =
+# still) or their Statistics lines differ ($1 = moving), up to 20 s. The
+# later shot is left in $2.
+wait_motion() {
+    local want=$1 file=$2
+    for _ in $(seq 40); do
+        shot "$file.a.png"
+        sleep 0.5
+        shot "$file"
+        if [ "$want" = still ] && still "$file.a.png" "$file"; then return 0; fi
+        if [ "$want" = moving ] && ! same_region "$file.a.png" "$file" $stats_region; then return 0; fi
+    done
+    return 1
+}
+
+# Polls screenshots until region $2 differs from the one in file $1 (or,
+# with $4 = same, agrees with it), up to 20 s; the shot is left in $3.
+wait_region() {
+    local reference=$1 region=$2 file=$3 want=${4:-differs}
+    for _ in $(seq 40); do
+        shot "$file"
+        if same_region "$reference" "$file" "$region"; then [ "$want" = same ] && return 0; else [ "$want" = differs ] && return 0; fi
+        sleep 0.5
+    done
+    return 1
+}
+
 # Polls screenshots until the list text satisfies the test, up to 30 s.
 wait_list() {
     local test=$1 file=$2
@@ -115,6 +184,28 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
         fail "Space: no generation listed ($n)"
     check_layout "$run/fast.png" "fast mode"
 
+    # The Graphs window scrolls down to the fitness plot under its last
+    # heading. ImGui follows the pointer once it has been clicked into the
+    # window (on the world, which ignores clicks); the pointer then leaves
+    # the plot, so that no readout covers it.
+    xdotool mousemove --window "$wid" 600 1000 click 1
+    xdotool mousemove --window "$wid" 1100 150
+    for _ in $(seq 10); do xdotool click 5; done
+    xdotool mousemove --window "$wid" 600 1000
+    found=""
+    for _ in $(seq 30); do
+        shot "$run/fitness.png"
+        read -r blue orange <<< "$(fitness_line_pixels "$run/fitness.png")"
+        if [ "$blue" -ge 40 ] && [ "$orange" -ge 40 ]; then found=yes; break; fi
+        sleep 0.5
+    done
+    [ -n "$found" ] && pass "fitness plot: average and best lines under its heading ($blue blue, $orange orange pixels)" ||
+        fail "fitness plot: lines missing ($blue blue, $orange orange pixels)"
+    # Back to the top, as the checks below expect it.
+    xdotool mousemove --window "$wid" 1100 150
+    for _ in $(seq 10); do xdotool click 4; done
+    xdotool mousemove 1279 1279
+
     xdotool key space f
     n=$(wait_list empty "$run/reset.png") && pass "F: the reset empties the list" ||
         fail "F: list not emptied ($n)"
@@ -143,6 +234,75 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
     # while shots of the same kind differ by 2 to 3 %.
     [ $((held * 100)) -gt $((released * 104)) ] && pass "A: food lines drawn ($held > $released dark pixels)" ||
         fail "A: no food lines ($held vs $released dark pixels)"
+
+    # Right after the reset no animal is an elite, so no yellow ring: every
+    # yellow pixel is a fitness label's, and crisp labels have no half-tones
+    # (the few there are belong to pellets whose colours happen to lie
+    # between the background and yellow).
+    read -r exact halftones <<< "$(label_pixels "$run/a-released-1.png")"
+    if [ "$exact" -ge 300 ] && [ $((halftones * 20)) -lt "$exact" ]; then
+        pass "labels are crisp ($exact pixels exactly yellow, $halftones half-tones)"
+    else
+        fail "labels are not crisp ($exact pixels exactly yellow, $halftones half-tones)"
+    fi
+
+    # H: the help panel in the bottom-left corner, where "H: help" showed
+    # until then; H again hides both.
+    hint=50x15+15+1168
+    panel=400x300+20+860
+    read -r colour _ <<< "$(dominant "$run/start.png" $hint | tr '\n' ' ')"
+    under_panel "$colour" && pass "hint \"H: help\" at start ($colour)" || fail "no hint at start ($colour)"
+    xdotool key h
+    found=""
+    for _ in $(seq 40); do
+        shot "$run/help.png"
+        read -r colour _ <<< "$(dominant "$run/help.png" $panel | tr '\n' ' ')"
+        under_panel "$colour" && { found=yes; break; }
+        sleep 0.5
+    done
+    [ -n "$found" ] && pass "H: the help panel shows ($colour)" || fail "H: no help panel ($colour)"
+    xdotool key h
+    found=""
+    for _ in $(seq 40); do
+        shot "$run/help-hidden.png"
+        read -r colour _ <<< "$(dominant "$run/help-hidden.png" $panel | tr '\n' ' ')"
+        read -r hintColour _ <<< "$(dominant "$run/help-hidden.png" $hint | tr '\n' ' ')"
+        [ "$colour" = "$background" ] && [ "$hintColour" = "$background" ] && { found=yes; break; }
+        sleep 0.5
+    done
+    [ -n "$found" ] && pass "H again: panel and hint gone" || fail "H again: still shown ($colour, $hintColour)"
+
+    # P: the world stands still, Time and Elapsed with it, and the output
+    # plot stops; the file keys still act; N runs one step; P resumes.
+    wait_motion moving "$run/running.png" && pass "running: the statistics move" || fail "running: statistics still"
+    xdotool key p
+    if wait_motion still "$run/paused.png"; then
+        sleep 1.5
+        shot "$run/paused-later.png"
+        still "$run/paused.png" "$run/paused-later.png" && pass "P: paused, Time, the world and the output plot stand still" ||
+            fail "P: the paused world moved"
+    else
+        fail "P: the world did not stop"
+    fi
+    settings=280x60+410+40
+    xdotool key 2
+    wait_region "$run/paused-later.png" $settings "$run/paused-export.png" &&
+        pass "2 while paused: the File Settings window follows" || fail "2 while paused: no change"
+    xdotool key 2
+    wait_region "$run/paused-later.png" $settings "$run/paused-import.png" same || fail "2 again while paused: no change back"
+    same_region "$run/paused-later.png" "$run/paused-import.png" $stats_region &&
+        pass "file keys while paused: still no step" || fail "file keys while paused: the world stepped"
+    xdotool key n
+    if wait_region "$run/paused-later.png" $stats_region "$run/stepped.png"; then
+        sleep 1
+        shot "$run/stepped-later.png"
+        still "$run/stepped.png" "$run/stepped-later.png" && pass "N: one step, then still again" ||
+            fail "N: the world kept moving"
+    else
+        fail "N: no step"
+    fi
+    xdotool key p
+    wait_motion moving "$run/resumed.png" && pass "P again: the world runs" || fail "P again: still paused"
 
     # The file actions: the listed file is not a weight file, so an import
     # (the mode at start) fails and changes nothing; key 2 and Enter export
