@@ -48,7 +48,8 @@ struct Ticks {
 };
 
 Ticks ticksFor(float min, float max, float pixels, float spacing, float minStep) {
-    Ticks t;
+    Ticks t = {1.0f, 1, 0, 0};  // no tick
+    if (!std::isfinite(min) || !std::isfinite(max) || !(max - min < INFINITY)) return t;
     t.step = gridStep(max - min, pixels, spacing, minStep);
     t.first = static_cast<long long>(std::ceil(static_cast<double>(min) / t.step));
     t.last = static_cast<long long>(std::floor(static_cast<double>(max) / t.step));
@@ -354,7 +355,7 @@ bool drawLinePlot(const char* id, ImVec2 size, const PlotAxes& axes, const PlotS
             low = std::min(low, p.y);
             high = std::max(high, p.y);
         }
-        if (low <= high) fitRange(low, high, area.yMin, area.yMax);
+        if (low <= high && std::isfinite(low) && std::isfinite(high)) fitRange(low, high, area.yMin, area.yMax);
     }
 
     const Ticks yTicks = ticksFor(area.yMin, area.yMax, plotBottom - plotTop, minGridSpacingY, 0.0f);

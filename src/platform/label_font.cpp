@@ -5,12 +5,6 @@
 #include <imgui.h>
 #include <imgui_freetype.h>
 
-const std::vector<const char*> labelFontPaths = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/TTF/DejaVuSans.ttf",
-    "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans.ttf",
-};
-
 namespace {
 
 bool readable(const char* path) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <vector>
 
 struct ImFont;
@@ -6,7 +7,11 @@ struct ImFontAtlas;
 
 // Where the packaged DejaVu Sans lies on common systems, Debian's first
 // (fonts-dejavu-core).
-extern const std::vector<const char*> labelFontPaths;
+inline constexpr std::array<const char*, 3> labelFontPaths = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/TTF/DejaVuSans.ttf",
+    "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans.ttf",
+};
 
 constexpr float labelFontPixels = 10.0f;
 

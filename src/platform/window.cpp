@@ -68,7 +68,7 @@ void setupUi(AppWindow& app) {
     // The world's labels: a monochrome font in an atlas and texture of their
     // own, sampled texel for texel.
     app.labelAtlas = new ImFontAtlas();
-    app.labelFont = addLabelFont(*app.labelAtlas, labelFontPaths);
+    app.labelFont = addLabelFont(*app.labelAtlas, {labelFontPaths.begin(), labelFontPaths.end()});
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;

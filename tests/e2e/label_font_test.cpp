@@ -48,7 +48,7 @@ TEST(LabelFont, MonochromeAndLegible) {
         bool warns;
         float size;  // ImGui's pixel font only at its own 13 pixels
     } cases[] = {
-        {"packaged", labelFontPaths, false, labelFontPixels},
+        {"packaged", {labelFontPaths.begin(), labelFontPaths.end()}, false, labelFontPixels},
         {"missing", {"/nonexistent/DejaVuSans.ttf"}, true, 13.0f},
     };
     for (const auto& c : cases) {
