@@ -6,7 +6,7 @@
 
 // The keys the program reacts to, by their physical position. What each one
 // does is written once, in key_map.h.
-enum class Key { F, Space, R, A, W, Down, D, One, Two, Three, Four, Enter, P, N, H, Count };
+enum class Key { F, Space, R, A, W, Down, D, One, Two, Three, Four, Enter, P, N, H, S, Count };
 
 // Keyboard, mouse and frame time, read once per frame by the platform and
 // handed to everything that reacts to input. Every update step of a frame
@@ -16,6 +16,7 @@ struct FrameInput {
 
     std::array<bool, keyCount> pressed{};  // went down since the previous frame
     std::array<bool, keyCount> held{};     // down now
+    bool ctrl = false;  // Ctrl was down when a key of this frame went down
     Vector2 mouse = {-100000.0f, -100000.0f};
     float frameTime = 0.0f;  // seconds the previous frame took
 

@@ -1,6 +1,6 @@
 #include "base/key_map.h"
 
-const std::array<KeyBinding, 17> keyBindings = {{
+const std::array<KeyBinding, 18> keyBindings = {{
     {Key::F, Trigger::Pressed, Command::Reset, "F", "reset: new pellets and animals, counters and history cleared"},
     {Key::Space, Trigger::Pressed, Command::FastMode, "Space", "fast mode on and off (60 simulated seconds per frame)"},
     {Key::R, Trigger::Pressed, Command::SwitchModel, "R", "switch the locomotion model (Kinematic, Momentum)"},
@@ -17,20 +17,23 @@ const std::array<KeyBinding, 17> keyBindings = {{
     {Key::P, Trigger::Pressed, Command::Pause, "P", "pause and resume: no steps, the times stand still"},
     {Key::N, Trigger::Pressed, Command::SingleStep, "N", "while paused: exactly one update step"},
     {Key::H, Trigger::Pressed, Command::Help, "H", "this help on and off"},
+    {Key::S, Trigger::PressedWithCtrl, Command::SaveRun, "Ctrl+S", "save the whole run to a new file in runs/"},
     // Not a key of the frame: the platform ends the loop on it.
     {Key::Count, Trigger::Pressed, Command::Count, "Esc", "quit"},
 }};
 
 // USB HID keyboard usage codes: F 9, Space 44, R 21, A 4, W 26, Down 81, D 7,
 // 1 to 4 30 to 33, Return 40 (the main Enter key, not the keypad's), P 19,
-// N 17, H 11.
-const std::array<int, FrameInput::keyCount> keyUsageCodes = {9, 44, 21, 4, 26, 81, 7, 30, 31, 32, 33, 40, 19, 17, 11};
+// N 17, H 11, S 22.
+const std::array<int, FrameInput::keyCount> keyUsageCodes = {9, 44, 21, 4, 26, 81, 7, 30, 31, 32, 33, 40, 19, 17, 11, 22};
 
 FrameCommands frameCommands(const FrameInput& input) {
     FrameCommands commands;
     for (const KeyBinding& binding : keyBindings) {
         if (binding.key == Key::Count) continue;
-        const bool on = binding.trigger == Trigger::Pressed ? input.isPressed(binding.key) : input.isDown(binding.key);
+        const bool on = binding.trigger == Trigger::Held              ? input.isDown(binding.key)
+                        : binding.trigger == Trigger::PressedWithCtrl ? input.isPressed(binding.key) && input.ctrl
+                                                                      : input.isPressed(binding.key);
         if (on) commands.active[static_cast<std::size_t>(binding.command)] = true;
     }
     return commands;

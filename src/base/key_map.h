@@ -23,10 +23,11 @@ enum class Command {
     Pause,            // P: no update steps until pressed again
     SingleStep,       // N: while paused, exactly one update step
     Help,             // H: the help panel on and off
+    SaveRun,          // Ctrl+S: save the whole run to a new file
     Count
 };
 
-enum class Trigger { Pressed, Held };
+enum class Trigger { Pressed, Held, PressedWithCtrl };
 
 struct KeyBinding {
     Key key;
@@ -40,7 +41,7 @@ struct KeyBinding {
 
 // Every binding, in the order the help lists them. One key may serve two
 // commands (A) and one command may have several keys (KeepSpeed).
-extern const std::array<KeyBinding, 17> keyBindings;
+extern const std::array<KeyBinding, 18> keyBindings;
 
 // The physical position of each key: its USB usage code (SDL_Scancode has
 // the same values), in the order of the Key enumeration.

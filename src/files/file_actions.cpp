@@ -22,6 +22,7 @@ bool onDisk(const std::string& path) {
 
 void report(FileActionState& state, const char* action, const WeightFileResult& result) {
     state.done = true;
+    state.lastAction = FileActionKind::Weights;
     state.failure = result.error;
     if (!result.ok()) std::fprintf(stderr, "%s failed: %s\n", action, result.error.c_str());
 }

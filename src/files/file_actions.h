@@ -8,6 +8,11 @@
 #include "sim/animal.h"
 #include "sim/run_stats.h"
 
+// What the confirmation of the File Settings window speaks of: a weight
+// file's export or import (keys 1 to 4 and Enter), or a whole run saved
+// (Ctrl+S) or loaded (at start).
+enum class FileActionKind { Weights, RunSave, RunLoad };
+
 // The export and import settings that keys 1 to 4 change and Enter acts on,
 // with the list of save files. Lives for the whole program; the reset leaves
 // it alone.
@@ -23,6 +28,8 @@ struct FileActionState {
     // `done` is set, a non-empty failure turns the confirmation into the
     // failure line.
     std::string failure;
+    FileActionKind lastAction = FileActionKind::Weights;  // what `done` confirms
+    std::string runFile;  // the file of the latest run save or load
 };
 
 // Lists `directory` (one level, in the order the file system gives the

@@ -18,10 +18,24 @@ FileSettingsLines fileSettingsFrame(FileActionState& state, float& doneCountdown
     if ((!state.exportMode || !state.newFile) && haveSelection) add(state.files[state.selected]);
 
     if (doneCountdown > 0.0f && state.done) {
+        const bool ok = state.failure.empty();
+        const bool stays = state.lastAction == FileActionKind::RunLoad && !ok;
         // The step a simulation second takes at 120 steps per second, times
         // 45; computed in float.
-        doneCountdown -= (1.0f / 120.0f) * 45.0f;
-        add(state.failure.empty() ? "File action done!" : "File action failed!");
+        if (!stays) doneCountdown -= (1.0f / 120.0f) * 45.0f;
+        switch (state.lastAction) {
+            case FileActionKind::Weights:
+                add(ok ? "File action done!" : "File action failed!");
+                break;
+            case FileActionKind::RunSave:
+                add(ok ? "Run saved" : "Run save failed!");
+                add(state.runFile);
+                break;
+            case FileActionKind::RunLoad:
+                add(ok ? "Run loaded" : "Run load failed!");
+                add(ok ? state.runFile : state.failure);  // the failure starts with the file's name
+                break;
+        }
         if (doneCountdown < 0.0f) {
             state.done = false;
             doneCountdown = confirmationStart;

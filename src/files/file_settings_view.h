@@ -14,14 +14,18 @@ constexpr float confirmationStart = 100.0f;
 // Each line is drawn verbatim; a file name refers into FileActionState::files
 // and is valid until that list changes.
 struct FileSettingsLines {
-    std::array<std::string_view, 5> lines;
+    std::array<std::string_view, 6> lines;
     std::size_t count = 0;
 };
 
 // One frame of the "File Settings" window without drawing it: the settings
-// lines, then the confirmation ("File action done!", or "File action failed!"
-// after a failure) while `state.done` is set. Advances the countdown, which
-// the caller keeps for the whole program starting at confirmationStart, and
-// clears `done` when it runs out. A second action while the line shows does
-// not lengthen it. With no file listed, no name line is shown.
+// lines, then the confirmation while `state.done` is set: "File action done!"
+// (or "File action failed!") after a weight file's export or import, "Run
+// saved" (or "Run save failed!") and the run file's name after Ctrl+S, "Run
+// loaded" and the name (or "Run load failed!" and why) after a start on a run
+// file. Advances the countdown, which the caller keeps for the whole program
+// starting at confirmationStart, and clears `done` when it runs out. A second
+// action while the line shows does not lengthen it. A failed load stays until
+// the next action, since it tells why the run shown is not the one asked
+// for. With no file listed, no name line is shown.
 FileSettingsLines fileSettingsFrame(FileActionState& state, float& doneCountdown);

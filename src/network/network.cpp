@@ -87,26 +87,47 @@ float randomWeight(Rng& rng) {
     return static_cast<float>(rng.randomValue(-10, 10)) / 10.0f;
 }
 
-void Network::connectLayers(Rng& rng) {
-    // Reserved once, before the first link: the references taken below stay
-    // valid because this list never reallocates.
-    if (connections.capacity() < static_cast<std::size_t>(connectionCount))
-        connections.reserve(connectionCount);
-    packedWeights.reserve(connectionCount);
+namespace {
+
+// Creates every connection in connection order, its weight from next(), and
+// links it into its target neuron. Reserved once, before the first link: the
+// references taken stay valid because the list never reallocates.
+template <class NextWeight>
+void connect(Network& network, NextWeight next) {
+    std::vector<Connection>& connections = network.connections;
+    if (connections.capacity() < static_cast<std::size_t>(connectionCount)) connections.reserve(connectionCount);
+    network.packedWeights.reserve(connectionCount);
+    std::vector<Layer>& layers = network.layers;
     for (std::size_t i = 0; i + 1 < layers.size(); ++i) {
         std::vector<Neuron>& sources = layers[i].neurons;
         std::vector<Neuron>& targets = layers[i + 1].neurons;
         for (std::size_t k = 0; k < sources.size(); ++k) {
             for (std::size_t l = 0; l < targets.size(); ++l) {
-                const float weight = randomWeight(rng);
+                const float weight = next();
                 assert(connections.size() < connections.capacity());
                 connections.push_back({weight, static_cast<int32_t>(i), static_cast<int32_t>(k),
                                        static_cast<int32_t>(i + 1), static_cast<int32_t>(l)});
                 targets[l].incoming.push_back(&connections.back());
-                packedWeights.push_back(weight);
+                network.packedWeights.push_back(weight);
             }
         }
     }
+}
+
+// The four layers of every built network, without connections.
+void addLayers(Network& network) {
+    const int32_t sizes[] = {inputCount, hiddenCount, hiddenCount, outputCount};
+    for (int32_t size : sizes) {
+        Layer layer;
+        layer.neurons.resize(static_cast<std::size_t>(size));
+        network.layers.push_back(std::move(layer));
+    }
+}
+
+}  // namespace
+
+void Network::connectLayers(Rng& rng) {
+    connect(*this, [&rng] { return randomWeight(rng); });
 }
 
 bool Network::packedWeightsMatch() const {
@@ -128,12 +149,17 @@ Color randomOpaqueColor(Rng& rng) {
 Network randomNetwork(Rng& rng) {
     Network network;
     network.color = randomOpaqueColor(rng);
-    const int32_t sizes[] = {inputCount, hiddenCount, hiddenCount, outputCount};
-    for (int32_t size : sizes) {
-        Layer layer;
-        layer.neurons.resize(static_cast<std::size_t>(size));
-        network.layers.push_back(std::move(layer));
-    }
+    addLayers(network);
     network.connectLayers(rng);
+    return network;
+}
+
+Network networkWithWeights(Color color, const std::vector<float>& weights) {
+    assert(weights.size() == static_cast<std::size_t>(connectionCount));
+    Network network;
+    network.color = color;
+    addLayers(network);
+    std::size_t next = 0;
+    connect(network, [&] { return weights[next++]; });
     return network;
 }

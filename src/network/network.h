@@ -85,6 +85,10 @@ struct Network {
 // in connection order.
 Network randomNetwork(Rng& rng);
 
+// A network of the same shape with the given colour and its 1248 weights in
+// connection order: what randomNetwork builds when its draws give these.
+Network networkWithWeights(Color color, const std::vector<float>& weights);
+
 // A colour of three draws, r, g and b in that order, with alpha 255.
 Color randomOpaqueColor(Rng& rng);
 

@@ -40,6 +40,7 @@ struct GenerationEnd {
 // run side by side (on two threads, say) without knowing of each other.
 struct World {
     Rng rng;  // every draw of this world, in the order the rules give
+    uint64_t seed = 0;  // the seed the run started from, for the record; the reset keeps it
     std::vector<Animal> animals;
     std::vector<Food> food;
     RunStats stats;

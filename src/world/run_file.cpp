@@ -1,0 +1,635 @@
+#include "world/run_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <array>
+#include <limits>
+#include <new>
+#include <unordered_set>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "files/file_io.h"
+#include "files/weight_file.h"
+
+namespace {
+
+// Objects keep their fields in the order written, so the file reads in the
+// order described in run_file.h.
+using Json = nlohmann::ordered_json;
+
+constexpr const char* runFormat = "zelvane-run";
+constexpr int64_t runVersion = 1;
+
+// A run file is at most 5 levels deep (animals[i].network.weights[j]);
+// anything much deeper is not one, and is refused before a tree is built.
+constexpr std::size_t maxDepth = 16;
+
+// The smallest magnitude that no longer narrows to a finite float: halfway
+// between FLT_MAX (2^128 - 2^104) and 2^128, where round-to-nearest-even goes
+// up to infinity.
+constexpr double floatOverflow = 0x1.ffffffp+127;
+
+// The largest bearing atan2 gives in float: pi rounded up to a float.
+constexpr float bearingLimit = 3.14159274f;
+
+// Update steps of a full generation: a generation that reaches them ends.
+constexpr int64_t generationLength = int64_t{ticksPerSecond} * 60;
+
+// Long tokens (a 10 MB string, say) are cut when quoted in a message.
+std::string shortened(std::string text) {
+    constexpr std::size_t limit = 60;
+    if (text.size() > limit) text = text.substr(0, limit) + "...";
+    return text;
+}
+
+// ------------------------------------------------------------------ writing
+
+Json number(float value) { return static_cast<double>(value); }
+
+Json vector2(Vector2 v) { return Json::array({number(v.x), number(v.y)}); }
+
+Json color(Color c) { return Json::array({c.r, c.g, c.b, c.a}); }
+
+Json floats(const std::vector<float>& values) {
+    Json array = Json::array();
+    for (float value : values) array.push_back(number(value));
+    return array;
+}
+
+Json network(const Network& network) {
+    Json out = Json::object();
+    out["color"] = color(network.color);
+    out["outputs"] = floats(network.outputs);
+    out["weights"] = floats(networkWeights(network));
+    return out;
+}
+
+Json animal(const Animal& a) {
+    Json out = Json::object();
+    out["network"] = network(a.network);
+    out["position"] = vector2(a.position);
+    out["facing"] = vector2(a.facing);
+    out["foodDirection"] = vector2(a.foodDirection);
+    out["velocity"] = vector2(a.velocity);
+    out["heading"] = number(a.heading);
+    out["acceleration"] = number(a.acceleration);
+    out["speed"] = number(a.speed);
+    out["energy"] = number(a.energy);
+    out["fitness"] = number(a.fitness);
+    out["alive"] = a.alive;
+    out["elite"] = a.elite;
+    out["foodDistance"] = number(a.foodDistance);
+    out["foodBearing"] = number(a.foodBearing);
+    return out;
+}
+
+Json pellet(const Food& f) {
+    Json out = Json::object();
+    out["nutrition"] = number(f.nutrition);
+    out["position"] = vector2(f.position);
+    out["velocity"] = vector2(f.velocity);
+    out["eaten"] = f.eaten;
+    out["radius"] = number(f.radius);
+    out["innerColor"] = color(f.innerColor);
+    out["outerColor"] = color(f.outerColor);
+    return out;
+}
+
+Json stats(const RunStats& s) {
+    Json out = Json::object();
+    out["generation"] = s.generation;
+    out["bestScore"] = number(s.bestScore);
+    out["generationBest"] = number(s.generationBest);
+    out["animalsAlive"] = s.animalsAlive;
+    out["generationTime"] = number(s.generationTime);
+    out["elapsed"] = number(s.elapsed);
+    out["bestAnimal"] = s.bestAnimal;
+    out["currentBest"] = network(s.currentBest);
+    out["allTimeBest"] = network(s.allTimeBest);
+    Json history = Json::array();
+    for (const GenerationRecord& record : s.history)
+        history.push_back(Json::array({record.generation, number(record.averageFitness), number(record.generationBest)}));
+    out["history"] = std::move(history);
+    return out;
+}
+
+const char* modelName(SteeringMode mode) { return mode == SteeringMode::Momentum ? "Momentum" : "Kinematic"; }
+
+// ------------------------------------------------------------------ places
+
+// Where a value sits in the file, for messages: "animals[12].network.weights[431]".
+// Each place lives on the stack of the reader that walks into it.
+struct Place {
+    const Place* parent = nullptr;
+    const char* key = nullptr;  // a field name, or null for an element of an array
+    std::size_t index = 0;
+
+    Place field(const char* name) const { return {this, name, 0}; }
+    Place element(std::size_t i) const { return {this, nullptr, i}; }
+
+    std::string text() const {
+        std::string out = parent != nullptr ? parent->text() : std::string();
+        if (key != nullptr) {
+            if (!out.empty()) out += '.';
+            out += key;
+        } else if (parent != nullptr) {
+            out += '[' + std::to_string(index) + ']';
+        }
+        return out;
+    }
+};
+
+// Thrown to the top of the reader at the first bad element, and caught there.
+struct Refusal {
+    std::string message;
+};
+
+[[noreturn]] void refuse(const Place& place, const std::string& what) {
+    const std::string where = place.text();
+    throw Refusal{where.empty() ? what : where + ": " + what};
+}
+
+// What a value is, for messages.
+std::string kind(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
+        case Json::value_t::string: return "a string";
+        case Json::value_t::array: return "an array";
+        case Json::value_t::object: return "an object";
+        default: return "a number";
+    }
+}
+
+// ------------------------------------------------------------------ the shape check
+
+// Reads the events of the json library's parser before any tree is built:
+// refuses nesting deeper than maxDepth (the parser itself keeps its nesting
+// on a heap stack, but a tree that deep would be torn down recursively) and a
+// field named twice in one object (a tree would keep only one of them), each
+// by its place. The parser's own errors (not JSON, something after the value)
+// come here too.
+class ShapeCheck {
+public:
+    const std::string& error() const { return error_; }
+
+    bool null() { return value(); }
+    bool boolean(bool) { return value(); }
+    bool number_integer(Json::number_integer_t) { return value(); }
+    bool number_unsigned(Json::number_unsigned_t) { return value(); }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return value(); }
+    bool string(Json::string_t&) { return value(); }
+    bool binary(Json::binary_t&) { return value(); }
+    bool start_object(std::size_t) { return open(true); }
+    bool key(Json::string_t& name) {
+        Level& level = levels_.back();
+        level.key = name;
+        if (!level.keys.insert(name).second) return fail(placeText() + ": named twice");
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_array() { return close(); }
+
+    bool parse_error(std::size_t, const std::string& token, const nlohmann::detail::exception& exception) {
+        // 406: a number too large even for a double, such as 1e400.
+        if (exception.id == 406) {
+            value();
+            return fail(placeText() + ": " + shortened(token) + " is beyond the float range");
+        }
+        // "[json.exception.parse_error.101] parse error at line 1, column 4: ..." without the tag.
+        std::string what = exception.what();
+        const std::size_t tagEnd = what.find("] ");
+        if (tagEnd != std::string::npos) what.erase(0, tagEnd + 2);
+        constexpr std::size_t limit = 200;  // the library's message ends with the last token, which can be huge
+        if (what.size() > limit) what = what.substr(0, limit) + "...";
+        return fail("not JSON: " + what);
+    }
+
+private:
+    struct Level {
+        bool object;
+        std::size_t elements = 0;  // values begun so far, in an array
+        std::string key;           // the field being read, in an object
+        std::unordered_set<std::string> keys;
+    };
+
+    // A value begins at the current place.
+    bool value() {
+        if (!levels_.empty() && !levels_.back().object) ++levels_.back().elements;
+        return true;
+    }
+
+    bool open(bool object) {
+        value();
+        if (levels_.size() == maxDepth)
+            return fail((levels_.empty() ? std::string("the file") : placeText()) + ": nested more than " +
+                        std::to_string(maxDepth) + " levels deep");
+        levels_.emplace_back();
+        levels_.back().object = object;
+        return true;
+    }
+
+    bool close() {
+        levels_.pop_back();
+        return true;
+    }
+
+    // The place of the value begun last.
+    std::string placeText() const {
+        std::string out;
+        for (const Level& level : levels_) {
+            if (level.object) {
+                if (!out.empty()) out += '.';
+                out += shortened(level.key);
+            } else {
+                out += '[' + std::to_string(level.elements == 0 ? 0 : level.elements - 1) + ']';
+            }
+        }
+        return out;
+    }
+
+    bool fail(std::string message) {
+        error_ = std::move(message);
+        return false;
+    }
+
+    std::vector<Level> levels_;
+    std::string error_;
+};
+
+// ------------------------------------------------------------------ reading
+
+// The fields of one object, read one by one in the order of the file; a
+// missing one is refused when it is asked for, and a field that nothing
+// asked for is refused by finish().
+class Fields {
+public:
+    Fields(const Json& object, const Place& place) : object_(object), place_(place) {
+        if (!object.is_object()) refuse(place, kind(object) + ", not an object");
+    }
+
+    // read(value, place) on the field `name`.
+    template <class Read>
+    auto operator()(const char* name, Read read) {
+        names_.push_back(name);
+        const Place place = place_.field(name);
+        const auto it = object_.find(name);
+        if (it == object_.end()) refuse(place, "missing");
+        return read(*it, place);
+    }
+
+    void finish() const {
+        for (const auto& item : object_.items()) {
+            const std::string& key = item.key();
+            if (std::none_of(names_.begin(), names_.end(), [&](const char* name) { return key == name; })) {
+                const std::string name = shortened(key);
+                refuse(place_.field(name.c_str()), "not a field of this program's run files");
+            }
+        }
+    }
+
+private:
+    const Json& object_;
+    const Place& place_;
+    std::vector<const char*> names_;
+};
+
+const Json& arrayOf(const Json& value, const Place& place, std::size_t count, const char* things) {
+    if (!value.is_array()) refuse(place, kind(value) + ", not an array");
+    if (value.size() != count)
+        refuse(place, std::to_string(value.size()) + " " + things + ", not " + std::to_string(count));
+    return value;
+}
+
+float readFloat(const Json& value, const Place& place) {
+    if (!value.is_number()) refuse(place, "not a number (" + kind(value) + ")");
+    const double number = value.get<double>();
+    if (!(std::fabs(number) < floatOverflow)) refuse(place, shortened(value.dump()) + " is beyond the float range");
+    return static_cast<float>(number);
+}
+
+// A reader of floats from `low` to `high`; `range` says so in words.
+auto floatIn(float low, float high, const char* range) {
+    return [=](const Json& value, const Place& place) {
+        const float number = readFloat(value, place);
+        if (!(number >= low && number <= high))
+            refuse(place, shortened(value.dump()) + " is out of range (" + range + ")");
+        return number;
+    };
+}
+
+const auto readNonNegative = floatIn(0.0f, std::numeric_limits<float>::max(), "0 or more");
+
+// A whole number from `low` to `high` (high at most INT64_MAX).
+int64_t readInteger(const Json& value, const Place& place, int64_t low, int64_t high) {
+    if (!value.is_number()) refuse(place, "not a number (" + kind(value) + ")");
+    if (value.is_number_float()) refuse(place, shortened(value.dump()) + " is not a whole number");
+    // The parser gives every number without a sign as unsigned.
+    const bool fits = value.is_number_unsigned()
+                          ? value.get<uint64_t>() <= static_cast<uint64_t>(high) && value.get<int64_t>() >= low
+                          : value.get<int64_t>() >= low && value.get<int64_t>() <= high;
+    if (!fits)
+        refuse(place, value.dump() + " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")");
+    return value.get<int64_t>();
+}
+
+auto integerIn(int64_t low, int64_t high) {
+    return [=](const Json& value, const Place& place) { return readInteger(value, place, low, high); };
+}
+
+bool readBool(const Json& value, const Place& place) {
+    if (!value.is_boolean()) refuse(place, kind(value) + ", not true or false");
+    return value.get<bool>();
+}
+
+Vector2 readVector2(const Json& value, const Place& place) {
+    arrayOf(value, place, 2, "numbers");
+    return {readFloat(value[0], place.element(0)), readFloat(value[1], place.element(1))};
+}
+
+Color readColor(const Json& value, const Place& place) {
+    arrayOf(value, place, 4, "channels");
+    uint8_t channels[4];
+    for (std::size_t i = 0; i < 4; ++i) channels[i] = static_cast<uint8_t>(readInteger(value[i], place.element(i), 0, 255));
+    return {channels[0], channels[1], channels[2], channels[3]};
+}
+
+// An animal's network has all its weights; a stored one may have none (the
+// empty network, before anything scored).
+Network readNetwork(const Json& value, const Place& place, bool mayBeEmpty) {
+    Fields fields(value, place);
+    const Color color = fields("color", readColor);
+    std::vector<float> outputs = fields("outputs", [](const Json& array, const Place& at) {
+        arrayOf(array, at, outputCount, "outputs");
+        std::vector<float> out;
+        for (std::size_t i = 0; i < array.size(); ++i) out.push_back(floatIn(-1.0f, 1.0f, "-1 to 1")(array[i], at.element(i)));
+        return out;
+    });
+    const std::vector<float> weights = fields("weights", [mayBeEmpty](const Json& array, const Place& at) {
+        if (!array.is_array()) refuse(at, kind(array) + ", not an array");
+        const std::size_t full = connectionCount;
+        if (array.size() != full && !(mayBeEmpty && array.empty()))
+            refuse(at, std::to_string(array.size()) + " weights, not " + (mayBeEmpty ? "0 or " : "") +
+                           std::to_string(full));
+        std::vector<float> out;
+        out.reserve(array.size());
+        for (std::size_t i = 0; i < array.size(); ++i) out.push_back(readFloat(array[i], at.element(i)));
+        return out;
+    });
+    fields.finish();
+
+    Network network = weights.empty() ? Network() : networkWithWeights(color, weights);
+    network.color = color;
+    network.outputs = std::move(outputs);
+    return network;
+}
+
+const auto readAnimalNetwork = [](const Json& value, const Place& place) { return readNetwork(value, place, false); };
+const auto readStoredNetwork = [](const Json& value, const Place& place) { return readNetwork(value, place, true); };
+
+Animal readAnimal(const Json& value, const Place& place) {
+    Fields fields(value, place);
+    Animal a;
+    a.network = fields("network", readAnimalNetwork);
+    a.position = fields("position", readVector2);
+    a.facing = fields("facing", readVector2);
+    a.foodDirection = fields("foodDirection", readVector2);
+    a.velocity = fields("velocity", readVector2);
+    a.heading = fields("heading", readFloat);
+    a.acceleration = fields("acceleration", readFloat);
+    a.speed = fields("speed", readFloat);
+    a.energy = fields("energy", readFloat);
+    a.fitness = fields("fitness", readFloat);
+    a.alive = fields("alive", readBool);
+    a.elite = fields("elite", readBool);
+    a.foodDistance = fields("foodDistance", readNonNegative);
+    a.foodBearing = fields("foodBearing", floatIn(-bearingLimit, bearingLimit, "-pi to pi"));
+    fields.finish();
+    return a;
+}
+
+Food readPellet(const Json& value, const Place& place) {
+    Fields fields(value, place);
+    Food f;
+    f.nutrition = fields("nutrition", readFloat);
+    f.position = fields("position", readVector2);
+    f.velocity = fields("velocity", readVector2);
+    f.eaten = fields("eaten", readBool);
+    f.radius = fields("radius", readNonNegative);
+    f.innerColor = fields("innerColor", readColor);
+    f.outerColor = fields("outerColor", readColor);
+    fields.finish();
+    return f;
+}
+
+// One record per ended generation, counting 1, 2, 3, ...
+std::vector<GenerationRecord> readHistory(const Json& value, const Place& place, int32_t generations) {
+    if (!value.is_array()) refuse(place, kind(value) + ", not an array");
+    if (value.size() != static_cast<std::size_t>(generations))
+        refuse(place, std::to_string(value.size()) + " records, but generation is " + std::to_string(generations));
+    std::vector<GenerationRecord> history;
+    history.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const Place at = place.element(i);
+        const Json& record = arrayOf(value[i], at, 3, "numbers");
+        const Place generationPlace = at.element(0);
+        const int64_t expected = static_cast<int64_t>(i) + 1;
+        const int64_t generation = readInteger(record[0], generationPlace, 1, std::numeric_limits<int32_t>::max());
+        if (generation != expected)
+            refuse(generationPlace, "generation " + std::to_string(generation) + " where " + std::to_string(expected) +
+                                        " belongs");
+        history.push_back(
+            {static_cast<int32_t>(generation), readFloat(record[1], at.element(1)), readFloat(record[2], at.element(2))});
+    }
+    return history;
+}
+
+// The statistics, checked against the animals already read.
+void readStats(const Json& value, const Place& place, World& world) {
+    Fields fields(value, place);
+    RunStats& s = world.stats;
+    s.generation = static_cast<int32_t>(fields("generation", integerIn(0, std::numeric_limits<int32_t>::max())));
+    s.bestScore = fields("bestScore", readFloat);
+    s.generationBest = fields("generationBest", readFloat);
+    const auto alive = std::count_if(world.animals.begin(), world.animals.end(), [](const Animal& a) { return a.alive; });
+    s.animalsAlive = static_cast<int32_t>(fields("animalsAlive", [alive](const Json& v, const Place& at) {
+        const int64_t count = readInteger(v, at, 0, populationSize);
+        if (count != alive) refuse(at, std::to_string(count) + ", but " + std::to_string(alive) + " animals are alive");
+        return count;
+    }));
+    // A generation that reaches 60 seconds ends in that step.
+    s.generationTime = fields("generationTime", [](const Json& v, const Place& at) {
+        const float time = readFloat(v, at);
+        if (!(time >= 0.0f && time < 60.0f)) refuse(at, shortened(v.dump()) + " is out of range (0 to below 60)");
+        return time;
+    });
+    s.elapsed = fields("elapsed", readNonNegative);
+    s.bestAnimal = static_cast<std::size_t>(fields("bestAnimal", integerIn(0, populationSize - 1)));
+    s.currentBest = fields("currentBest", readStoredNetwork);
+    s.allTimeBest = fields("allTimeBest", readStoredNetwork);
+    s.history = fields("history", [&s](const Json& v, const Place& at) { return readHistory(v, at, s.generation); });
+    fields.finish();
+}
+
+std::vector<Animal> readAnimals(const Json& value, const Place& place) {
+    arrayOf(value, place, populationSize, "animals");
+    std::vector<Animal> animals;
+    animals.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) animals.push_back(readAnimal(value[i], place.element(i)));
+    return animals;
+}
+
+std::vector<Food> readFood(const Json& value, const Place& place) {
+    arrayOf(value, place, foodCount, "pellets");
+    std::vector<Food> food;
+    food.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) food.push_back(readPellet(value[i], place.element(i)));
+    // The last pellet eaten brings all back at once, so some pellet is always left.
+    if (std::all_of(food.begin(), food.end(), [](const Food& f) { return f.eaten; }))
+        refuse(place, "every pellet is eaten, which never happens between two steps");
+    return food;
+}
+
+SteeringMode readModel(const Json& value, const Place& place) {
+    if (value == "Kinematic") return SteeringMode::Kinematic;
+    if (value == "Momentum") return SteeringMode::Momentum;
+    refuse(place, shortened(value.dump()) + ", not \"Kinematic\" or \"Momentum\"");
+}
+
+uint64_t readSeed(const Json& value, const Place& place) {
+    if (value.is_number_unsigned()) return value.get<uint64_t>();
+    if (value.is_number()) refuse(place, shortened(value.dump()) + " is not a whole number from 0 to 18446744073709551615");
+    refuse(place, "not a number (" + kind(value) + ")");
+}
+
+std::array<uint32_t, 4> readGenerator(const Json& value, const Place& place) {
+    arrayOf(value, place, 4, "words");
+    std::array<uint32_t, 4> state;
+    for (std::size_t i = 0; i < 4; ++i) state[i] = static_cast<uint32_t>(readInteger(value[i], place.element(i), 0, UINT32_MAX));
+    // The generator's one state that never changes, and so never comes from a seed.
+    if (state == std::array<uint32_t, 4>{}) refuse(place, "all four words are 0");
+    return state;
+}
+
+// The whole run into `world`, which starts fresh.
+void readRun(const Json& root, World& world) {
+    const Place top;
+    if (!root.is_object()) refuse(top, "not a run file (" + kind(root) + ", not an object)");
+    Fields fields(root, top);
+    // Format and version first: a file of another kind or version is named
+    // as such, not by its first difference.
+    fields("format", [](const Json& v, const Place& at) {
+        if (v != runFormat) refuse(at, shortened(v.dump()) + ", not \"" + runFormat + "\"");
+        return 0;
+    });
+    fields("version", [](const Json& v, const Place& at) {
+        if (!v.is_number_integer() || v.get<int64_t>() != runVersion)
+            refuse(at, shortened(v.dump()) + " is not a version this program reads (it reads " +
+                           std::to_string(runVersion) + ")");
+        return 0;
+    });
+    world.seed = fields("seed", readSeed);
+    world.controls.steeringMode = fields("model", readModel);
+    world.controls.fastMode = fields("fastMode", readBool);
+    world.controls.stepsPerFrame = world.controls.fastMode ? ticksPerSecond * fastStepFactor : 1;
+    world.rng.state = fields("generator", readGenerator);
+    world.generationSteps = static_cast<int32_t>(fields("generationSteps", integerIn(0, generationLength - 1)));
+    world.animals = fields("animals", readAnimals);
+    world.food = fields("food", readFood);
+    fields("stats", [&world](const Json& v, const Place& at) {
+        readStats(v, at, world);
+        return 0;
+    });
+    fields.finish();
+}
+
+// Whether `text` is a weight file, to say so when it is given as a run.
+bool isWeightFile(std::string_view text) { return parseWeights(text, connectionCount).ok(); }
+
+RunFileResult parse(std::string_view text, World& world) {
+    if (text.empty()) return {"empty file"};
+    ShapeCheck check;
+    if (!Json::sax_parse(text.begin(), text.end(), &check)) {
+        if (isWeightFile(text)) return {"a weight file, not a run file"};
+        return {check.error().empty() ? "not JSON" : check.error()};
+    }
+    const Json root = Json::parse(text.begin(), text.end());
+    if (root.is_array() && isWeightFile(text)) return {"a weight file, not a run file"};
+
+    World loaded;
+    loaded.path = world.path;
+    loaded.simd = world.simd;
+    try {
+        readRun(root, loaded);
+    } catch (const Refusal& refusal) {
+        return {refusal.message};
+    }
+    world = std::move(loaded);
+    return {};
+}
+
+}  // namespace
+
+std::string formatRun(const World& world) {
+    Json root = Json::object();
+    root["format"] = runFormat;
+    root["version"] = runVersion;
+    root["seed"] = world.seed;
+    root["model"] = modelName(world.controls.steeringMode);
+    root["fastMode"] = world.controls.fastMode;
+    root["generator"] = Json::array({world.rng.state[0], world.rng.state[1], world.rng.state[2], world.rng.state[3]});
+    root["generationSteps"] = world.generationSteps;
+    Json animals = Json::array();
+    for (const Animal& a : world.animals) animals.push_back(animal(a));
+    root["animals"] = std::move(animals);
+    Json food = Json::array();
+    for (const Food& f : world.food) food.push_back(pellet(f));
+    root["food"] = std::move(food);
+    root["stats"] = stats(world.stats);
+    return root.dump() + "\n";
+}
+
+RunFileResult parseRun(std::string_view text, World& world) {
+    try {
+        return parse(text, world);
+    } catch (const std::bad_alloc&) {
+        return {"not enough memory to read it"};
+    } catch (const std::exception& exception) {
+        return {std::string("cannot read it: ") + exception.what()};
+    }
+}
+
+RunFileResult checkedRunText(const World& world, std::string& text) {
+    try {
+        text = formatRun(world);
+        if (text.size() > runFileLimit)
+            return {"the run needs " + std::to_string(text.size()) + " bytes, more than the " +
+                    std::to_string(runFileLimit) + " a run file may hold"};
+        World check;
+        const RunFileResult readBack = parseRun(text, check);
+        if (!readBack.ok()) return {"the run would not read back: " + readBack.error};
+        return {};
+    } catch (const std::exception& exception) {
+        return {exception.what()};
+    }
+}
+
+RunFileResult saveRun(const std::string& path, const World& world) {
+    std::string text;
+    const RunFileResult checked = checkedRunText(world, text);
+    if (!checked.ok()) return {path + ": cannot save: " + checked.error};
+    return {writeFileAtomically(path, text).error};
+}
+
+RunFileResult loadRun(const std::string& path, World& world) {
+    const FileText file = readSmallFile(path, runFileLimit);
+    if (!file.ok()) return {file.error};
+    RunFileResult result = parseRun(file.text, world);
+    if (!result.ok()) result.error = path + ": " + result.error;
+    return result;
+}

@@ -1,0 +1,73 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "world/world.h"
+
+// A run file holds everything that decides the rest of a run, so that a run
+// saved at any step continues after loading exactly as if it had never
+// stopped. It is one JSON object, its fields in this order:
+//
+//   format           "zelvane-run"
+//   version          1
+//   seed             the seed the run started from (for the record)
+//   model            "Kinematic" or "Momentum"
+//   fastMode         true or false
+//   generator        the generator's four 32-bit words
+//   generationSteps  update steps of the current generation so far
+//   animals          50 animals, every field, each with its network's colour,
+//                    outputs and 1248 weights in connection order
+//   food             100 pellets, every field
+//   stats            the counters, the best animal's index, the two stored
+//                    networks (no weights before anything scored) and the
+//                    history as [generation, averageFitness, generationBest]
+//
+// Floats are written as weight files write them: widened to double, in the
+// shortest text that reads back the same, so every float comes back bit for
+// bit. Not kept, because nothing reads them before they are rewritten: the
+// neuron values (each forward pass writes its layers before reading them, and
+// nothing reads those of the stored networks), the summary of the last
+// generation end (rewritten at the next one) and the update step's scratch.
+// The step path and the vector level are settings of the program, not of the
+// run: the same run gives the same bits on any of them.
+//
+// Reading is strict: a file is used only when all of it is good, and the
+// first bad element is named by its place, for example
+// "animals[12].network.weights[431]: not a number (a string)".
+
+// A run file is read only up to this size. A run of a million and a half
+// generations fills it with its history.
+constexpr std::size_t runFileLimit = std::size_t{64} << 20;  // 64 MiB
+
+// The outcome of saving or loading. An empty `error` means it worked;
+// otherwise it says in words what went wrong, ready to show the user.
+struct RunFileResult {
+    std::string error;
+
+    bool ok() const { return error.empty(); }
+};
+
+// The text of the run file of `world`, compact, ending in a line break.
+std::string formatRun(const World& world);
+
+// Reads the text of a run file. Only when the whole text is a good run does
+// `world` become that run (keeping its own step path and vector level);
+// otherwise it stays exactly as it was and the result says why. Never
+// throws; the json library's parser keeps its nesting on the heap, and
+// nesting deeper than any run file's is refused before anything is built.
+RunFileResult parseRun(std::string_view text, World& world);
+
+// The text of the run file of `world` in `text`, checked as saveRun checks
+// it; the error says why it cannot be saved, without a path.
+RunFileResult checkedRunText(const World& world, std::string& text);
+
+// Writes the run of `world` to `path`, replacing any file of that name
+// atomically: a failure never leaves a half-written file. A run is written
+// only if it reads back (it is checked first), so a saved run always loads.
+RunFileResult saveRun(const std::string& path, const World& world);
+
+// Reads the run file at `path` into `world` (see parseRun); errors start
+// with the path. Missing files, folders, fifos, devices and files over
+// runFileLimit are refused without reading them.
+RunFileResult loadRun(const std::string& path, World& world);

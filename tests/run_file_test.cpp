@@ -1,0 +1,514 @@
+// Run files: a saved run continues bit for bit, bad files are refused whole
+// and by the place of their first bad element, and the window's saves never
+// overwrite a file.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "files/file_actions.h"
+#include "files/file_io.h"
+#include "files/file_settings_view.h"
+#include "files/weight_file.h"
+#include "test_support.h"
+#include "world/run_actions.h"
+#include "world/run_file.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::vector<std::string> entriesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A world in its second generation, with history and both stored networks.
+World midRun(uint64_t seed = 41) {
+    World world = makeWorld(seed);
+    stepsUntilGenerationEnds(world);
+    return afterSteps(std::move(world), 700);
+}
+
+// Expects `world` to be exactly as `before`, field for field and in its file text.
+void expectUnchanged(const World& world, const World& before) {
+    expectSameWorld(world, before);
+    EXPECT_EQ(world.seed, before.seed);
+    EXPECT_EQ(formatRun(world), formatRun(before));
+}
+
+// A folder of its own for each test, removed afterwards.
+class RunFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zelvane-runs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string at(const std::string& name) const { return (folder / name).string(); }
+
+    fs::path folder;
+};
+
+std::tm minute(int hour, int min) {
+    std::tm time{};
+    time.tm_year = 2024 - 1900;
+    time.tm_mon = 4;
+    time.tm_mday = 1;
+    time.tm_hour = hour;
+    time.tm_min = min;
+    return time;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- exactness
+
+// Saved at a generation's end or in the middle of one, in both models, with
+// and without a key held, loaded into another world and continued: the loaded
+// run and the run that never stopped stay the same, bit for bit, through two
+// more generation ends.
+TEST(RunFile, ResumedRunContinuesAsIfItHadNeverStopped) {
+    struct Case {
+        SteeringMode mode;
+        bool keyHeld;
+        int stepsIntoGeneration;  // 0: saved right at a generation's end; all live for the first 1200
+    };
+    const Case cases[] = {
+        {SteeringMode::Kinematic, false, 0}, {SteeringMode::Kinematic, false, 1199},
+        {SteeringMode::Kinematic, true, 0},  {SteeringMode::Kinematic, true, 1111},
+        {SteeringMode::Momentum, false, 0},  {SteeringMode::Momentum, false, 1},
+        {SteeringMode::Momentum, true, 0},   {SteeringMode::Momentum, true, 777},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "model " << static_cast<int>(c.mode) << ", key " << c.keyHeld << ", step "
+                                        << c.stepsIntoGeneration);
+        const FrameCommands commands = c.keyHeld ? heldKey(Key::W) : FrameCommands{};
+        World uninterrupted = makeWorld(60 + static_cast<uint64_t>(c.stepsIntoGeneration), c.mode);
+        stepsUntilGenerationEnds(uninterrupted, commands);
+        uninterrupted = afterSteps(std::move(uninterrupted), c.stepsIntoGeneration, commands);
+        ASSERT_EQ(uninterrupted.generationSteps, c.stepsIntoGeneration);
+        const std::string text = formatRun(uninterrupted);
+
+        World resumed = makeWorld(5, c.mode == SteeringMode::Momentum ? SteeringMode::Kinematic : SteeringMode::Momentum);
+        const RunFileResult loaded = parseRun(text, resumed);
+        ASSERT_TRUE(loaded.ok()) << loaded.error;
+        expectSameWorld(resumed, uninterrupted);
+        EXPECT_EQ(resumed.seed, uninterrupted.seed);
+        EXPECT_EQ(formatRun(resumed), text);
+
+        for (World* world : {&uninterrupted, &resumed}) {
+            for (int g = 0; g < 2; ++g) stepsUntilGenerationEnds(*world, commands);
+            *world = afterSteps(std::move(*world), 300, commands);
+        }
+        expectSameWorld(resumed, uninterrupted);
+        EXPECT_EQ(resumed.stats.generation, 3);
+        if (HasFailure()) return;
+    }
+}
+
+// Every float field comes back with its bits, whatever its value: negative
+// zero, the smallest subnormal, the largest float.
+TEST(RunFile, EveryFloatComesBackBitForBit) {
+    const float values[] = {-0.0f, std::numeric_limits<float>::denorm_min(), FLT_MAX, -FLT_MAX, 0.1f, 1e-30f};
+    for (float v : values) {
+        World world = midRun();
+        world.seed = std::numeric_limits<uint64_t>::max();
+        world.controls.fastMode = true;
+        Animal& a = world.animals[7];
+        for (float* field : {&a.position.x, &a.facing.y, &a.foodDirection.x, &a.velocity.y, &a.heading, &a.acceleration,
+                             &a.speed, &a.energy, &a.fitness, &world.food[3].position.y, &world.food[3].velocity.x,
+                             &world.food[3].nutrition, &world.stats.bestScore, &world.stats.generationBest,
+                             &world.stats.history[0].averageFitness})
+            *field = v;
+        a.network.setWeight(1247, v);
+        world.stats.allTimeBest.setWeight(0, v);
+        const std::string text = formatRun(world);
+        World loaded = makeWorld(1);
+        ASSERT_TRUE(parseRun(text, loaded).ok()) << v;
+        expectSameWorld(loaded, world);
+        EXPECT_EQ(loaded.seed, world.seed);
+        EXPECT_EQ(loaded.controls.stepsPerFrame, ticksPerSecond * fastStepFactor);
+        EXPECT_TRUE(sameBits(loaded.stats.history[0].averageFitness, v));
+        EXPECT_TRUE(sameBits(loaded.food[3].nutrition, v));
+        EXPECT_EQ(formatRun(loaded), text);
+    }
+    // The stored networks are empty until something scores, and stay so.
+    World fresh = makeWorld(2);
+    ASSERT_TRUE(fresh.stats.currentBest.empty());
+    World loaded = makeWorld(3);
+    ASSERT_TRUE(parseRun(formatRun(fresh), loaded).ok());
+    EXPECT_TRUE(loaded.stats.currentBest.empty() && loaded.stats.allTimeBest.empty());
+    EXPECT_EQ(loaded.stats.currentBest.outputs, fresh.stats.currentBest.outputs);
+}
+
+TEST(RunFile, TextIsOneJsonObjectFormatFirst) {
+    const World world = midRun();
+    const std::string text = formatRun(world);
+    EXPECT_EQ(text.rfind("{\"format\":\"zelvane-run\",\"version\":1,\"seed\":41,\"model\":\"Kinematic\",", 0), 0u)
+        << text.substr(0, 100);
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+    // Weights as weight files write them.
+    const std::string weights = formatWeights(networkWeights(world.animals[0].network));
+    EXPECT_NE(text.find("\"weights\":" + weights), std::string::npos);
+}
+
+// ---------------------------------------------------------------- refusals
+
+namespace {
+
+// The text of `tree` with one change made to it.
+std::string edited(Json tree, const std::function<void(Json&)>& change) {
+    change(tree);
+    return tree.dump();
+}
+
+// The text with the first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+}  // namespace
+
+TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
+    const World world = midRun();
+    ASSERT_EQ(world.stats.generation, 1);
+    const std::string good = formatRun(world);
+    const Json tree = Json::parse(good);
+    auto edit = [&tree](const std::function<void(Json&)>& change) { return edited(tree, change); };
+    const std::string marker = "\"@@\"";  // a raw token goes where a tree holds this
+    auto raw = [&](const std::function<Json&(Json&)>& place, const std::string& token) {
+        return replaced(edit([&](Json& j) { place(j) = "@@"; }), marker, token);
+    };
+    std::string deepInside = R"({"format":"zelvane-run","version":1,"seed":)" + std::string(100, '[');
+
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string start;  // the message starts with this
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", "empty file"},
+        {"truncated", good.substr(0, good.size() / 2), "not JSON: "},
+        {"trailing garbage", good + "x", "not JSON: "},
+        {"a second value", good + "{}", "not JSON: "},
+        {"a number", "42", "not a run file (a number, not an object)"},
+        {"an array", "[1,\"x\"]", "not a run file (an array, not an object)"},
+        {"a weight file", formatWeights(networkWeights(world.animals[0].network)), "a weight file, not a run file"},
+        {"another format", edit([](Json& j) { j["format"] = "zelvane-weights"; }),
+         "format: \"zelvane-weights\", not \"zelvane-run\""},
+        {"no format", edit([](Json& j) { j.erase("format"); }), "format: missing"},
+        {"another version", edit([](Json& j) { j["version"] = 2; }), "version: 2 is not a version this program reads"},
+        {"49 animals", edit([](Json& j) { j["animals"].erase(49); }), "animals: 49 animals, not 50"},
+        {"101 pellets", edit([](Json& j) { j["food"].push_back(j["food"][0]); }), "food: 101 pellets, not 100"},
+        {"a weight short", edit([](Json& j) { j["animals"][12]["network"]["weights"].erase(5); }),
+         "animals[12].network.weights: 1247 weights, not 1248"},
+        {"a weight not a number", edit([](Json& j) { j["animals"][12]["network"]["weights"][431] = "x"; }),
+         "animals[12].network.weights[431]: not a number (a string)"},
+        {"the first of two bad weights", edit([](Json& j) {
+             j["animals"][12]["network"]["weights"][500] = "x";
+             j["animals"][12]["network"]["weights"][431] = nullptr;
+         }),
+         "animals[12].network.weights[431]: not a number (null)"},
+        {"a weight beyond a double", raw([](Json& j) -> Json& { return j["animals"][0]["network"]["weights"][0]; }, "1e400"),
+         "animals[0].network.weights[0]: 1e400 is beyond the float range"},
+        {"energy beyond a float", edit([](Json& j) { j["animals"][3]["energy"] = 1e39; }),
+         "animals[3].energy: 1e+39 is beyond the float range"},
+        {"NaN", raw([](Json& j) -> Json& { return j["animals"][3]["speed"]; }, "NaN"), "not JSON: "},
+        {"a colour channel of 256", edit([](Json& j) { j["animals"][0]["network"]["color"][1] = 256; }),
+         "animals[0].network.color[1]: 256 is out of range (0 to 255)"},
+        {"a colour channel of 1.5", edit([](Json& j) { j["food"][9]["outerColor"][0] = 1.5; }),
+         "food[9].outerColor[0]: 1.5 is not a whole number"},
+        {"three colour channels", edit([](Json& j) { j["food"][9]["innerColor"].erase(3); }),
+         "food[9].innerColor: 3 channels, not 4"},
+        {"an output beyond tanh", edit([](Json& j) { j["animals"][0]["network"]["outputs"][2] = 1.5; }),
+         "animals[0].network.outputs[2]: 1.5 is out of range (-1 to 1)"},
+        {"a bearing beyond pi", edit([](Json& j) { j["animals"][4]["foodBearing"] = 4.0; }),
+         "animals[4].foodBearing: 4.0 is out of range (-pi to pi)"},
+        {"a negative distance", edit([](Json& j) { j["animals"][4]["foodDistance"] = -1.0; }),
+         "animals[4].foodDistance: -1.0 is out of range (0 or more)"},
+        {"alive as a number", edit([](Json& j) { j["animals"][4]["alive"] = 1; }),
+         "animals[4].alive: a number, not true or false"},
+        {"a field too many", edit([](Json& j) { j["animals"][5]["colour"] = 1; }),
+         "animals[5].colour: not a field of this program's run files"},
+        {"a field missing", edit([](Json& j) { j["animals"][5].erase("speed"); }), "animals[5].speed: missing"},
+        {"a field named twice", replaced(good, "\"fastMode\":false", "\"fastMode\":false,\"fastMode\":true"),
+         "fastMode: named twice"},
+        {"every pellet eaten", edit([](Json& j) { for (Json& f : j["food"]) f["eaten"] = true; }),
+         "food: every pellet is eaten"},
+        {"the best animal out of range", edit([](Json& j) { j["stats"]["bestAnimal"] = 50; }),
+         "stats.bestAnimal: 50 is out of range (0 to 49)"},
+        {"the living miscounted", edit([](Json& j) { j["stats"]["animalsAlive"] = j["stats"]["animalsAlive"].get<int>() - 1; }),
+         "stats.animalsAlive: "},
+        {"a generation's full time", edit([](Json& j) { j["stats"]["generationTime"] = 60.0; }),
+         "stats.generationTime: 60.0 is out of range"},
+        {"a generation's full steps", edit([](Json& j) { j["generationSteps"] = 7200; }),
+         "generationSteps: 7200 is out of range (0 to 7199)"},
+        {"a record missing", edit([](Json& j) { j["stats"]["history"].erase(0); }),
+         "stats.history: 0 records, but generation is 1"},
+        {"history not counting 1, 2, 3",
+         edit([](Json& j) {
+             j["stats"]["generation"] = 2;
+             j["stats"]["history"].push_back(j["stats"]["history"][0]);
+         }),
+         "stats.history[1][0]: generation 1 where 2 belongs"},
+        {"a stored network of five weights", edit([](Json& j) { j["stats"]["currentBest"]["weights"] = {1, 2, 3, 4, 5}; }),
+         "stats.currentBest.weights: 5 weights, not 0 or 1248"},
+        {"no stats", edit([](Json& j) { j.erase("stats"); }), "stats: missing"},
+        {"a generator of zeros", edit([](Json& j) { j["generator"] = {0, 0, 0, 0}; }), "generator: all four words are 0"},
+        {"a generator word past 32 bits", edit([](Json& j) { j["generator"][2] = 4294967296ull; }),
+         "generator[2]: 4294967296 is out of range (0 to 4294967295)"},
+        {"an unknown model", edit([](Json& j) { j["model"] = "Fast"; }), "model: \"Fast\", not \"Kinematic\" or \"Momentum\""},
+        {"fast mode as text", edit([](Json& j) { j["fastMode"] = "yes"; }), "fastMode: a string, not true or false"},
+        {"a negative seed", edit([](Json& j) { j["seed"] = -1; }), "seed: -1 is not a whole number"},
+        {"deep nesting", std::string(100000, '['), "[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]: nested more than 16"},
+        {"deep nesting inside", deepInside, "seed[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]: nested more than 16"},
+    };
+    World target = midRun(99);
+    const World before = target;
+    for (const Case& c : cases) {
+        const RunFileResult result = parseRun(c.text, target);
+        EXPECT_EQ(result.error.rfind(c.start, 0), 0u) << c.what << ": " << result.error;
+        if (c.start == "not JSON: ") {
+            EXPECT_NE(result.error.find("parse error at line "), std::string::npos) << result.error;
+        }
+    }
+    expectUnchanged(target, before);
+}
+
+// ---------------------------------------------------------------- files
+
+TEST_F(RunFolder, SavedRunLoadsBackAndSavesReplaceAtomically) {
+    const World world = midRun();
+    writeFile(at("run.json"), std::string(100000, 'x'));
+    ::chmod(at("run.json").c_str(), 0640);
+    ASSERT_TRUE(saveRun(at("run.json"), world).ok());
+    EXPECT_EQ(readFile(at("run.json")), formatRun(world));
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"run.json"});  // no temporary file left
+    struct stat info {};
+    ASSERT_EQ(::stat(at("run.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+    World loaded = makeWorld(8);
+    ASSERT_TRUE(loadRun(at("run.json"), loaded).ok());
+    expectUnchanged(loaded, world);
+
+    const RunFileResult failed = saveRun(at("absent/run.json"), world);
+    EXPECT_EQ(failed.error.rfind(at("absent/run.json") + ": cannot write: ", 0), 0u) << failed.error;
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"run.json"});
+}
+
+// Files that are not runs, on disk: refused without reading or blocking, and
+// the world stays as it was.
+TEST_F(RunFolder, BadFilesOnDiskAreRefusedWithoutBlocking) {
+    const World world = midRun();
+    const std::string good = formatRun(world);
+    fs::create_directory(folder / "folder");
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    writeFile(at("empty.json"), "");
+    writeFile(at("truncated.json"), good.substr(0, good.size() - 10));
+    writeFile(at("huge.json"), "");
+    fs::resize_file(at("huge.json"), 100'000'000);  // sparse: refused by its size, never read
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {at("absent.json"), "no such file"},
+        {at("folder"), "a directory, not a regular file"},
+        {at("fifo"), "a fifo, not a regular file"},
+        {"/dev/zero", "a character device, not a regular file"},
+        {at("empty.json"), "empty file"},
+        {at("truncated.json"), "not JSON: "},
+        {at("huge.json"), "too large: 100000000 bytes, more than the 67108864 bytes allowed"},
+    };
+    World target = midRun(12);
+    const World before = target;
+    for (const auto& c : cases) {
+        const RunFileResult result = loadRun(c.path, target);
+        EXPECT_EQ(result.error.rfind(c.path + ": " + c.reason, 0), 0u) << result.error;
+    }
+    expectUnchanged(target, before);
+}
+
+// ---------------------------------------------------------------- the window's saves and loads
+
+// Ctrl+S: a new file named from the local time, with a counter within one
+// minute; a name already taken is never written over; the folder is made
+// when missing and holds nothing else afterwards.
+TEST_F(RunFolder, WindowSavesNeverOverwriteAndSaySo) {
+    EXPECT_EQ(runFileName(minute(14, 7), 1), "2024-05-01 14.07.json");
+    EXPECT_EQ(runFileName(minute(14, 7), 3), "2024-05-01 14.07 3.json");
+
+    const World world = midRun();
+    const std::string runs = at("runs");
+    fs::create_directory(runs);
+    writeFile(runs + "/2024-05-01 14.07.json", "someone else's");
+    FileActionState state;
+    saveRunToFolder(world, runs, minute(14, 7), state);
+    saveRunToFolder(world, runs + "/", minute(14, 7), state);
+    saveRunToFolder(world, runs, minute(14, 8), state);
+    EXPECT_EQ(entriesOf(runs), (std::vector<std::string>{"2024-05-01 14.07 2.json", "2024-05-01 14.07 3.json",
+                                                        "2024-05-01 14.07.json", "2024-05-01 14.08.json"}));
+    EXPECT_EQ(readFile(runs + "/2024-05-01 14.07.json"), "someone else's");
+    EXPECT_EQ(readFile(runs + "/2024-05-01 14.07 3.json"), formatRun(world));
+    EXPECT_TRUE(state.done);
+    EXPECT_EQ(state.lastAction, FileActionKind::RunSave);
+    EXPECT_EQ(state.failure, "");
+    EXPECT_EQ(state.runFile, runs + "/2024-05-01 14.08.json");
+
+    // A folder that cannot be made: the failure is reported and on standard error.
+    writeFile(at("blocked"), "a file where the folder should be");
+    testing::internal::CaptureStderr();
+    saveRunToFolder(world, at("blocked"), minute(9, 0), state);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(state.failure.empty());
+    EXPECT_EQ(printed, "Run save failed: " + state.failure + "\n");
+    EXPECT_EQ(state.runFile, at("blocked") + "/2024-05-01 09.00.json");
+
+    // A missing folder is made.
+    saveRunToFolder(world, at("new/runs"), minute(9, 0), state);
+    EXPECT_EQ(state.failure, "");
+    EXPECT_EQ(entriesOf(at("new/runs")), std::vector<std::string>{"2024-05-01 09.00.json"});
+}
+
+TEST_F(RunFolder, WindowStartsOnARunOrSaysWhyNot) {
+    const World world = midRun();
+    ASSERT_TRUE(saveRun(at("good.json"), world).ok());
+    writeFile(at("bad.json"), replaced(formatRun(world), "\"elite\":", "\"elite\":7,\"x\":"));
+
+    FileActionState state;
+    World started = makeWorld(3);
+    loadRunAtStart(at("good.json"), started, state);
+    EXPECT_EQ(state.failure, "");
+    EXPECT_EQ(state.lastAction, FileActionKind::RunLoad);
+    expectUnchanged(started, world);
+
+    World fresh = makeWorld(3);
+    const World before = fresh;
+    testing::internal::CaptureStderr();
+    loadRunAtStart(at("bad.json"), fresh, state);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run load failed: " + state.failure + "\n");
+    EXPECT_EQ(state.failure, at("bad.json") + ": animals[0].elite: a number, not true or false");
+    expectUnchanged(fresh, before);
+}
+
+// ---------------------------------------------------------------- what the window shows
+
+namespace {
+
+std::vector<std::string> linesOf(const FileSettingsLines& frame) {
+    return std::vector<std::string>(frame.lines.begin(), frame.lines.begin() + frame.count);
+}
+
+}  // namespace
+
+// A run's save shows its line and the file's name for as long as "File
+// action done!" shows; a failed load stays until the next action.
+TEST(FileSettingsView, RunSavesAndLoadsAreConfirmed) {
+    struct Case {
+        FileActionKind kind;
+        std::string failure;
+        std::vector<std::string> confirmation;
+        int frames;  // shown for; 0: for good
+    };
+    const Case cases[] = {
+        {FileActionKind::RunSave, "", {"Run saved", "runs/a.json"}, 267},
+        {FileActionKind::RunSave, "runs/a.json: cannot write: No space left on device", {"Run save failed!", "runs/a.json"}, 267},
+        {FileActionKind::RunLoad, "", {"Run loaded", "runs/a.json"}, 267},
+        {FileActionKind::RunLoad, "runs/a.json: version: 2 is not a version", {"Run load failed!", "runs/a.json: version: 2 is not a version"}, 0},
+    };
+    for (const Case& c : cases) {
+        FileActionState state;
+        state.files = {"saves/a"};
+        state.done = true;
+        state.lastAction = c.kind;
+        state.runFile = "runs/a.json";
+        state.failure = c.failure;
+        float countdown = confirmationStart;
+        int shown = 0;
+        for (int frame = 0; frame < 400; ++frame) {
+            std::vector<std::string> lines = linesOf(fileSettingsFrame(state, countdown));
+            ASSERT_EQ(lines[0], "Importing File");
+            ASSERT_EQ(lines[1], "saves/a");
+            lines.erase(lines.begin(), lines.begin() + 2);
+            if (!lines.empty()) {
+                EXPECT_EQ(lines, c.confirmation) << frame;
+                ++shown;
+            }
+        }
+        EXPECT_EQ(shown, c.frames == 0 ? 400 : c.frames) << c.confirmation[0];
+    }
+}
+
+// A weight file's action after a run's shows its own confirmation again.
+TEST(FileSettingsView, WeightActionAfterARunSaveConfirmsItself) {
+    World world = makeWorld(4);
+    FileActionState state;
+    state.lastAction = FileActionKind::RunLoad;
+    state.failure = "runs/x.json: empty file";
+    state.done = true;
+    state.exportMode = true;
+    state.newFile = false;
+    state.files = {(fs::temp_directory_path() / "zelvane-no-such-folder/a.json").string()};
+    FrameInput input;
+    input.press(Key::Enter);
+    testing::internal::CaptureStderr();
+    handleFileKeys(frameCommands(input), state, world.animals, world.stats);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(state.lastAction, FileActionKind::Weights);
+    float countdown = confirmationStart;
+    EXPECT_EQ(linesOf(fileSettingsFrame(state, countdown)).back(), "File action failed!");
+}
+
+TEST(KeyMap, CtrlSSavesTheRunAndSAloneDoesNothing) {
+    struct Case {
+        bool s, ctrl, f;
+        bool save, reset;
+    };
+    const Case cases[] = {
+        {true, true, false, true, false},
+        {true, false, false, false, false},
+        {false, true, false, false, false},
+        {false, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        FrameInput input;
+        if (c.s) input.press(Key::S);
+        if (c.f) input.press(Key::F);
+        input.ctrl = c.ctrl;
+        const FrameCommands commands = frameCommands(input);
+        EXPECT_EQ(commands.has(Command::SaveRun), c.save);
+        EXPECT_EQ(commands.has(Command::Reset), c.reset);
+    }
+}
