@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/world_renderer.h"
 #include "dashboard/dashboard.h"
@@ -13,19 +14,22 @@
 #include "platform/music.h"
 #include "platform/seed.h"
 #include "platform/window.h"
+#include "world/run_actions.h"
 #include "world/scenario.h"
 
 namespace {
 
 const char* const usageText =
-    "usage: zelvane [--version]\n"
+    "usage: zelvane [RUNFILE] [--version]\n"
+    "  RUNFILE     start on a saved run (Ctrl+S saves one in runs/)\n"
     "  --version   print the program's version and exit\n";
 
 const int runWindow = -1;
 
 // Reads the command line before anything opens, so that it needs no display.
-// Returns runWindow to go on, else the status to exit with.
-int handleArguments(int argc, char** argv) {
+// Returns runWindow to go on (with the run file to start on, if one is
+// named), else the status to exit with.
+int handleArguments(int argc, char** argv, std::string& runFile) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("zelvane %s\n", ZELVANE_VERSION);
@@ -35,8 +39,12 @@ int handleArguments(int argc, char** argv) {
             std::fputs(usageText, stdout);
             return 0;
         }
-        std::fprintf(stderr, "zelvane: unknown argument %s\n%s", argv[i], usageText);
-        return 2;
+        if (argv[i][0] == '-' || argv[i][0] == '\0' || !runFile.empty()) {
+            std::fprintf(stderr, "zelvane: %s %s\n%s", runFile.empty() ? "unknown argument" : "a second run file",
+                         argv[i], usageText);
+            return 2;
+        }
+        runFile = argv[i];
     }
     return runWindow;
 }
@@ -44,7 +52,8 @@ int handleArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int status = handleArguments(argc, argv);
+    std::string runFile;
+    const int status = handleArguments(argc, argv, runFile);
     if (status != runWindow) return status;
 
     // The save files and the export/import settings, listed from "saves/"
@@ -60,12 +69,15 @@ int main(int argc, char** argv) {
 
     Music music = startMusic(findMusic("(16432).mp3", ZELVANE_MUSIC_DIR).c_str());
     World world = makeWorld(seed);
+    if (!runFile.empty()) loadRunAtStart(runFile, world, saveFiles);
     FramePacer pacer(ticksPerSecond);
 
     FrameInput input;
     bool closing = readFrameInput(input, 0.0f);
     while (!closing) {
         const FrameCommands commands = frameCommands(input);
+        // The run as the last frame showed it.
+        if (commands.has(Command::SaveRun)) saveRunNow(world, runFolder, saveFiles);
         if (commands.has(Command::Reset)) resetWorld(world);
         const int32_t steps = stepWorld(world, input, &saveFiles);
         updateMusic(music);
@@ -73,7 +85,7 @@ int main(int argc, char** argv) {
         // Drawn after the step, so even the first frame shows a stepped world.
         beginUiFrame(input.frameTime);
         drawWorld(world.animals, world.food, input, window.labelFont);
-        drawDashboard(dashboard, world, saveFiles, DashboardFrame{seed, steps, commands});
+        drawDashboard(dashboard, world, saveFiles, DashboardFrame{world.seed, steps, commands});
         endUiFrame(window);
 
         // The frame under way always finishes; a close request ends the loop

@@ -6,7 +6,7 @@
 #include "base/key_map.h"
 
 // SDL's scancodes are the USB usage codes of the key map.
-static_assert(SDL_SCANCODE_F == 9 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_DOWN == 81,
+static_assert(SDL_SCANCODE_F == 9 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_DOWN == 81 && SDL_SCANCODE_S == 22,
               "SDL scancodes are USB usage codes");
 
 Key keyForScancode(SDL_Scancode scancode) {
@@ -17,6 +17,7 @@ Key keyForScancode(SDL_Scancode scancode) {
 
 void beginFrameInput(FrameInput& input, float frameTime) {
     input.pressed.fill(false);
+    input.ctrl = false;
     input.frameTime = frameTime;
 }
 
@@ -27,7 +28,11 @@ bool applyEvent(const SDL_Event& event, FrameInput& input) {
         case SDL_KEYDOWN: {
             if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) return true;
             const Key key = keyForScancode(event.key.keysym.scancode);
-            if (key != Key::Count && event.key.repeat == 0) input.press(key);
+            if (key != Key::Count && event.key.repeat == 0) {
+                input.press(key);
+                // The modifier as it was at this key, which may be up again before the frame runs.
+                if ((event.key.keysym.mod & KMOD_CTRL) != 0) input.ctrl = true;
+            }
             return false;
         }
         case SDL_MOUSEMOTION:

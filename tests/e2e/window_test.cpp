@@ -11,6 +11,7 @@
 #include "headless_frame.h"
 
 #include "app/world_renderer.h"
+#include "base/key_map.h"
 #include "dashboard/generation_list.h"
 #include "dashboard/output_history.h"
 #include "sim/run_stats.h"
@@ -58,6 +59,34 @@ TEST(InputSnapshot, KeysPressedSinceTheLastFrame) {
     }
 }
 
+// Ctrl as it was at the key press, even when released before the frame runs.
+TEST(InputSnapshot, CtrlAtAKeyPress) {
+    const struct {
+        const char* name;
+        Uint16 modifiers;
+        Uint8 repeat;
+        bool ctrl;
+    } cases[] = {
+        {"S with left Ctrl", KMOD_LCTRL, 0, true},
+        {"S with right Ctrl", KMOD_RCTRL, 0, true},
+        {"S with Shift", KMOD_LSHIFT, 0, false},
+        {"S alone", KMOD_NONE, 0, false},
+        {"auto-repeat with Ctrl", KMOD_LCTRL, 1, false},
+    };
+    for (const auto& c : cases) {
+        FrameInput input;
+        input.ctrl = true;  // left over from the previous frame
+        beginFrameInput(input, 0.02f);
+        SDL_Event down = keyEvent(SDL_KEYDOWN, SDL_SCANCODE_S, c.repeat);
+        down.key.keysym.mod = c.modifiers;
+        applyEvent(down, input);
+        applyEvent(keyEvent(SDL_KEYUP, SDL_SCANCODE_S), input);
+        EXPECT_EQ(input.ctrl, c.ctrl) << c.name;
+        EXPECT_EQ(input.isPressed(Key::S), c.repeat == 0) << c.name;
+        EXPECT_EQ(frameCommands(input).has(Command::SaveRun), c.ctrl && c.repeat == 0) << c.name;
+    }
+}
+
 TEST(InputSnapshot, PhysicalKeysAndHeldState) {
     const std::pair<SDL_Scancode, Key> keys[] = {
         {SDL_SCANCODE_F, Key::F},       {SDL_SCANCODE_SPACE, Key::Space}, {SDL_SCANCODE_R, Key::R},
@@ -65,6 +94,7 @@ TEST(InputSnapshot, PhysicalKeysAndHeldState) {
         {SDL_SCANCODE_D, Key::D},       {SDL_SCANCODE_1, Key::One},       {SDL_SCANCODE_2, Key::Two},
         {SDL_SCANCODE_3, Key::Three},   {SDL_SCANCODE_4, Key::Four},      {SDL_SCANCODE_RETURN, Key::Enter},
         {SDL_SCANCODE_P, Key::P},       {SDL_SCANCODE_N, Key::N},         {SDL_SCANCODE_H, Key::H},
+        {SDL_SCANCODE_S, Key::S},
     };
     for (const auto& [scancode, key] : keys) {
         EXPECT_EQ(keyForScancode(scancode), key) << SDL_GetScancodeName(scancode);
