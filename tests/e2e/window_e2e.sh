@@ -2,8 +2,9 @@
 # The window program as a person uses it, on a virtual X display: its window,
 # a screenshot of the world and the dashboard, the keys F, Space, R, A, the
 # fitness plot, crisp labels, the help on H, pause on P with N and the file
-# keys while paused, an import and exports through 1, 2 and Enter, Esc, and
-# starts without the music file, without saves/, without an audio device and
+# keys while paused, an import and exports through 1, 2 and Enter, runs saved
+# with Ctrl+S and continued by the trainer and by the window, Esc, and starts
+# without the music file, without saves/, without an audio device and
 # without a usable display.
 #   window_e2e.sh <zelvane executable> <music file> <zelvane-train executable>
 set -uo pipefail
@@ -336,6 +337,113 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
     wait_exit
     [ "$status" = 0 ] && pass "Esc: exit status 0" || fail "Esc: exit status $status"
     [ -f "$run/imgui.ini" ] && pass "imgui.ini written in the working folder" || fail "no imgui.ini"
+fi
+
+# Light text in the File Settings window: its lines.
+settings_text() { count_pixels "$1" 280x150+410+25 '(r>0.8&&g>0.8&&b>0.8)?1:0'; }
+
+# Run files are named from the local time, with a counter from the second
+# save in a minute.
+run_name='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}( [0-9]+)?\.json$'
+
+# Waits up to 30 s for folder $1 to hold $2 run files (a file being written
+# is a temporary one of another name); prints their names.
+wait_runs() {
+    local folder=$1 count=$2
+    for _ in $(seq 300); do
+        [ -d "$folder" ] && [ "$(ls -A "$folder" | grep -cE "$run_name")" -ge "$count" ] && break
+        sleep 0.1
+    done
+    ls -A "$folder" 2>/dev/null | grep -E "$run_name"
+}
+
+echo "== runs: Ctrl+S, the trainer continues them, the window starts on them"
+run=$work/runs
+mkdir -p "$run"
+if start "$run" SDL_AUDIODRIVER=dummy; then
+    # Some ended generations in fast mode, then the Momentum model at normal
+    # speed, so the run has a history and a model of its own.
+    xdotool key space
+    n=$(wait_list rows "$run/fast.png") || fail "runs: no generation ended in fast mode ($n)"
+    xdotool key space r
+    sleep 0.5
+    shot "$run/before.png"
+    xdotool key ctrl+s
+    first=$(wait_runs "$run/runs" 1)
+    shot "$run/saved.png"
+    [ -n "$first" ] && pass "Ctrl+S: runs/$first" || fail "Ctrl+S: no run file in runs/"
+    # "Run saved" and the file's name under the settings, for some 2 s.
+    before=$(settings_text "$run/before.png")
+    after=$(settings_text "$run/saved.png")
+    [ "$after" -gt $((before * 3 / 2)) ] && pass "Ctrl+S: File Settings says so ($before -> $after text pixels)" ||
+        fail "Ctrl+S: File Settings unchanged ($before -> $after text pixels)"
+    xdotool key ctrl+s
+    names=$(wait_runs "$run/runs" 2)
+    [ "$(echo "$names" | wc -l)" = 2 ] && pass "Ctrl+S again: a second file ($(echo "$names" | tr '\n' '|'))" ||
+        fail "Ctrl+S again: runs/ holds '$names'"
+    xdotool key Escape
+    wait_exit
+    [ "$status" = 0 ] && pass "runs: exit status 0" || fail "runs: exit status $status"
+    [ "$(ls -A "$run/runs")" = "$names" ] && pass "runs/ holds the two runs and nothing else" ||
+        fail "runs/ holds $(ls -A "$run/runs" | tr '\n' '|')"
+    grep -q "failed" "$run/stderr" && fail "runs: $(cat "$run/stderr")"
+
+    saved="$run/runs/$first"
+    grep -q '"model":"Momentum","fastMode":false,' "$saved" && pass "the run file keeps the model" ||
+        fail "the run file lacks the Momentum model: $(head -c 200 "$saved")"
+    if "$trainer" --resume "$saved" --generations 3 > "$run/resumed.txt" 2> "$run/train.err"; then
+        pass "the trainer resumes the window's run: $(head -1 "$run/resumed.txt")"
+    else
+        fail "the trainer refuses the window's run: $(cat "$run/train.err")"
+    fi
+
+    # The window on the saved run: its history shows at once, and a run it
+    # saves a moment later continues as the first one does in the trainer.
+    again=$work/again
+    mkdir -p "$again"
+    cp "$saved" "$again/start.json"
+    args=(start.json)
+    if start "$again" SDL_AUDIODRIVER=dummy; then
+        xdotool key ctrl+s
+        names=$(wait_runs "$again/runs" 1)
+        shot "$again/start.png"
+        n=$(list_text "$again/start.png")
+        [ "$n" -gt 50 ] && pass "zelvane RUNFILE: the run's generations are listed ($n list pixels)" ||
+            fail "zelvane RUNFILE: no generation listed ($n)"
+        xdotool key Escape
+        wait_exit
+        [ "$status" = 0 ] && pass "zelvane RUNFILE: exit status 0" || fail "zelvane RUNFILE: exit status $status"
+        later="$again/runs/$(echo "$names" | head -1)"
+        if "$trainer" --resume "$later" --generations 2 > "$again/resumed.txt" 2> "$again/train.err" &&
+            [ "$(grep -cFx -f "$again/resumed.txt" "$run/resumed.txt")" = 2 ]; then
+            pass "zelvane RUNFILE: continues the saved run ($(tr '\n' '|' < "$again/resumed.txt"))"
+        else
+            fail "zelvane RUNFILE: another run: $(cat "$again/resumed.txt" "$again/train.err") vs $(cat "$run/resumed.txt")"
+        fi
+    fi
+
+    # A bad run file: the window says why, on standard error and in File
+    # Settings (until the next file action), and runs on with a new run.
+    bad=$work/badrun
+    mkdir -p "$bad"
+    sed 's/"weights":\[[^,]*,/"weights":["x",/' "$saved" > "$bad/bad.json"
+    args=(bad.json)
+    if start "$bad" SDL_AUDIODRIVER=dummy; then
+        shot "$bad/start.png"
+        check_layout "$bad/start.png" "bad run file"
+        grep -qF "Run load failed: bad.json: animals[0].network.weights[0]: not a number (a string)" "$bad/stderr" &&
+            pass "bad run file: says why on standard error" || fail "bad run file: $(cat "$bad/stderr")"
+        n=$(list_text "$bad/start.png")
+        [ "$n" -eq 0 ] && pass "bad run file: a new run" || fail "bad run file: $n list pixels"
+        shown=$(settings_text "$bad/start.png")
+        plain=$(settings_text "$run/before.png")
+        [ "$shown" -gt $((plain * 2)) ] && pass "bad run file: File Settings says why ($shown text pixels, $plain plain)" ||
+            fail "bad run file: File Settings is silent ($shown text pixels, $plain plain)"
+        xdotool key Escape
+        wait_exit
+        [ "$status" = 0 ] && pass "bad run file: exit status 0" || fail "bad run file: exit status $status"
+    fi
+    args=()
 fi
 
 # A start that lacks something the program can do without: in working folder

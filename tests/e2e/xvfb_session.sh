@@ -26,11 +26,13 @@ exec 3>&-
 export DISPLAY=":$(cat "$work/display")"
 
 # Starts the program in working folder $1, standard error to $1/stderr, with
-# the remaining arguments as environment settings. Sets app_pid and wid.
+# the remaining arguments as environment settings and the array args (empty
+# unless set) as its own arguments. Sets app_pid and wid.
+args=()
 start() {
     local dir=$1
     shift
-    (cd "$dir" && exec env "$@" "$program" > "$dir/stdout" 2> "$dir/stderr") &
+    (cd "$dir" && exec env "$@" "$program" "${args[@]}" > "$dir/stdout" 2> "$dir/stderr") &
     app_pid=$!
     wid=$(timeout 20 xdotool search --sync --name '^Zelvane$' | head -1)
     if [ -z "$wid" ]; then

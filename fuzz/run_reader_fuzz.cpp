@@ -1,0 +1,81 @@
+// libFuzzer target for the run file reader (scripts/fuzz builds and runs it).
+// The first byte of an input picks what the rest is:
+//  - even: the whole text of a run file;
+//  - odd: an edit of a good run file (made once, as a run in its second
+//    generation could stand, without simulating it): four
+//    bytes of offset, one byte of how many bytes to cut there (0 to 255),
+//    and the bytes to put in their place. Small edits of a good file reach
+//    every field's checks, which whole texts of a few kilobytes never do.
+// A refused text leaves the world as it was; an accepted one is written and
+// read back to the same text.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "sim/population.h"
+#include "world/run_file.h"
+
+namespace {
+
+// The target links only the reader's own code, not the update step (whose
+// vector kernels are written for GCC), so the world is put together by hand.
+World worldOf(uint64_t seed) {
+    World world;
+    world.seed = seed;
+    world.rng = Rng(seed);
+    spawnFood(world.food, world.rng);
+    createPopulation(world.animals, world.rng);
+    world.stats.animalsAlive = static_cast<int32_t>(world.animals.size());
+    return world;
+}
+
+std::string goodRun() {
+    World world = worldOf(7);
+    world.controls.steeringMode = SteeringMode::Momentum;
+    world.generationSteps = 300;
+    world.stats.generation = 1;
+    world.stats.generationTime = 2.5f;
+    world.stats.history.push_back({1, 8.5f, 69.25f});
+    world.stats.bestAnimal = 3;
+    world.stats.currentBest = world.animals[3].network;
+    world.stats.allTimeBest = world.animals[9].network;
+    world.animals[5].alive = false;
+    world.stats.animalsAlive -= 1;
+    world.food[2].eaten = true;
+    return formatRun(world);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    static const std::string good = goodRun();
+    static World world = worldOf(1);
+    if (size == 0) return 0;
+
+    std::string text;
+    if (data[0] % 2 == 0) {
+        text.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+    } else {
+        if (size < 6) return 0;
+        uint32_t offset = 0;
+        std::memcpy(&offset, data + 1, 4);
+        const std::size_t at = offset % (good.size() + 1);
+        const std::size_t cut = std::min<std::size_t>(data[5], good.size() - at);
+        text = good;
+        text.replace(at, cut, reinterpret_cast<const char*>(data + 6), size - 6);
+    }
+
+    const Rng before = world.rng;  // parseRun changes nothing unless it accepts
+    const RunFileResult result = parseRun(text, world);
+    if (!result.ok()) {
+        if (world.rng.state != before.state) std::abort();
+        return 0;
+    }
+    const std::string written = formatRun(world);
+    World again = worldOf(2);
+    if (!parseRun(written, again).ok() || formatRun(again) != written) std::abort();
+    return 0;
+}
