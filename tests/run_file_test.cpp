@@ -22,6 +22,7 @@
 #include "files/file_actions.h"
 #include "files/file_io.h"
 #include "files/file_settings_view.h"
+#include "files/new_file.h"
 #include "files/weight_file.h"
 #include "test_support.h"
 #include "world/run_actions.h"
@@ -400,6 +401,27 @@ TEST_F(RunFolder, WindowSavesNeverOverwriteAndSaySo) {
     saveRunToFolder(world, at("new/runs"), minute(9, 0), state);
     EXPECT_EQ(state.failure, "");
     EXPECT_EQ(entriesOf(at("new/runs")), std::vector<std::string>{"2024-05-01 09.00.json"});
+}
+
+// A name taken while the file is being written (here: by the naming itself)
+// is left alone; with every name taken, nothing is written and nothing left.
+TEST_F(RunFolder, NewFilesNeverReplaceOne) {
+    auto takenWhileNaming = [this](int n) {
+        if (n == 1) writeFile(at("a.json"), "theirs");
+        return n == 1 ? std::string("a.json") : "a " + std::to_string(n) + ".json";
+    };
+    const NewFileWrite written = writeNewFile(folder.string(), "ours", takenWhileNaming);
+    ASSERT_TRUE(written.ok()) << written.error;
+    EXPECT_EQ(written.path, at("a 2.json"));
+    EXPECT_EQ(readFile(at("a.json")), "theirs");
+    EXPECT_EQ(readFile(at("a 2.json")), "ours");
+
+    const NewFileWrite refused = writeNewFile(folder.string(), "ours", takenWhileNaming, 2);
+    EXPECT_EQ(refused.error, at("a 2.json") + ": cannot write: 2 names tried, all taken");
+    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"a 2.json", "a.json"}));
+
+    const NewFileWrite nowhere = writeNewFile(at("absent"), "ours", takenWhileNaming);
+    EXPECT_EQ(nowhere.error.rfind(at("absent") + "/a.json: cannot write: ", 0), 0u) << nowhere.error;
 }
 
 TEST_F(RunFolder, WindowStartsOnARunOrSaysWhyNot) {

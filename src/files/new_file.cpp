@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <exception>
 #include <system_error>
 
 #include "files/file_io.h"
@@ -29,62 +28,77 @@ int takeName(int folder, const std::string& temporary, const std::string& name) 
     return 0;
 }
 
+// Closes the descriptor it holds when it goes.
+struct Descriptor {
+    int fd;
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string failure(const std::string& path, int error) {
+    return path + ": cannot write: " + std::generic_category().message(error);
+}
+
 NewFileWrite write(const std::string& folderPath, std::string_view text,
                    const std::function<std::string(int)>& nameFor, int attempts) {
     NewFileWrite result;
-    auto fail = [&](const std::string& path, int error) {
-        result.error = path + ": cannot write: " + std::generic_category().message(error);
+    const std::string firstPath = joined(folderPath, nameFor(1));
+    const Descriptor folder(::open(folderPath.empty() ? "." : folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0) {
+        result.error = failure(firstPath, errno);
         return result;
-    };
-    const int folder = ::open(folderPath.empty() ? "." : folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return fail(folderPath, errno);
+    }
 
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = temporaryFileName(attempt);
-        fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = ::openat(folder.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) break;
     }
     if (fd < 0) {
-        const int error = errno;
-        ::close(folder);
-        return fail(joined(folderPath, nameFor(1)), error);
+        result.error = failure(firstPath, errno);
+        return result;
     }
+    // The data reaches the disk before the file takes a name.
     int error = writeToDescriptor(fd, text);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
 
-    std::string name = nameFor(1);
+    std::string path = firstPath;
     for (int n = 1; error == 0 && n <= attempts; ++n) {
-        name = nameFor(n);
-        const int taken = takeName(folder, temporary, name);
-        if (taken == 0) {
-            ::fsync(folder);
-            ::close(folder);
-            result.path = joined(folderPath, name);
+        const std::string name = nameFor(n);
+        path = joined(folderPath, name);
+        error = takeName(folder.fd, temporary, name);
+        if (error == 0) {
+            ::fsync(folder.fd);
+            result.path = path;
             return result;
         }
-        if (taken != EEXIST) error = taken;
+        if (error == EEXIST && n < attempts) error = 0;
     }
-    ::unlinkat(folder, temporary.c_str(), 0);
-    ::close(folder);
-    if (error == 0) {
-        result.error = joined(folderPath, name) + ": cannot write: " + std::to_string(attempts) + " names taken";
-        return result;
-    }
-    return fail(joined(folderPath, name), error);
+    ::unlinkat(folder.fd, temporary.c_str(), 0);
+    result.error = error == EEXIST
+                       ? path + ": cannot write: " + std::to_string(attempts) + " names tried, all taken"
+                       : failure(path, error);
+    return result;
 }
 
 }  // namespace
 
 NewFileWrite writeNewFile(const std::string& folder, std::string_view text,
                           const std::function<std::string(int)>& nameFor, int attempts) {
+    // Only running out of memory throws here; the catch names no type, so
+    // that the core keeps no writable reference to one.
     try {
         return write(folder, text, nameFor, attempts);
-    } catch (const std::exception& exception) {
+    } catch (...) {
         NewFileWrite result;
-        result.error = folder + ": cannot write: " + exception.what();
+        result.error = folder + ": cannot write: not enough memory";
         return result;
     }
 }

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <array>
 #include <limits>
-#include <new>
 #include <unordered_set>
 #include <utility>
 
@@ -122,11 +120,13 @@ const char* modelName(SteeringMode mode) { return mode == SteeringMode::Momentum
 // ------------------------------------------------------------------ places
 
 // Where a value sits in the file, for messages: "animals[12].network.weights[431]".
-// Each place lives on the stack of the reader that walks into it.
+// Each place lives on the stack of the reader that walks into it; the top
+// one holds where the reason for a refusal goes.
 struct Place {
     const Place* parent = nullptr;
     const char* key = nullptr;  // a field name, or null for an element of an array
     std::size_t index = 0;
+    std::string* refusal = nullptr;  // the top place's only
 
     Place field(const char* name) const { return {this, name, 0}; }
     Place element(std::size_t i) const { return {this, nullptr, i}; }
@@ -143,14 +143,17 @@ struct Place {
     }
 };
 
-// Thrown to the top of the reader at the first bad element, and caught there.
-struct Refusal {
-    std::string message;
-};
+// Thrown to the top of the reader at the first bad element, once the reason
+// is in the top place. Caught without naming it (catch (...)), so that the
+// core keeps no writable reference to a type.
+struct Stop {};
 
 [[noreturn]] void refuse(const Place& place, const std::string& what) {
     const std::string where = place.text();
-    throw Refusal{where.empty() ? what : where + ": " + what};
+    const Place* top = &place;
+    while (top->parent != nullptr) top = top->parent;
+    *top->refusal = where.empty() ? what : where + ": " + what;
+    throw Stop{};
 }
 
 // What a value is, for messages.
@@ -323,7 +326,9 @@ auto floatIn(float low, float high, const char* range) {
     };
 }
 
-const auto readNonNegative = floatIn(0.0f, std::numeric_limits<float>::max(), "0 or more");
+float readNonNegative(const Json& value, const Place& place) {
+    return floatIn(0.0f, std::numeric_limits<float>::max(), "0 or more")(value, place);
+}
 
 // A whole number from `low` to `high` (high at most INT64_MAX).
 int64_t readInteger(const Json& value, const Place& place, int64_t low, int64_t high) {
@@ -516,9 +521,11 @@ std::array<uint32_t, 4> readGenerator(const Json& value, const Place& place) {
     return state;
 }
 
-// The whole run into `world`, which starts fresh.
-void readRun(const Json& root, World& world) {
-    const Place top;
+// The whole run into `world`, which starts fresh; the reason for a refusal
+// goes to `refusal`.
+void readRun(const Json& root, World& world, std::string& refusal) {
+    Place top;
+    top.refusal = &refusal;
     if (!root.is_object()) refuse(top, "not a run file (" + kind(root) + ", not an object)");
     Fields fields(root, top);
     // Format and version first: a file of another kind or version is named
@@ -564,10 +571,11 @@ RunFileResult parse(std::string_view text, World& world) {
     World loaded;
     loaded.path = world.path;
     loaded.simd = world.simd;
+    std::string refusal;
     try {
-        readRun(root, loaded);
-    } catch (const Refusal& refusal) {
-        return {refusal.message};
+        readRun(root, loaded, refusal);
+    } catch (...) {
+        return {refusal.empty() ? "not enough memory to read it" : refusal};
     }
     world = std::move(loaded);
     return {};
@@ -595,12 +603,12 @@ std::string formatRun(const World& world) {
 }
 
 RunFileResult parseRun(std::string_view text, World& world) {
+    // Past the shape check nothing throws but a lack of memory. The catch
+    // names no type, so that the core keeps no writable reference to one.
     try {
         return parse(text, world);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return {"not enough memory to read it"};
-    } catch (const std::exception& exception) {
-        return {std::string("cannot read it: ") + exception.what()};
     }
 }
 
@@ -614,8 +622,8 @@ RunFileResult checkedRunText(const World& world, std::string& text) {
         const RunFileResult readBack = parseRun(text, check);
         if (!readBack.ok()) return {"the run would not read back: " + readBack.error};
         return {};
-    } catch (const std::exception& exception) {
-        return {exception.what()};
+    } catch (...) {
+        return {"not enough memory"};
     }
 }
 
