@@ -215,9 +215,12 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
     std::string deepInside = R"({"format":"zelvane-run","version":1,"seed":)" + std::string(100, '[');
 
     struct Case {
+        Case(const char* w, std::string t, std::string s, std::string a = "")
+            : what(w), text(std::move(t)), start(std::move(s)), also(std::move(a)) {}
         const char* what;
         std::string text;
         std::string start;  // the message starts with this
+        std::string also;   // and holds this
     };
     const std::vector<Case> cases = {
         {"empty", "", "empty file"},
@@ -293,6 +296,24 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
         {"an unknown model", edit([](Json& j) { j["model"] = "Fast"; }), "model: \"Fast\", not \"Kinematic\" or \"Momentum\""},
         {"fast mode as text", edit([](Json& j) { j["fastMode"] = "yes"; }), "fastMode: a string, not true or false"},
         {"a negative seed", edit([](Json& j) { j["seed"] = -1; }), "seed: -1 is not a whole number"},
+        {"a record not a list", edit([](Json& j) { j["stats"]["history"][0] = 5; }),
+         "stats.history[0]: a number, not an array"},
+        {"a record of two numbers", edit([](Json& j) { j["stats"]["history"][0].erase(2); }),
+         "stats.history[0]: 2 numbers, not 3"},
+        {"a record holding a list", edit([](Json& j) { j["stats"]["history"][0][1] = {2}; }),
+         "stats.history[0][1]: not a number (an array)"},
+        {"a record's float beyond the range", edit([](Json& j) { j["stats"]["history"][0][2] = 1e39; }),
+         "stats.history[0][2]: 1e+39 is beyond the float range"},
+        {"a history not a list", edit([](Json& j) { j["stats"]["history"] = 5; }), "stats.history: a number, not an array"},
+        {"a bad weight before a bad record", edit([](Json& j) {
+             j["stats"]["history"][0][1] = "x";
+             j["animals"][2]["network"]["weights"][7] = "x";
+         }),
+         "animals[2].network.weights[7]: not a number (a string)"},
+        {"a list longer than any", edit([](Json& j) { j["animals"][1]["network"]["weights"] = std::vector<int>(6000, 0); }),
+         "animals[1].network.weights[4992]: more than 4992 elements in a list"},
+        {"more values than a run holds", edit([](Json& j) { j["padding"] = std::vector<std::vector<int>>(30, std::vector<int>(4000, 0)); }),
+         "padding[", ": more values than a run file holds"},
         {"deep nesting", std::string(100000, '['), "[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]: nested more than 16"},
         {"deep nesting inside", deepInside, "seed[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]: nested more than 16"},
     };
@@ -301,6 +322,7 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
     for (const Case& c : cases) {
         const RunFileResult result = parseRun(c.text, target);
         EXPECT_EQ(result.error.rfind(c.start, 0), 0u) << c.what << ": " << result.error;
+        EXPECT_NE(result.error.find(c.also), std::string::npos) << c.what << ": " << result.error;
         if (c.start == "not JSON: ") {
             EXPECT_NE(result.error.find("parse error at line "), std::string::npos) << result.error;
         }

@@ -1,12 +1,16 @@
 #include "world/run_file.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <array>
+#include <initializer_list>
 #include <limits>
+#include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,7 +27,8 @@ constexpr const char* runFormat = "zelvane-run";
 constexpr int64_t runVersion = 1;
 
 // A run file is at most 5 levels deep (animals[i].network.weights[j]);
-// anything much deeper is not one, and is refused before a tree is built.
+// anything much deeper is not one, and is refused before its tree grows so
+// deep.
 constexpr std::size_t maxDepth = 16;
 
 // The smallest magnitude that no longer narrows to a finite float: halfway
@@ -108,11 +113,26 @@ Json stats(const RunStats& s) {
     out["bestAnimal"] = s.bestAnimal;
     out["currentBest"] = network(s.currentBest);
     out["allTimeBest"] = network(s.allTimeBest);
-    Json history = Json::array();
-    for (const GenerationRecord& record : s.history)
-        history.push_back(Json::array({record.generation, number(record.averageFitness), number(record.generationBest)}));
-    out["history"] = std::move(history);
     return out;
+}
+
+// The history as the text of a list of [generation, averageFitness,
+// generationBest], written straight out rather than through a tree: it is
+// the one list that grows with the run.
+std::string historyText(const std::vector<GenerationRecord>& history) {
+    std::string text = "[";
+    text.reserve(history.size() * 48 + 2);
+    for (const GenerationRecord& record : history) {
+        if (text.size() > 1) text += ',';
+        text += '[';
+        text += std::to_string(record.generation);
+        text += ',';
+        text += number(record.averageFitness).dump();
+        text += ',';
+        text += number(record.generationBest).dump();
+        text += ']';
+    }
+    return text + "]";
 }
 
 const char* modelName(SteeringMode mode) { return mode == SteeringMode::Momentum ? "Momentum" : "Kinematic"; }
@@ -148,12 +168,17 @@ struct Place {
 // core keeps no writable reference to a type.
 struct Stop {};
 
-[[noreturn]] void refuse(const Place& place, const std::string& what) {
-    const std::string where = place.text();
+// Refuses the file with `message`, which names its place itself.
+[[noreturn]] void stop(const Place& place, const std::string& message) {
     const Place* top = &place;
     while (top->parent != nullptr) top = top->parent;
-    *top->refusal = where.empty() ? what : where + ": " + what;
+    *top->refusal = message;
     throw Stop{};
+}
+
+[[noreturn]] void refuse(const Place& place, const std::string& what) {
+    const std::string where = place.text();
+    stop(place, where.empty() ? what : where + ": " + what);
 }
 
 // What a value is, for messages.
@@ -164,106 +189,10 @@ std::string kind(const Json& value) {
         case Json::value_t::string: return "a string";
         case Json::value_t::array: return "an array";
         case Json::value_t::object: return "an object";
+        case Json::value_t::binary: return "binary data";
         default: return "a number";
     }
 }
-
-// ------------------------------------------------------------------ the shape check
-
-// Reads the events of the json library's parser before any tree is built:
-// refuses nesting deeper than maxDepth (the parser itself keeps its nesting
-// on a heap stack, but a tree that deep would be torn down recursively) and a
-// field named twice in one object (a tree would keep only one of them), each
-// by its place. The parser's own errors (not JSON, something after the value)
-// come here too.
-class ShapeCheck {
-public:
-    const std::string& error() const { return error_; }
-
-    bool null() { return value(); }
-    bool boolean(bool) { return value(); }
-    bool number_integer(Json::number_integer_t) { return value(); }
-    bool number_unsigned(Json::number_unsigned_t) { return value(); }
-    bool number_float(Json::number_float_t, const Json::string_t&) { return value(); }
-    bool string(Json::string_t&) { return value(); }
-    bool binary(Json::binary_t&) { return value(); }
-    bool start_object(std::size_t) { return open(true); }
-    bool key(Json::string_t& name) {
-        Level& level = levels_.back();
-        level.key = name;
-        if (!level.keys.insert(name).second) return fail(placeText() + ": named twice");
-        return true;
-    }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(false); }
-    bool end_array() { return close(); }
-
-    bool parse_error(std::size_t, const std::string& token, const nlohmann::detail::exception& exception) {
-        // 406: a number too large even for a double, such as 1e400.
-        if (exception.id == 406) {
-            value();
-            return fail(placeText() + ": " + shortened(token) + " is beyond the float range");
-        }
-        // "[json.exception.parse_error.101] parse error at line 1, column 4: ..." without the tag.
-        std::string what = exception.what();
-        const std::size_t tagEnd = what.find("] ");
-        if (tagEnd != std::string::npos) what.erase(0, tagEnd + 2);
-        constexpr std::size_t limit = 200;  // the library's message ends with the last token, which can be huge
-        if (what.size() > limit) what = what.substr(0, limit) + "...";
-        return fail("not JSON: " + what);
-    }
-
-private:
-    struct Level {
-        bool object;
-        std::size_t elements = 0;  // values begun so far, in an array
-        std::string key;           // the field being read, in an object
-        std::unordered_set<std::string> keys;
-    };
-
-    // A value begins at the current place.
-    bool value() {
-        if (!levels_.empty() && !levels_.back().object) ++levels_.back().elements;
-        return true;
-    }
-
-    bool open(bool object) {
-        value();
-        if (levels_.size() == maxDepth)
-            return fail((levels_.empty() ? std::string("the file") : placeText()) + ": nested more than " +
-                        std::to_string(maxDepth) + " levels deep");
-        levels_.emplace_back();
-        levels_.back().object = object;
-        return true;
-    }
-
-    bool close() {
-        levels_.pop_back();
-        return true;
-    }
-
-    // The place of the value begun last.
-    std::string placeText() const {
-        std::string out;
-        for (const Level& level : levels_) {
-            if (level.object) {
-                if (!out.empty()) out += '.';
-                out += shortened(level.key);
-            } else {
-                out += '[' + std::to_string(level.elements == 0 ? 0 : level.elements - 1) + ']';
-            }
-        }
-        return out;
-    }
-
-    bool fail(std::string message) {
-        error_ = std::move(message);
-        return false;
-    }
-
-    std::vector<Level> levels_;
-    std::string error_;
-};
 
 // ------------------------------------------------------------------ reading
 
@@ -352,6 +281,230 @@ bool readBool(const Json& value, const Place& place) {
     return value.get<bool>();
 }
 
+// ------------------------------------------------------------------ the tree
+
+// The history as the parser reads it, outside the tree.
+struct History {
+    std::vector<GenerationRecord> records;  // in file order, each checked
+    std::string error;                      // the first bad element's place and what is wrong
+};
+
+// Builds the tree of a run file from the json library's parser events, with
+// bounds no run file reaches, so that no text makes it allocate much more
+// than the text itself:
+//  - nesting deeper than maxDepth is refused (the parser keeps its nesting
+//    on a heap stack, but a tree that deep would be torn down recursively);
+//  - a field named twice in one object is refused (a tree keeps one);
+//  - more values than a run file holds, or longer lists, are refused;
+//  - the history, the one list that grows with the run, is read straight
+//    into its records and never enters the tree; its first bad element is
+//    kept for the reader to report in its turn.
+// The parser's own errors (not JSON, something after the value) come here too.
+class TreeBuilder {
+public:
+    TreeBuilder(Json& root, History& history) : tree_(root, false), history_(history) {}
+
+    const std::string& error() const { return error_; }
+
+    bool null() { return scalar(Json(nullptr), [this] { return tree_.null(); }); }
+    bool boolean(bool v) { return scalar(Json(v), [&] { return tree_.boolean(v); }); }
+    bool number_integer(Json::number_integer_t v) { return scalar(Json(v), [&] { return tree_.number_integer(v); }); }
+    bool number_unsigned(Json::number_unsigned_t v) { return scalar(Json(v), [&] { return tree_.number_unsigned(v); }); }
+    bool number_float(Json::number_float_t v, const Json::string_t& s) {
+        return scalar(Json(v), [&] { return tree_.number_float(v, s); });
+    }
+    // Strings are told only by their kind, so never copied.
+    bool string(Json::string_t& v) { return scalar(Json(Json::value_t::string), [&] { return tree_.string(v); }); }
+    bool binary(Json::binary_t& v) { return scalar(Json(Json::value_t::binary), [&] { return tree_.binary(v); }); }
+
+    bool start_object(std::size_t length) {
+        if (!open(true)) return false;
+        if (historyLevel_ == 0) return tree_.start_object(length);
+        return true;
+    }
+    bool key(Json::string_t& name) {
+        Level& level = levels_.back();
+        level.key = name;
+        // Nothing inside the history is kept, so its names need no check
+        // (and no memory: values there are not counted).
+        if (historyLevel_ != 0) return true;
+        if (!level.keys.insert(name).second) return fail(placeText() + ": named twice");
+        return tree_.key(name);
+    }
+    bool end_object() {
+        levels_.pop_back();
+        if (historyLevel_ == 0) return tree_.end_object();
+        return true;
+    }
+    bool start_array(std::size_t length) {
+        // stats.history: the root's field "stats", that object's field "history".
+        const bool history = levels_.size() == 2 && levels_[0].object && levels_[0].key == "stats" &&
+                             levels_[1].object && levels_[1].key == "history";
+        if (!open(false)) return false;
+        if (history) historyLevel_ = levels_.size();
+        if (historyLevel_ == 0 || history) return tree_.start_array(length);
+        return true;
+    }
+    bool end_array() {
+        const std::size_t level = levels_.size();
+        const std::size_t elements = levels_.back().elements;
+        levels_.pop_back();
+        if (historyLevel_ == 0) return tree_.end_array();
+        if (level == historyLevel_) {
+            historyLevel_ = 0;
+            return tree_.end_array();
+        }
+        if (level == historyLevel_ + 1 && elements != 3)
+            historyError({recordIndex()}, std::to_string(elements) + " numbers, not 3");
+        else if (level == historyLevel_ + 1 && history_.error.empty())
+            history_.records.push_back(record_);
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string& token, const nlohmann::detail::exception& exception) {
+        // 406: a number too large even for a double, such as 1e400.
+        if (exception.id == 406) {
+            begin();
+            return fail(placeText() + ": " + shortened(token) + " is beyond the float range");
+        }
+        // "[json.exception.parse_error.101] parse error at line 1, column 4: ..." without the tag.
+        std::string what = exception.what();
+        const std::size_t tagEnd = what.find("] ");
+        if (tagEnd != std::string::npos) what.erase(0, tagEnd + 2);
+        constexpr std::size_t limit = 200;  // the library's message ends with the last token, which can be huge
+        if (what.size() > limit) what = what.substr(0, limit) + "...";
+        return fail("not JSON: " + what);
+    }
+
+private:
+    // A run file holds some 69 000 values besides its history, and no list
+    // longer than a network's weights.
+    static constexpr std::size_t maxValues = 2 * (populationSize + 2) * connectionCount;
+    static constexpr std::size_t maxElements = 4 * connectionCount;
+
+    struct Level {
+        bool object = false;
+        std::size_t elements = 0;  // values begun so far, in an array
+        std::string key;           // the field being read, in an object
+        std::unordered_set<std::string> keys;
+    };
+
+    // A value begins at the current place: counted, and bounded outside the history.
+    bool begin() {
+        if (levels_.empty()) return true;
+        Level& level = levels_.back();
+        if (!level.object) ++level.elements;
+        if (historyLevel_ != 0) return true;
+        if (++values_ > maxValues) return fail(placeText() + ": more values than a run file holds");
+        if (level.elements > maxElements)
+            return fail(placeText() + ": more than " + std::to_string(maxElements) + " elements in a list");
+        return true;
+    }
+
+    bool open(bool object) {
+        if (!begin()) return false;
+        if (levels_.size() == maxDepth)
+            return fail((levels_.empty() ? std::string("the file") : placeText()) + ": nested more than " +
+                        std::to_string(maxDepth) + " levels deep");
+        if (historyLevel_ != 0) {
+            if (levels_.size() == historyLevel_ && object) historyError({recordIndex()}, "an object, not an array");
+            if (levels_.size() == historyLevel_ && !object) record_ = {};
+            if (levels_.size() == historyLevel_ + 1)
+                historyError({recordIndex(), elementIndex()},
+                             std::string("not a number (") + (object ? "an object" : "an array") + ")");
+        }
+        levels_.emplace_back();
+        levels_.back().object = object;
+        return true;
+    }
+
+    // A value that is not an object or an array; `add` puts it in the tree.
+    template <class Add>
+    bool scalar(const Json& value, Add add) {
+        if (!begin()) return false;
+        if (historyLevel_ == 0) return add();
+        if (levels_.size() == historyLevel_) {
+            historyError({recordIndex()}, kind(value) + ", not an array");
+        } else if (levels_.size() == historyLevel_ + 1) {
+            historyElement(value);
+        }
+        return true;
+    }
+
+    std::size_t recordIndex() const { return levels_[historyLevel_ - 1].elements - 1; }
+    std::size_t elementIndex() const { return levels_[historyLevel_].elements - 1; }
+
+    // Element j of history record i: [generation, averageFitness, generationBest].
+    void historyElement(const Json& value) {
+        if (!history_.error.empty()) return;
+        const std::size_t i = recordIndex();
+        const std::size_t j = elementIndex();
+        if (j > 2) return;  // counted at the record's end
+        checked({i, j}, [&](const Place& place) {
+            if (j == 1) record_.averageFitness = readFloat(value, place);
+            if (j == 2) record_.generationBest = readFloat(value, place);
+            if (j != 0) return;
+            const int64_t expected = static_cast<int64_t>(i) + 1;
+            const int64_t generation = readInteger(value, place, 1, std::numeric_limits<int32_t>::max());
+            if (generation != expected)
+                refuse(place, "generation " + std::to_string(generation) + " where " + std::to_string(expected) +
+                                  " belongs");
+            record_.generation = static_cast<int32_t>(generation);
+        });
+    }
+
+    void historyError(std::initializer_list<std::size_t> indices, const std::string& what) {
+        checked(indices, [&](const Place& place) { refuse(place, what); });
+    }
+
+    // Runs check(place of stats.history[indices...]); keeps the first refusal.
+    template <class Check>
+    void checked(std::initializer_list<std::size_t> indices, Check check) {
+        if (!history_.error.empty()) return;
+        std::string refusal;
+        Place top;
+        top.refusal = &refusal;
+        const Place stats = top.field("stats");
+        const Place history = stats.field("history");
+        const std::size_t* index = indices.begin();
+        const Place record = history.element(index[0]);
+        const Place element = indices.size() > 1 ? record.element(index[1]) : record;
+        try {
+            check(element);
+        } catch (...) {
+            if (refusal.empty()) throw;
+            history_.error = refusal;
+        }
+    }
+
+    // The place of the value begun last.
+    std::string placeText() const {
+        std::string out;
+        for (const Level& level : levels_) {
+            if (level.object) {
+                if (!out.empty()) out += '.';
+                out += shortened(level.key);
+            } else {
+                out += '[' + std::to_string(level.elements == 0 ? 0 : level.elements - 1) + ']';
+            }
+        }
+        return out;
+    }
+
+    bool fail(std::string message) {
+        error_ = std::move(message);
+        return false;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> tree_;
+    History& history_;
+    std::vector<Level> levels_;
+    std::size_t values_ = 0;        // outside the history
+    std::size_t historyLevel_ = 0;  // levels_.size() with stats.history innermost; 0 outside it
+    GenerationRecord record_{};     // the history record being read
+    std::string error_;
+};
+
 Vector2 readVector2(const Json& value, const Place& place) {
     arrayOf(value, place, 2, "numbers");
     return {readFloat(value[0], place.element(0)), readFloat(value[1], place.element(1))};
@@ -432,30 +585,9 @@ Food readPellet(const Json& value, const Place& place) {
     return f;
 }
 
-// One record per ended generation, counting 1, 2, 3, ...
-std::vector<GenerationRecord> readHistory(const Json& value, const Place& place, int32_t generations) {
-    if (!value.is_array()) refuse(place, kind(value) + ", not an array");
-    if (value.size() != static_cast<std::size_t>(generations))
-        refuse(place, std::to_string(value.size()) + " records, but generation is " + std::to_string(generations));
-    std::vector<GenerationRecord> history;
-    history.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const Place at = place.element(i);
-        const Json& record = arrayOf(value[i], at, 3, "numbers");
-        const Place generationPlace = at.element(0);
-        const int64_t expected = static_cast<int64_t>(i) + 1;
-        const int64_t generation = readInteger(record[0], generationPlace, 1, std::numeric_limits<int32_t>::max());
-        if (generation != expected)
-            refuse(generationPlace, "generation " + std::to_string(generation) + " where " + std::to_string(expected) +
-                                        " belongs");
-        history.push_back(
-            {static_cast<int32_t>(generation), readFloat(record[1], at.element(1)), readFloat(record[2], at.element(2))});
-    }
-    return history;
-}
-
-// The statistics, checked against the animals already read.
-void readStats(const Json& value, const Place& place, World& world) {
+// The statistics, checked against the animals already read; the history
+// comes from the tree builder.
+void readStats(const Json& value, const Place& place, World& world, History& history) {
     Fields fields(value, place);
     RunStats& s = world.stats;
     s.generation = static_cast<int32_t>(fields("generation", integerIn(0, std::numeric_limits<int32_t>::max())));
@@ -477,7 +609,16 @@ void readStats(const Json& value, const Place& place, World& world) {
     s.bestAnimal = static_cast<std::size_t>(fields("bestAnimal", integerIn(0, populationSize - 1)));
     s.currentBest = fields("currentBest", readStoredNetwork);
     s.allTimeBest = fields("allTimeBest", readStoredNetwork);
-    s.history = fields("history", [&s](const Json& v, const Place& at) { return readHistory(v, at, s.generation); });
+    // One record per ended generation, counting 1, 2, 3, ...
+    fields("history", [&](const Json& v, const Place& at) {
+        if (!v.is_array()) refuse(at, kind(v) + ", not an array");
+        if (!history.error.empty()) stop(at, history.error);
+        if (history.records.size() != static_cast<std::size_t>(s.generation))
+            refuse(at, std::to_string(history.records.size()) + " records, but generation is " +
+                           std::to_string(s.generation));
+        s.history = std::move(history.records);
+        return 0;
+    });
     fields.finish();
 }
 
@@ -523,7 +664,7 @@ std::array<uint32_t, 4> readGenerator(const Json& value, const Place& place) {
 
 // The whole run into `world`, which starts fresh; the reason for a refusal
 // goes to `refusal`.
-void readRun(const Json& root, World& world, std::string& refusal) {
+void readRun(const Json& root, History& history, World& world, std::string& refusal) {
     Place top;
     top.refusal = &refusal;
     if (!root.is_object()) refuse(top, "not a run file (" + kind(root) + ", not an object)");
@@ -548,8 +689,8 @@ void readRun(const Json& root, World& world, std::string& refusal) {
     world.generationSteps = static_cast<int32_t>(fields("generationSteps", integerIn(0, generationLength - 1)));
     world.animals = fields("animals", readAnimals);
     world.food = fields("food", readFood);
-    fields("stats", [&world](const Json& v, const Place& at) {
-        readStats(v, at, world);
+    fields("stats", [&](const Json& v, const Place& at) {
+        readStats(v, at, world, history);
         return 0;
     });
     fields.finish();
@@ -560,12 +701,13 @@ bool isWeightFile(std::string_view text) { return parseWeights(text, connectionC
 
 RunFileResult parse(std::string_view text, World& world) {
     if (text.empty()) return {"empty file"};
-    ShapeCheck check;
-    if (!Json::sax_parse(text.begin(), text.end(), &check)) {
+    Json root;
+    History history;
+    TreeBuilder builder(root, history);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
         if (isWeightFile(text)) return {"a weight file, not a run file"};
-        return {check.error().empty() ? "not JSON" : check.error()};
+        return {builder.error().empty() ? "not JSON" : builder.error()};
     }
-    const Json root = Json::parse(text.begin(), text.end());
     if (root.is_array() && isWeightFile(text)) return {"a weight file, not a run file"};
 
     World loaded;
@@ -573,7 +715,7 @@ RunFileResult parse(std::string_view text, World& world) {
     loaded.simd = world.simd;
     std::string refusal;
     try {
-        readRun(root, loaded, refusal);
+        readRun(root, history, loaded, refusal);
     } catch (...) {
         return {refusal.empty() ? "not enough memory to read it" : refusal};
     }
@@ -599,7 +741,12 @@ std::string formatRun(const World& world) {
     for (const Food& f : world.food) food.push_back(pellet(f));
     root["food"] = std::move(food);
     root["stats"] = stats(world.stats);
-    return root.dump() + "\n";
+    // The history is the last field of the statistics, the last field of the
+    // file: it goes before the two closing braces.
+    std::string text = root.dump();
+    assert(text.size() >= 2 && text.compare(text.size() - 2, 2, "}}") == 0);
+    text.insert(text.size() - 2, ",\"history\":" + historyText(world.stats.history));
+    return text + "\n";
 }
 
 RunFileResult parseRun(std::string_view text, World& world) {

@@ -36,8 +36,8 @@
 // first bad element is named by its place, for example
 // "animals[12].network.weights[431]: not a number (a string)".
 
-// A run file is read only up to this size. A run of a million and a half
-// generations fills it with its history.
+// A run file is read only up to this size. A run of some 1.4 million
+// generations fills it with its history (about 46 bytes each).
 constexpr std::size_t runFileLimit = std::size_t{64} << 20;  // 64 MiB
 
 // The outcome of saving or loading. An empty `error` means it worked;
@@ -54,8 +54,10 @@ std::string formatRun(const World& world);
 // Reads the text of a run file. Only when the whole text is a good run does
 // `world` become that run (keeping its own step path and vector level);
 // otherwise it stays exactly as it was and the result says why. Never
-// throws; the json library's parser keeps its nesting on the heap, and
-// nesting deeper than any run file's is refused before anything is built.
+// throws. No text makes it recurse deeply or allocate much more than the
+// text's own size: nesting, list lengths and the count of values are
+// bounded by what a run file holds, and the history is read straight into
+// its records.
 RunFileResult parseRun(std::string_view text, World& world);
 
 // The text of the run file of `world` in `text`, checked as saveRun checks
