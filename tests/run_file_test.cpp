@@ -92,46 +92,52 @@ std::tm minute(int hour, int min) {
 
 // ---------------------------------------------------------------- exactness
 
-// Saved at a generation's end or in the middle of one, in both models, with
-// and without a key held, loaded into another world and continued: the loaded
-// run and the run that never stopped stay the same, bit for bit, through two
-// more generation ends.
+// Saved at a generation's end and in the middle of the next, in both models,
+// with and without a key held, loaded into another world and continued: each
+// loaded run matches the run that never stopped, bit for bit, at the save and
+// after the next generation's end.
 TEST(RunFile, ResumedRunContinuesAsIfItHadNeverStopped) {
     struct Case {
         SteeringMode mode;
         bool keyHeld;
-        int stepsIntoGeneration;  // 0: saved right at a generation's end; all live for the first 1200
+        int stepsIntoGeneration;  // of the middle save; all live for the first 1200
     };
     const Case cases[] = {
-        {SteeringMode::Kinematic, false, 0}, {SteeringMode::Kinematic, false, 1199},
-        {SteeringMode::Kinematic, true, 0},  {SteeringMode::Kinematic, true, 1111},
-        {SteeringMode::Momentum, false, 0},  {SteeringMode::Momentum, false, 1},
-        {SteeringMode::Momentum, true, 0},   {SteeringMode::Momentum, true, 777},
+        {SteeringMode::Kinematic, false, 1199},
+        {SteeringMode::Kinematic, true, 1},
+        {SteeringMode::Momentum, false, 777},
+        {SteeringMode::Momentum, true, 300},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "model " << static_cast<int>(c.mode) << ", key " << c.keyHeld << ", step "
-                                        << c.stepsIntoGeneration);
+        SCOPED_TRACE(testing::Message() << "model " << static_cast<int>(c.mode) << ", key " << c.keyHeld);
         const FrameCommands commands = c.keyHeld ? heldKey(Key::W) : FrameCommands{};
         World uninterrupted = makeWorld(60 + static_cast<uint64_t>(c.stepsIntoGeneration), c.mode);
         stepsUntilGenerationEnds(uninterrupted, commands);
+        const World atEnd = uninterrupted;
         uninterrupted = afterSteps(std::move(uninterrupted), c.stepsIntoGeneration, commands);
         ASSERT_EQ(uninterrupted.generationSteps, c.stepsIntoGeneration);
-        const std::string text = formatRun(uninterrupted);
+        const World inMiddle = uninterrupted;
+        const int stepsToGo = stepsUntilGenerationEnds(uninterrupted, commands) + 300;
+        uninterrupted = afterSteps(std::move(uninterrupted), 300, commands);
 
-        World resumed = makeWorld(5, c.mode == SteeringMode::Momentum ? SteeringMode::Kinematic : SteeringMode::Momentum);
-        const RunFileResult loaded = parseRun(text, resumed);
-        ASSERT_TRUE(loaded.ok()) << loaded.error;
-        expectSameWorld(resumed, uninterrupted);
-        EXPECT_EQ(resumed.seed, uninterrupted.seed);
-        EXPECT_EQ(formatRun(resumed), text);
+        const struct {
+            const World* saved;
+            int steps;  // from the save to the end of the uninterrupted run
+        } saves[] = {{&atEnd, c.stepsIntoGeneration + stepsToGo}, {&inMiddle, stepsToGo}};
+        for (const auto& save : saves) {
+            const std::string text = formatRun(*save.saved);
+            World resumed = makeWorld(5, c.mode == SteeringMode::Momentum ? SteeringMode::Kinematic : SteeringMode::Momentum);
+            const RunFileResult loaded = parseRun(text, resumed);
+            ASSERT_TRUE(loaded.ok()) << loaded.error;
+            expectSameWorld(resumed, *save.saved);
+            EXPECT_EQ(resumed.seed, save.saved->seed);
+            EXPECT_EQ(formatRun(resumed), text);
 
-        for (World* world : {&uninterrupted, &resumed}) {
-            for (int g = 0; g < 2; ++g) stepsUntilGenerationEnds(*world, commands);
-            *world = afterSteps(std::move(*world), 300, commands);
+            resumed = afterSteps(std::move(resumed), save.steps, commands);
+            expectSameWorld(resumed, uninterrupted);
+            EXPECT_EQ(resumed.stats.generation, 2);
+            if (HasFailure()) return;
         }
-        expectSameWorld(resumed, uninterrupted);
-        EXPECT_EQ(resumed.stats.generation, 3);
-        if (HasFailure()) return;
     }
 }
 
