@@ -750,7 +750,7 @@ std::string formatRun(const World& world) {
 }
 
 RunFileResult parseRun(std::string_view text, World& world) {
-    // Past the shape check nothing throws but a lack of memory. The catch
+    // Nothing in reading throws but a lack of memory. The catch
     // names no type, so that the core keeps no writable reference to one.
     try {
         return parse(text, world);
