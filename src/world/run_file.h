@@ -30,7 +30,8 @@
 // nothing reads those of the stored networks), the summary of the last
 // generation end (rewritten at the next one) and the update step's scratch.
 // The step path and the vector level are settings of the program, not of the
-// run: the same run gives the same bits on any of them.
+// run: the same run gives the same bits on any of them. Nor is the pause
+// kept: it decides when steps run, not what they do, and a loaded run runs.
 //
 // Reading is strict: a file is used only when all of it is good, and the
 // first bad element is named by its place, for example
