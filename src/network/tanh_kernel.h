@@ -98,6 +98,16 @@ ZELVANE_INLINE typename Lanes<N>::Int tanhLanes(const float* in, float* out) {
     return (low != high) | isNaN;
 }
 
+// The reference for the unsettled lanes of the N values from `in`, whose
+// kernel results are in `out`.
+template <int N>
+ZELVANE_INLINE void settleLanes(const float* in, float* out, std::size_t count) {
+    float again[N];
+    const unsigned unsettled = simd::laneBits(tanhLanes<N>(in, again));
+    for (std::size_t lane = 0; lane < count; ++lane)
+        if ((unsettled >> lane & 1) != 0) out[lane] = tanhExactReference(in[lane]);
+}
+
 // tanhExact of in[0..count) into out[0..count), any count; two distinct
 // arrays, since an unsettled lane is found again from its input.
 template <int N>
@@ -105,20 +115,18 @@ ZELVANE_INLINE void tanhArray(const float* in, float* out, std::size_t count) {
     std::size_t i = 0;
     typename Lanes<N>::Int uncertain = {};
     for (; i + N <= count; i += N) uncertain |= tanhLanes<N>(in + i, out + i);
-    if (i < count) {
-        float rest[N] = {};
-        float restOut[N];
-        std::memcpy(rest, in + i, (count - i) * sizeof(float));
+    float rest[N] = {};
+    float restOut[N];
+    const std::size_t restCount = count - i;
+    if (restCount > 0) {
+        std::memcpy(rest, in + i, restCount * sizeof(float));
         uncertain |= tanhLanes<N>(rest, restOut);
-        std::memcpy(out + i, restOut, (count - i) * sizeof(float));
+        std::memcpy(out + i, restOut, restCount * sizeof(float));
     }
     if (simd::laneBits(uncertain) == 0) return;
-    // About one call in a few hundred: find the unsettled lanes, one at a time.
-    for (std::size_t lane = 0; lane < count; ++lane) {
-        float one[N] = {in[lane]};
-        float result[N];
-        if (tanhLanes<N>(one, result)[0]) out[lane] = tanhExactReference(in[lane]);
-    }
+    // About one value in 2^15: find the unsettled lanes, N values at a time.
+    for (i = 0; i + N <= count; i += N) settleLanes<N>(in + i, out + i, N);
+    if (restCount > 0) settleLanes<N>(rest, out + i, restCount);
 }
 
 }  // namespace tanh_kernel
