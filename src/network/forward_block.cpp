@@ -146,26 +146,37 @@ void setLaneInputs(NetworkBlock& block, int32_t lane, const Network& network) {
     for (int32_t k = 0; k < inputCount; ++k) rows[k].lane[j] = inputs[k].value;
 }
 
-void feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level) {
+namespace {
+
+// How many of `lanes` to evaluate in vectors of `width`: whole vectors, and a
+// last one that is at least three quarters full.
+int32_t coveredByVectors(int32_t lanes, int32_t width) {
+    const int32_t whole = lanes / width * width;
+    return lanes - whole >= width - width / 4 ? lanes : whole;
+}
+
+}  // namespace
+
+int32_t feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level) {
     assert(lanes >= 0 && lanes <= block.capacity);
     assert(level <= supportedSimdLevel());
+    int32_t lane = 0;
     switch (level) {
-        case SimdLevel::Avx512:
-            // Whole blocks of 16, and a last vector of 8 when that covers the rest.
-            for (int32_t lane = 0; lane < lanes; lane += blockLanes) {
-                if (lanes - lane > 8)
-                    evaluate16Avx512(groupAt(block, lane));
-                else
-                    evaluate8Avx512(groupAt(block, lane));
-            }
+        case SimdLevel::Avx512: {
+            for (const int32_t end = coveredByVectors(lanes, 16); lane < end; lane += 16)
+                evaluate16Avx512(groupAt(block, lane));
+            for (const int32_t end = lane + coveredByVectors(lanes - lane, 8); lane < end; lane += 8)
+                evaluate8Avx512(groupAt(block, lane));
             break;
+        }
         case SimdLevel::Avx2:
-            for (int32_t lane = 0; lane < lanes; lane += 8) evaluate8Avx2(groupAt(block, lane));
+            for (const int32_t end = coveredByVectors(lanes, 8); lane < end; lane += 8) evaluate8Avx2(groupAt(block, lane));
             break;
         case SimdLevel::Portable:
-            for (int32_t lane = 0; lane < lanes; lane += 4) evaluate4Portable(groupAt(block, lane));
+            for (const int32_t end = coveredByVectors(lanes, 4); lane < end; lane += 4) evaluate4Portable(groupAt(block, lane));
             break;
     }
+    return lane < lanes ? lane : lanes;
 }
 
 void readLaneResults(const NetworkBlock& block, int32_t lane, Network& network) {

@@ -48,11 +48,15 @@ bool laneWeightsMatch(const NetworkBlock& block, int32_t lane, const Network& ne
 // Copies the three input values held in layer 0 of `network` into `lane`.
 void setLaneInputs(NetworkBlock& block, int32_t lane, const Network& network);
 
-// Evaluates lanes 0 to lanes - 1 from their inputs, on the vector path of
-// `level` (at most the supported one). Lanes beyond `lanes` up to the next
-// multiple of the vector width are evaluated too, on whatever they hold;
+// Evaluates lanes 0 to evaluated - 1 from their inputs, on the vector path of
+// `level` (at most the supported one), and returns `evaluated`. A vector
+// costs the same however few of its lanes are in use, and a few networks
+// cost less one at a time (feedForward) than a mostly empty vector: the pass
+// takes whole vectors, and a last one only when it is at least three quarters
+// full; the lanes it leaves, at the end, are the caller's to evaluate. Lanes
+// beyond `lanes` in the last vector are evaluated on whatever they hold;
 // their results mean nothing.
-void feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level);
+int32_t feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level);
 
 // Writes the results of `lane`'s latest evaluation into `network`: the values
 // of its last layer and its outputs. The hidden values stay in the block

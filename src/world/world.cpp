@@ -96,7 +96,8 @@ void actOneByOne(World& world, SteeringMode mode, bool keepSpeed) {
 // after another in array order. An animal's sensing of the step start is what
 // its turn would sense unless an earlier animal of this step ate the pellet
 // it found, or refilled the pellets (sensingHolds); such an animal senses
-// again and is evaluated again on its own before it moves. Its inputs depend
+// again and is evaluated again on its own before it moves (as is an animal
+// in a lane the pass left to be evaluated one at a time). Its inputs depend
 // on nothing else that earlier turns change, so every animal thinks and acts
 // on exactly what its turn in array order would give it.
 void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
@@ -113,19 +114,21 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
         writeInputs(animal);
         setLaneInputs(lanes.networks, lanes.laneOfAnimal[i], animal.network);
     }
-    feedForwardBlock(lanes.networks, lanes.count, world.simd);
+    const int32_t evaluated = feedForwardBlock(lanes.networks, lanes.count, world.simd);
 
     for (std::size_t i = 0; i < world.animals.size(); ++i) {
         Animal& animal = world.animals[i];
         if (!animal.alive) continue;
         SensedFood& sensed = world.sensed[i];
-        if (sensingHolds(sensed, columns)) {
-            readLaneResults(lanes.networks, lanes.laneOfAnimal[i], animal.network);
-        } else {
+        const bool holds = sensingHolds(sensed, columns);
+        if (!holds) {
             sensed = senseFood(animal, world.food, columns, world.simd);
             writeInputs(animal);
-            feedForward(animal.network, world.simd);
         }
+        if (holds && lanes.laneOfAnimal[i] < evaluated)
+            readLaneResults(lanes.networks, lanes.laneOfAnimal[i], animal.network);
+        else
+            feedForward(animal.network, world.simd);
         move(animal, mode, keepSpeed);
         eatAndScore(animal, world.food, columns, sensed.clearance, world.stats.animalsAlive, world.rng, world.simd);
     }
