@@ -17,7 +17,7 @@ ZELVANE_TARGET_AVX2 void tanhArrayAvx2(const float* in, float* out, std::size_t 
 }
 
 ZELVANE_TARGET_AVX512 void tanhArrayAvx512(const float* in, float* out, std::size_t count) {
-    tanh_kernel::tanhArray<8>(in, out, count);
+    tanh_kernel::tanhArray<8, tanh_kernel::Reduction::Table>(in, out, count);
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals) {
     reserveLanes(lanes.networks, animalCount);
     lanes.animalOfLane.resize(static_cast<std::size_t>(animalCount));
     lanes.stamps.resize(static_cast<std::size_t>(animalCount));
+    const std::size_t capacity = static_cast<std::size_t>(lanes.networks.capacity);
+    lanes.x.resize(capacity);
+    lanes.y.resize(capacity);
+    lanes.nearest.resize(capacity);
 
     for (int32_t lane = 0; lane < lanes.count;) {
         const int32_t animal = lanes.animalOfLane[lane];

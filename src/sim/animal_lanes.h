@@ -4,6 +4,7 @@
 
 #include "network/forward_block.h"
 #include "sim/animal.h"
+#include "sim/pellet_columns.h"
 
 // Which weights a lane holds: those of the network whose weight storage sits
 // at `weights`, as they stood at its `version` (Network::weightsVersion).
@@ -27,6 +28,11 @@ struct AnimalLanes {
     std::vector<int32_t> animalOfLane;  // for lanes 0..count-1: the animal's place in the array
     std::vector<int32_t> laneOfAnimal;  // per animal: its lane, or -1 (dead, or not yet placed)
     std::vector<LaneStamp> stamps;      // per lane in use
+    // Scratch of the searches of senseLanes, per lane: its animal's position
+    // and nearest pellet.
+    std::vector<float> x;
+    std::vector<float> y;
+    std::vector<NearestPellet> nearest;
 };
 
 // Empties every lane: the next syncLanes places and lays out every living

@@ -14,15 +14,6 @@ const float eatenX = std::numeric_limits<float>::quiet_NaN();
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The distance rule of sensing: float differences, squares and root in double
-// precision, the result kept as a float. (pow(d, 2) of a float d is exact in
-// double, so it equals d * d.)
-float pelletDistance(Vector2 at, Vector2 pellet) {
-    const float dx = at.x - pellet.x;
-    const float dy = at.y - pellet.y;
-    return static_cast<float>(std::sqrt(std::pow(static_cast<double>(dy), 2) + std::pow(static_cast<double>(dx), 2)));
-}
-
 }  // namespace
 
 void loadPelletColumns(PelletColumns& columns, const std::vector<Food>& food) {

@@ -38,6 +38,15 @@ inline bool pelletEaten(const PelletColumns& columns, std::size_t index) { retur
 // True when `columns` describes `food` exactly (debug checks).
 bool pelletColumnsMatch(const PelletColumns& columns, const std::vector<Food>& food);
 
+// The distance rule of sensing: float differences, squares and root in double
+// precision, the result kept as a float. (pow(d, 2) of a float d is exact in
+// double, so it equals d * d.)
+inline float pelletDistance(Vector2 at, Vector2 pellet) {
+    const float dx = at.x - pellet.x;
+    const float dy = at.y - pellet.y;
+    return static_cast<float>(std::sqrt(std::pow(static_cast<double>(dy), 2) + std::pow(static_cast<double>(dx), 2)));
+}
+
 // The result of the nearest-pellet search: the nearest uneaten pellet (the
 // last in array order among equal distances) and its distance as a float; with
 // no uneaten pellet, pellet 0 at +infinity.

@@ -20,7 +20,11 @@ void senseFood(Animal& animal, const std::vector<Food>& food) {
 
 SensedFood senseFood(Animal& animal, const std::vector<Food>& food, PelletColumns& columns, SimdLevel level) {
     assert(pelletColumnsMatch(columns, food));
-    const NearestPellet nearest = nearestUneatenPellet(columns, animal.position, level);
+    return storeSensing(animal, food, nearestUneatenPellet(columns, animal.position, level), columns);
+}
+
+SensedFood storeSensing(Animal& animal, const std::vector<Food>& food, NearestPellet nearest,
+                        const PelletColumns& columns) {
     storeNearest(animal, food, nearest);
     return {nearest.index, {animal.position, nearest.distance, columns.loads}};
 }

@@ -24,6 +24,11 @@ struct SensedFood {
 // The same, searching `columns`, which must describe `food`.
 SensedFood senseFood(Animal& animal, const std::vector<Food>& food, PelletColumns& columns, SimdLevel level);
 
+// The second half of that: stores what a search of `columns` from the
+// animal's position found (its distance and bearing) and returns it.
+SensedFood storeSensing(Animal& animal, const std::vector<Food>& food, NearestPellet nearest,
+                        const PelletColumns& columns);
+
 // True when sensing again now, from the same place, would find what `sensed`
 // found: its pellet is still uneaten and the pellets were not refilled since.
 // (Between refills pellets are only eaten, never moved or restored. Taking

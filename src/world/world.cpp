@@ -9,6 +9,7 @@
 #include "sim/feeding.h"
 #include "sim/population.h"
 #include "sim/sensing.h"
+#include "sim/sensing_block.h"
 
 void populateWorld(World& world) {
     spawnFood(world.food, world.rng);
@@ -45,11 +46,11 @@ void trackBest(const std::vector<Animal>& animals, RunStats& stats) {
     }
 }
 
-void move(Animal& animal, SteeringMode mode, bool keepSpeed) {
+void move(Animal& animal, SteeringMode mode, bool keepSpeed, FacingMemo* memo = nullptr) {
     if (mode == SteeringMode::Momentum)
-        moveMomentum(animal);
+        moveMomentum(animal, memo);
     else
-        moveKinematic(animal, keepSpeed);
+        moveKinematic(animal, keepSpeed, memo);
 }
 
 void recordGenerationEnd(World& world) {
@@ -106,14 +107,9 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
     AnimalLanes& lanes = world.lanes;
     syncLanes(lanes, world.animals);
     world.sensed.resize(world.animals.size());
+    world.facings.resize(world.animals.size());
 
-    for (std::size_t i = 0; i < world.animals.size(); ++i) {
-        Animal& animal = world.animals[i];
-        if (!animal.alive) continue;
-        world.sensed[i] = senseFood(animal, world.food, columns, world.simd);
-        writeInputs(animal);
-        setLaneInputs(lanes.networks, lanes.laneOfAnimal[i], animal.network);
-    }
+    senseLanes(lanes, world.animals, world.food, columns, world.simd, world.sensed);
     const int32_t evaluated = feedForwardBlock(lanes.networks, lanes.count, world.simd);
 
     for (std::size_t i = 0; i < world.animals.size(); ++i) {
@@ -129,7 +125,7 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
             readLaneResults(lanes.networks, lanes.laneOfAnimal[i], animal.network);
         else
             feedForward(animal.network, world.simd);
-        move(animal, mode, keepSpeed);
+        move(animal, mode, keepSpeed, &world.facings[i]);
         eatAndScore(animal, world.food, columns, sensed.clearance, world.stats.animalsAlive, world.rng, world.simd);
     }
 }
