@@ -21,6 +21,11 @@ void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals) {
     lanes.x.resize(capacity);
     lanes.y.resize(capacity);
     lanes.nearest.resize(capacity);
+    lanes.angles.resize(2 * capacity);
+    lanes.cosines.resize(2 * capacity);
+    lanes.sines.resize(2 * capacity);
+    lanes.facing.resize(capacity);
+    lanes.foodDirection.resize(capacity);
 
     for (int32_t lane = 0; lane < lanes.count;) {
         const int32_t animal = lanes.animalOfLane[lane];

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/cos_sin.h"
 #include "network/forward_block.h"
 #include "sim/animal.h"
 #include "sim/pellet_columns.h"
@@ -28,11 +29,17 @@ struct AnimalLanes {
     std::vector<int32_t> animalOfLane;  // for lanes 0..count-1: the animal's place in the array
     std::vector<int32_t> laneOfAnimal;  // per animal: its lane, or -1 (dead, or not yet placed)
     std::vector<LaneStamp> stamps;      // per lane in use
-    // Scratch of the searches of senseLanes, per lane: its animal's position
-    // and nearest pellet.
+    // Scratch of senseLanes, per lane: its animal's position and nearest
+    // pellet, and the cosines and sines worked out ahead for the animal's
+    // move (of its wrapped heading) and meal (of its food bearing).
     std::vector<float> x;
     std::vector<float> y;
     std::vector<NearestPellet> nearest;
+    std::vector<float> angles;  // headings in [0, count), bearings in [count, 2 count)
+    std::vector<float> cosines;
+    std::vector<float> sines;
+    std::vector<CosSinMemo> facing;
+    std::vector<CosSinMemo> foodDirection;
 };
 
 // Empties every lane: the next syncLanes places and lays out every living

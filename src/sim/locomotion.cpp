@@ -1,7 +1,6 @@
 #include "sim/locomotion.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -16,14 +15,8 @@ constexpr float velocityCap = 500.0f;     // Momentum
 bool active(float output) { return output > 0; }
 
 // cos and sin of the heading in double precision, stored as floats.
-Vector2 facingOf(float heading, FacingMemo* memo) {
-    uint32_t bits;
-    std::memcpy(&bits, &heading, sizeof bits);
-    if (memo != nullptr && memo->valid && memo->headingBits == bits) return memo->facing;
-    const Vector2 facing = {static_cast<float>(std::cos(static_cast<double>(heading))),
-                            static_cast<float>(std::sin(static_cast<double>(heading)))};
-    if (memo != nullptr) *memo = {true, bits, facing};
-    return facing;
+Vector2 facingOf(float heading, CosSinMemo* memo) {
+    return memo != nullptr ? cosSinOf(heading, *memo) : cosSinOf(heading);
 }
 
 }  // namespace
@@ -36,7 +29,7 @@ float wrapHeading(float heading) {
     return wrapped;
 }
 
-void moveKinematic(Animal& animal, bool keepSpeed, FacingMemo* memo) {
+void moveKinematic(Animal& animal, bool keepSpeed, CosSinMemo* facing) {
     const float dt = stepSeconds;
     animal.heading = wrapHeading(animal.heading);
 
@@ -46,7 +39,7 @@ void moveKinematic(Animal& animal, bool keepSpeed, FacingMemo* memo) {
         animal.speed = 0;
 
     // The move uses the speed and heading that the previous step's outputs left.
-    animal.facing = facingOf(animal.heading, memo);
+    animal.facing = facingOf(animal.heading, facing);
     const float c = animal.facing.x;
     const float s = animal.facing.y;
     const double speed = animal.speed;
@@ -60,7 +53,7 @@ void moveKinematic(Animal& animal, bool keepSpeed, FacingMemo* memo) {
     if (active(out[2])) animal.heading = animal.heading + turnRate * dt;
 }
 
-void moveMomentum(Animal& animal, FacingMemo* memo) {
+void moveMomentum(Animal& animal, CosSinMemo* memo) {
     const float dt = stepSeconds;
     animal.heading = wrapHeading(animal.heading);
     const Vector2 facing = facingOf(animal.heading, memo);

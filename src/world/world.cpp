@@ -46,11 +46,11 @@ void trackBest(const std::vector<Animal>& animals, RunStats& stats) {
     }
 }
 
-void move(Animal& animal, SteeringMode mode, bool keepSpeed, FacingMemo* memo = nullptr) {
+void move(Animal& animal, SteeringMode mode, bool keepSpeed, CosSinMemo* facing = nullptr) {
     if (mode == SteeringMode::Momentum)
-        moveMomentum(animal, memo);
+        moveMomentum(animal, facing);
     else
-        moveKinematic(animal, keepSpeed, memo);
+        moveKinematic(animal, keepSpeed, facing);
 }
 
 void recordGenerationEnd(World& world) {
@@ -100,14 +100,15 @@ void actOneByOne(World& world, SteeringMode mode, bool keepSpeed) {
 // again and is evaluated again on its own before it moves (as is an animal
 // in a lane the pass left to be evaluated one at a time). Its inputs depend
 // on nothing else that earlier turns change, so every animal thinks and acts
-// on exactly what its turn in array order would give it.
+// on exactly what its turn in array order would give it. The cosines and
+// sines of each move and meal are worked out ahead too, all at once; a meal
+// whose bearing changed by the new sensing computes its own.
 void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
     PelletColumns& columns = world.pelletColumns;
     loadPelletColumns(columns, world.food);
     AnimalLanes& lanes = world.lanes;
     syncLanes(lanes, world.animals);
     world.sensed.resize(world.animals.size());
-    world.facings.resize(world.animals.size());
 
     senseLanes(lanes, world.animals, world.food, columns, world.simd, world.sensed);
     const int32_t evaluated = feedForwardBlock(lanes.networks, lanes.count, world.simd);
@@ -115,18 +116,20 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
     for (std::size_t i = 0; i < world.animals.size(); ++i) {
         Animal& animal = world.animals[i];
         if (!animal.alive) continue;
+        const int32_t lane = lanes.laneOfAnimal[i];
         SensedFood& sensed = world.sensed[i];
         const bool holds = sensingHolds(sensed, columns);
         if (!holds) {
             sensed = senseFood(animal, world.food, columns, world.simd);
             writeInputs(animal);
         }
-        if (holds && lanes.laneOfAnimal[i] < evaluated)
-            readLaneResults(lanes.networks, lanes.laneOfAnimal[i], animal.network);
+        if (holds && lane < evaluated)
+            readLaneResults(lanes.networks, lane, animal.network);
         else
             feedForward(animal.network, world.simd);
-        move(animal, mode, keepSpeed, &world.facings[i]);
-        eatAndScore(animal, world.food, columns, sensed.clearance, world.stats.animalsAlive, world.rng, world.simd);
+        move(animal, mode, keepSpeed, &lanes.facing[lane]);
+        eatAndScore(animal, world.food, columns, sensed.clearance, world.stats.animalsAlive, world.rng, world.simd,
+                    &lanes.foodDirection[lane]);
     }
 }
 

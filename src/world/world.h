@@ -57,7 +57,6 @@ struct World {
     PelletColumns pelletColumns;
     AnimalLanes lanes;
     std::vector<SensedFood> sensed;  // per animal: its sensing of this step
-    std::vector<FacingMemo> facings;  // per animal place: the facing of its latest heading
     std::vector<Network> breedingParents;
 };
 
