@@ -196,9 +196,11 @@ namespace {
 // True when no uneaten pellet can touch the mouth, by the clearance: a
 // touched pellet's centre lies within its radius of the mouth, so within
 // |start - from| + |end - start| + maxRadius of where the search stood, and
-// every uneaten pellet lay at least `distance` from there. The slack covers
-// the float roundings of the distances and of the touch test (some 1e-7 of
-// the coordinates) many times over.
+// every uneaten pellet lay at least `distance` from there. The mouth's length
+// is bounded by |dx| + |dy|, and the test on the distance moved is taken
+// squared, so no root is needed. The slack covers the float roundings of the
+// distances and of the touch test (some 1e-7 of the coordinates) many times
+// over.
 bool outOfReach(const PelletColumns& columns, const PelletClearance& clearance, Vector2 start, Vector2 end) {
     if (clearance.columnsLoad != columns.loads) return false;  // the pellets were refilled since
     const Vector2 from = clearance.from;
@@ -206,14 +208,15 @@ bool outOfReach(const PelletColumns& columns, const PelletClearance& clearance, 
     // more than a rounding each.
     const double movedX = static_cast<double>(start.x) - from.x;
     const double movedY = static_cast<double>(start.y) - from.y;
-    const double mouthX = static_cast<double>(end.x) - start.x;
-    const double mouthY = static_cast<double>(end.y) - start.y;
-    const double moved = std::sqrt(movedX * movedX + movedY * movedY);
-    const double mouth = std::sqrt(mouthX * mouthX + mouthY * mouthY);
+    const double mouth = std::fabs(static_cast<double>(end.x) - start.x) + std::fabs(static_cast<double>(end.y) - start.y);
     const double magnitude = std::fabs(static_cast<double>(from.x)) + std::fabs(static_cast<double>(from.y)) +
                              std::fabs(static_cast<double>(start.x)) + std::fabs(static_cast<double>(start.y));
-    const double reach = (moved + mouth + columns.maxRadius) * (1.0 + 1e-4) + 1.0 + magnitude * 1e-5;
-    return static_cast<double>(clearance.distance) > reach;  // false for NaN
+    constexpr double widen = 1.0 + 1e-4;
+    // distance > (moved + mouth + maxRadius) widen + 1 + magnitude 1e-5, as
+    // moved widen < room:
+    const double room = static_cast<double>(clearance.distance) - (mouth + columns.maxRadius) * widen - 1.0 -
+                        magnitude * 1e-5;
+    return room > 0 && (movedX * movedX + movedY * movedY) * (widen * widen) < room * room;  // false for NaN
 }
 
 }  // namespace
