@@ -31,19 +31,25 @@ namespace {
 
 // The best tracking: strictly greater, so among equal scores the earliest
 // animal keeps the title.
+// Each network is copied once, after the scan: a later raise within the
+// same scan would overwrite an earlier copy anyway.
 void trackBest(const std::vector<Animal>& animals, RunStats& stats) {
+    const Animal* generationHolder = nullptr;
+    const Animal* runHolder = nullptr;
     for (std::size_t i = 0; i < animals.size(); ++i) {
         const Animal& animal = animals[i];
         if (animal.fitness > stats.generationBest) {
             stats.generationBest = animal.fitness;
             stats.bestAnimal = i;
-            stats.currentBest = animal.network;
+            generationHolder = &animal;
         }
         if (animal.fitness > stats.bestScore) {
             stats.bestScore = animal.fitness;
-            stats.allTimeBest = animal.network;
+            runHolder = &animal;
         }
     }
+    if (generationHolder != nullptr) stats.currentBest = generationHolder->network;
+    if (runHolder != nullptr) stats.allTimeBest = runHolder->network;
 }
 
 void move(Animal& animal, SteeringMode mode, bool keepSpeed, CosSinMemo* facing = nullptr) {
