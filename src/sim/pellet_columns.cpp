@@ -25,18 +25,22 @@ void loadPelletColumns(PelletColumns& columns, const std::vector<Food>& food) {
     columns.y.resize(padded);
     columns.radius.resize(padded);
     columns.squares.resize(padded);
+    float* const x = columns.x.data();
+    float* const y = columns.y.data();
+    float* const radius = columns.radius.data();
+    float maxRadius = 0.0f;
     for (std::size_t i = 0; i < food.size(); ++i) {
         const Food& pellet = food[i];
-        columns.x[i] = pellet.eaten ? eatenX : pellet.position.x;
-        columns.y[i] = pellet.position.y;
-        columns.radius[i] = pellet.radius;
+        x[i] = pellet.eaten ? eatenX : pellet.position.x;
+        y[i] = pellet.position.y;
+        radius[i] = pellet.radius;
+        maxRadius = std::max(maxRadius, pellet.radius);
     }
-    columns.maxRadius = 0.0f;
-    for (const Food& pellet : food) columns.maxRadius = std::max(columns.maxRadius, pellet.radius);
+    columns.maxRadius = maxRadius;
     for (std::size_t i = food.size(); i < padded; ++i) {
-        columns.x[i] = eatenX;
-        columns.y[i] = 0.0f;
-        columns.radius[i] = 0.0f;
+        x[i] = eatenX;
+        y[i] = 0.0f;
+        radius[i] = 0.0f;
     }
 }
 
