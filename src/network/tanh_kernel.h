@@ -1,7 +1,8 @@
 #pragma once
-// The vector kernel of tanhExact, forced inline so that each caller's
-// AVX-512, AVX2 and portable wrappers compile it at their own width. Only tanh_exact.cpp and
-// feed_forward.cpp include it.
+// The vector kernel of tanhExact for the portable and AVX2 paths, forced
+// inline so that each caller's wrappers compile it at their own width. Only
+// tanh_exact.cpp, feed_forward.cpp and forward_block.cpp include it; AVX-512
+// has a kernel of its own (tanh_avx512.h).
 //
 // Method: for a = |x|, tanh(a) = m / (m + 2) with m = e^(2a) - 1. Write
 // 2a = k ln2 + r with integer k and |r| <= ln2 / 2; then
@@ -21,21 +22,13 @@
 // float is the answer. Otherwise (about one lane in 2^15, and every NaN) the
 // lane is marked and the caller takes tanhExactReference for it.
 //
-// With a table of 2^(j/16) (AVX-512, which looks up 16 doubles in one
-// instruction) the reduction is finer: 2a = (16 k + j) ln2 / 16 + r with
-// |r| <= ln2 / 32, so e^(2a) = 2^k 2^(j/16) e^r and expm1(r) needs its series
-// only to r^6 (remainder below 2^-45 relative). Here m = s expm1(r) + (s - 1)
-// with s = 2^k 2^(j/16): s - 1 is exact for s < 2, and m >= 2^(1/32) - 1 for
-// j + k > 0, so the errors of the table entry (2^-53), the series and the
-// roundings grow at most 48-fold, to below 2^-44.8 in m and in t: still well
-// inside the same tolerance.
-//
 // |x| >= 10 gives 1: 1 - tanh(10) is about 4e-9, far below half the float
 // spacing under 1 (2^-25), so tanh(10) already rounds to 1 and so does
 // everything beyond it; the kernel clamps a to 10 and lets that fall out.
 // The sign is put back last, so tanh(-x) = -tanh(x) and -0 stays -0.
 
 #include "base/simd.h"
+#include "network/tanh_avx512.h"
 #include "network/tanh_exact.h"
 
 namespace tanh_kernel {
@@ -45,82 +38,19 @@ namespace tanh_kernel {
 // below.
 using simd::Lanes;
 
-// How e^(2a) - 1 is found: by its series after reducing 2a by multiples of
-// ln2 (any level), or after reducing it by multiples of ln2 / 16, with a
-// table (only where 16 doubles are looked up in one instruction: AVX-512).
-enum class Reduction { Series, Table };
-
-// m = e^(2a) - 1 for 0 <= a <= 10.
-template <int N, Reduction R>
-ZELVANE_INLINE typename Lanes<N>::Double expm1Twice(typename Lanes<N>::Double a) {
-    typedef typename Lanes<N>::Double Double;
-    typedef typename Lanes<N>::Int64 Int64;
-    constexpr double ln2Hi = 0x1.62e42feep-1;        // low 21 bits zero
-    constexpr double ln2Lo = 0x1.a39ef35793c76p-33;  // ln2 - ln2Hi
-    constexpr double shifter = 0x1.8p52;             // adding it rounds to an integer
-    const Double shifterV = Double{} + shifter;
-
-    if constexpr (R == Reduction::Series) {
-        constexpr double invLn2 = 0x1.71547652b82fep0;
-        const Double u = a + a;
-        // k = round(u / ln2), read from the low bits of the shifted sum.
-        const Double shifted = u * invLn2 + shifterV;
-        const Double k = shifted - shifterV;
-        const Int64 kInt = (Int64)shifted - (Int64)shifterV;
-        const Double scale = (Double)((kInt + 1023) << 52);  // 2^k
-        const Double r = (u - k * ln2Hi) - k * ln2Lo;
-
-        // expm1(r) = r (c0 + c1 r + ... + c11 r^11), c_i = 1 / (i + 1)!, by
-        // Estrin's scheme: the same terms as Horner's, in a much shorter chain of
-        // dependent operations.
-        const Double r2 = r * r;
-        const Double r4 = r2 * r2;
-        const Double r8 = r4 * r4;
-        const Double p01 = r * (1.0 / 2.0) + 1.0;
-        const Double p23 = r * (1.0 / 24.0) + 1.0 / 6.0;
-        const Double p45 = r * (1.0 / 720.0) + 1.0 / 120.0;
-        const Double p67 = r * (1.0 / 40320.0) + 1.0 / 5040.0;
-        const Double p89 = r * (1.0 / 3628800.0) + 1.0 / 362880.0;
-        const Double p1011 = r * (1.0 / 479001600.0) + 1.0 / 39916800.0;
-        const Double p03 = p23 * r2 + p01;
-        const Double p47 = p67 * r2 + p45;
-        const Double p811 = p1011 * r2 + p89;
-        const Double q = (p47 * r4 + p03) + p811 * r8;
-        const Double expm1r = q * r;
-        return scale * expm1r + (scale - 1.0);
-    } else {
-        static_assert(N == 8, "the table fills two vectors of 8 doubles");
-        // 2a = n ln2 / 16 + 2 h with n = round(32 a / ln2) = 16 k + j, and
-        // h = a - n ln2 / 32 computed like r above (n has at most 9 bits).
-        constexpr double thirtyTwoOverLn2 = 0x1.71547652b82fep+5;
-        const Double shifted = a * thirtyTwoOverLn2 + shifterV;
-        const Double n = shifted - shifterV;
-        const Int64 nInt = (Int64)shifted - (Int64)shifterV;
-        const Double h = (a - n * (ln2Hi / 32)) - n * (ln2Lo / 32);
-
-        // 2^(j/16), the doubles nearest; the shuffle reads j from the low 4 bits of n.
-        const Double low = {0x1.0000000000000p+0, 0x1.0b5586cf9890fp+0, 0x1.172b83c7d517bp+0, 0x1.2387a6e756238p+0,
-                            0x1.306fe0a31b715p+0, 0x1.3dea64c123422p+0, 0x1.4bfdad5362a27p+0, 0x1.5ab07dd485429p+0};
-        const Double high = {0x1.6a09e667f3bcdp+0, 0x1.7a11473eb0187p+0, 0x1.8ace5422aa0dbp+0, 0x1.9c49182a3f090p+0,
-                             0x1.ae89f995ad3adp+0, 0x1.c199bdd85529cp+0, 0x1.d5818dcfba487p+0, 0x1.ea4afa2a490dap+0};
-        const Double fraction = __builtin_shuffle(low, high, nInt);
-        const Double s = (Double)(((nInt >> 4) + 1023) << 52) * fraction;  // 2^k 2^(j/16)
-
-        // expm1(2 h) = h (2 + 2 h + 4/3 h^2 + 2/3 h^3 + 4/15 h^4 + 4/45 h^5),
-        // by Horner's scheme: the fewest operations, and a short chain.
-        const Double q = ((((h * 0x1.6c16c16c16c17p-4 + 0x1.1111111111111p-2) * h + 0x1.5555555555555p-1) * h +
-                           0x1.5555555555555p+0) * h + 2.0) * h + 2.0;
-        return s * (q * h) + (s - 1.0);
-    }
-}
-
 // N lanes from `in` to `out`; returns a non-zero lane where the result is
 // not settled and the reference must give it.
-template <int N, Reduction R = Reduction::Series>
+template <int N>
 ZELVANE_INLINE typename Lanes<N>::Int tanhLanes(const float* in, float* out) {
     typedef typename Lanes<N>::Float Float;
     typedef typename Lanes<N>::Int Int;
     typedef typename Lanes<N>::Double Double;
+    typedef typename Lanes<N>::Int64 Int64;
+
+    constexpr double invLn2 = 0x1.71547652b82fep0;
+    constexpr double ln2Hi = 0x1.62e42feep-1;        // low 21 bits zero
+    constexpr double ln2Lo = 0x1.a39ef35793c76p-33;  // ln2 - ln2Hi
+    constexpr double shifter = 0x1.8p52;             // adding it rounds to an integer
     constexpr double tolerance = 0x1p-40;
 
     const Int bits = simd::load<Int>(in);
@@ -133,8 +63,35 @@ ZELVANE_INLINE typename Lanes<N>::Int tanhLanes(const float* in, float* out) {
     const int32_t tenBits = 0x41200000;
     const Int clamped = absBits < tenBits ? absBits : tenBits;
     const Double a = __builtin_convertvector((Float)clamped, Double);
+    const Double u = a + a;
 
-    const Double m = expm1Twice<N, R>(a);
+    // k = round(u / ln2), read from the low bits of the shifted sum.
+    const Double shifterV = Double{} + shifter;
+    const Double shifted = u * invLn2 + shifterV;
+    const Double k = shifted - shifterV;
+    const Int64 kInt = (Int64)shifted - (Int64)shifterV;
+    const Double scale = (Double)((kInt + 1023) << 52);  // 2^k
+    const Double r = (u - k * ln2Hi) - k * ln2Lo;
+
+    // expm1(r) = r (c0 + c1 r + ... + c11 r^11), c_i = 1 / (i + 1)!, by
+    // Estrin's scheme: the same terms as Horner's, in a much shorter chain of
+    // dependent operations.
+    const Double r2 = r * r;
+    const Double r4 = r2 * r2;
+    const Double r8 = r4 * r4;
+    const Double p01 = r * (1.0 / 2.0) + 1.0;
+    const Double p23 = r * (1.0 / 24.0) + 1.0 / 6.0;
+    const Double p45 = r * (1.0 / 720.0) + 1.0 / 120.0;
+    const Double p67 = r * (1.0 / 40320.0) + 1.0 / 5040.0;
+    const Double p89 = r * (1.0 / 3628800.0) + 1.0 / 362880.0;
+    const Double p1011 = r * (1.0 / 479001600.0) + 1.0 / 39916800.0;
+    const Double p03 = p23 * r2 + p01;
+    const Double p47 = p67 * r2 + p45;
+    const Double p811 = p1011 * r2 + p89;
+    const Double q = (p47 * r4 + p03) + p811 * r8;
+    const Double expm1r = q * r;
+
+    const Double m = scale * expm1r + (scale - 1.0);
     const Double t = m / (m + 2.0);
 
     const Float low = __builtin_convertvector(t * (1.0 - tolerance), Float);
@@ -145,33 +102,43 @@ ZELVANE_INLINE typename Lanes<N>::Int tanhLanes(const float* in, float* out) {
 
 // The reference for the unsettled lanes of the N values from `in`, whose
 // kernel results are in `out`.
-template <int N, Reduction R>
+template <int N>
 ZELVANE_INLINE void settleLanes(const float* in, float* out, std::size_t count) {
     float again[N];
-    const unsigned unsettled = simd::laneBits(tanhLanes<N, R>(in, again));
+    const unsigned unsettled = simd::laneBits(tanhLanes<N>(in, again));
     for (std::size_t lane = 0; lane < count; ++lane)
         if ((unsettled >> lane & 1) != 0) out[lane] = tanhExactReference(in[lane]);
 }
 
 // tanhExact of in[0..count) into out[0..count), any count; two distinct
 // arrays, since an unsettled lane is found again from its input.
-template <int N, Reduction R = Reduction::Series>
+template <int N>
 ZELVANE_INLINE void tanhArray(const float* in, float* out, std::size_t count) {
     std::size_t i = 0;
     typename Lanes<N>::Int uncertain = {};
-    for (; i + N <= count; i += N) uncertain |= tanhLanes<N, R>(in + i, out + i);
+    for (; i + N <= count; i += N) uncertain |= tanhLanes<N>(in + i, out + i);
     float rest[N] = {};
     float restOut[N];
     const std::size_t restCount = count - i;
     if (restCount > 0) {
         std::memcpy(rest, in + i, restCount * sizeof(float));
-        uncertain |= tanhLanes<N, R>(rest, restOut);
+        uncertain |= tanhLanes<N>(rest, restOut);
         std::memcpy(out + i, restOut, restCount * sizeof(float));
     }
     if (simd::laneBits(uncertain) == 0) return;
     // About one value in 2^15: find the unsettled lanes, N values at a time.
-    for (i = 0; i + N <= count; i += N) settleLanes<N, R>(in + i, out + i, N);
-    if (restCount > 0) settleLanes<N, R>(rest, out + i, restCount);
+    for (i = 0; i + N <= count; i += N) settleLanes<N>(in + i, out + i, N);
+    if (restCount > 0) settleLanes<N>(rest, out + i, restCount);
+}
+
+// The tanh of an array on one path: the kernel above at `N` lanes, or with
+// N = 0 the AVX-512 kernel (a call, since it is built for that target only).
+template <int N>
+ZELVANE_INLINE void tanhArrayAt(const float* in, float* out, std::size_t count) {
+    if constexpr (N == 0)
+        tanhArrayAvx512(in, out, count);
+    else
+        tanhArray<N>(in, out, count);
 }
 
 }  // namespace tanh_kernel
