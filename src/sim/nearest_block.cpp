@@ -7,7 +7,7 @@ namespace {
 
 // W places against every pellet, in two passes (see nearestKernel in
 // pellet_columns.cpp for why the float squares find the candidates):
-//   1. the smallest float square m of each place;
+//   1. the float squares, kept, and the smallest m of each place;
 //   2. per place, how many pellets have a square within m (1 + 2^-18), and
 //      the last of them.
 // A place with exactly one candidate has its answer; any other (several
@@ -20,6 +20,7 @@ ZELVANE_INLINE void nearestForPlaces(PelletColumns& columns, const float* x, con
     typedef typename simd::Lanes<W>::Int Int;
     const float* const xs = columns.x.data();
     const float* const ys = columns.y.data();
+    float* const squares = columns.placeSquares.data();  // W per pellet
     const std::size_t count = columns.count;
     const Float ax = simd::load<Float>(x);
     const Float ay = simd::load<Float>(y);
@@ -33,16 +34,19 @@ ZELVANE_INLINE void nearestForPlaces(PelletColumns& columns, const float* x, con
         const Float dx0 = ax - xs[i];  // NaN for eaten pellets: never the smallest
         const Float dy0 = ay - ys[i];
         const Float s0 = dx0 * dx0 + dy0 * dy0;
+        simd::store(squares + i * W, s0);
         even = s0 < even ? s0 : even;
         const Float dx1 = ax - xs[i + 1];
         const Float dy1 = ay - ys[i + 1];
         const Float s1 = dx1 * dx1 + dy1 * dy1;
+        simd::store(squares + (i + 1) * W, s1);
         odd = s1 < odd ? s1 : odd;
     }
     if (i < count) {
         const Float dx = ax - xs[i];
         const Float dy = ay - ys[i];
         const Float s = dx * dx + dy * dy;
+        simd::store(squares + i * W, s);
         even = s < even ? s : even;
     }
     const Float smallest = odd < even ? odd : even;
@@ -51,10 +55,7 @@ ZELVANE_INLINE void nearestForPlaces(PelletColumns& columns, const float* x, con
     Int last = {};
     Int hits = {};
     for (std::size_t j = 0; j < count; ++j) {
-        const Float dx = ax - xs[j];
-        const Float dy = ay - ys[j];
-        const Float s = dx * dx + dy * dy;
-        const Int close = s <= limit;
+        const Int close = simd::load<Float>(squares + j * W) <= limit;
         last = close ? Int{} + static_cast<int32_t>(j) : last;
         hits -= close;
     }
@@ -91,6 +92,7 @@ void nearestUneatenPellets(PelletColumns& columns, const float* x, const float* 
                            NearestPellet* nearest, SimdLevel level) {
     assert(level <= supportedSimdLevel());
     const std::size_t width = level == SimdLevel::Avx512 ? 16 : level == SimdLevel::Avx2 ? 8 : 4;
+    columns.placeSquares.resize(columns.count * width);  // the same size every step
     std::size_t first = 0;
     // Whole vectors, and a last one at least half full; fewer places are
     // searched one at a time.

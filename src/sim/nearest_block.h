@@ -11,6 +11,6 @@
 //
 // x[i], y[i] for i < count are the places; both arrays must be readable up to
 // count rounded up to a multiple of 16. nearest[i] receives the answer for
-// place i. Uses nothing of the columns' scratch.
+// place i. Uses the columns' placeSquares as scratch.
 void nearestUneatenPellets(PelletColumns& columns, const float* x, const float* y, std::size_t count,
                            NearestPellet* nearest, SimdLevel level);

@@ -25,6 +25,7 @@ struct PelletColumns {
     float maxRadius = 0.0f;     // of all pellets
     uint64_t loads = 0;         // loads so far: a refill makes a new load, which ends every clearance
     std::vector<float> squares;  // scratch of the nearest-pellet search
+    std::vector<float> placeSquares;  // scratch of the search for many places (nearest_block.h)
 };
 
 void loadPelletColumns(PelletColumns& columns, const std::vector<Food>& food);
