@@ -21,15 +21,6 @@
 
 namespace {
 
-// Runs the body at every vector level this processor has.
-template <typename Body>
-void atEveryLevel(Body body) {
-    for (SimdLevel level : supportedLevels()) {
-        SCOPED_TRACE(simdLevelName(level));
-        body(level);
-    }
-}
-
 void setInputs(Network& network, float a, float b, float c) {
     network.layers[0].neurons[0].value = a;
     network.layers[0].neurons[1].value = b;

@@ -13,8 +13,8 @@ namespace {
 // 2^-46 of the exact value, and the C library's double cos and sin within one
 // unit in the last place (2^-52). So when [t (1 - 2^-40), t (1 + 2^-40)]
 // around the computed t rounds to one float, the library's value rounds to it
-// too; otherwise (rarely), and for NaN and |x| > 400, the lane takes the
-// library. A negative zero stays one: r keeps the sign of x = -0.
+// too; otherwise (rarely), and for zeros, NaN and |x| > 400, the lane takes
+// the library.
 template <int N>
 ZELVANE_INLINE void cosSinLanes(const float* angles, float* cosines, float* sines) {
     typedef typename simd::Lanes<N>::Float Float;
@@ -31,7 +31,9 @@ ZELVANE_INLINE void cosSinLanes(const float* angles, float* cosines, float* sine
 
     const Float x = simd::load<Float>(angles);
     const Int absBits = (Int)x & 0x7fffffff;
-    const Int outside = absBits > limitBits;  // also infinities and NaN
+    // Also infinities and NaN; and zeros, whose sine would lose the sign of -0
+    // in the sum below.
+    const Int outside = (absBits > limitBits) | (absBits == 0);
     const Double d = __builtin_convertvector(outside ? Float{} : x, Double);
 
     const Double shifterV = Double{} + shifter;
