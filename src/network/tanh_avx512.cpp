@@ -57,12 +57,13 @@ ZELVANE_AVX512_INLINE __mmask8 tanh8(const float* in, float* out) {
     const __m512d s = _mm512_scalef_pd(fraction, _mm512_cvtepi64_pd(_mm512_srai_epi64(nInt, 4)));
 
     // expm1(2h) = h (2 + 2h + 4/3 h^2 + 2/3 h^3 + 4/15 h^4 + 4/45 h^5), by
-    // Horner's scheme: the fewest operations, in a short chain.
-    __m512d q = _mm512_add_pd(_mm512_mul_pd(h, _mm512_set1_pd(0x1.6c16c16c16c17p-4)), _mm512_set1_pd(0x1.1111111111111p-2));
-    q = _mm512_add_pd(_mm512_mul_pd(q, h), _mm512_set1_pd(0x1.5555555555555p-1));
-    q = _mm512_add_pd(_mm512_mul_pd(q, h), _mm512_set1_pd(0x1.5555555555555p+0));
-    q = _mm512_add_pd(_mm512_mul_pd(q, h), _mm512_set1_pd(2.0));
-    q = _mm512_add_pd(_mm512_mul_pd(q, h), _mm512_set1_pd(2.0));
+    // Estrin's scheme: the same terms as Horner's in a shorter chain, which
+    // keeps more lanes in flight.
+    const __m512d h2 = _mm512_mul_pd(h, h);
+    const __m512d p01 = _mm512_add_pd(_mm512_mul_pd(h, _mm512_set1_pd(2.0)), _mm512_set1_pd(2.0));
+    const __m512d p23 = _mm512_add_pd(_mm512_mul_pd(h, _mm512_set1_pd(0x1.5555555555555p-1)), _mm512_set1_pd(0x1.5555555555555p+0));
+    const __m512d p45 = _mm512_add_pd(_mm512_mul_pd(h, _mm512_set1_pd(0x1.6c16c16c16c17p-4)), _mm512_set1_pd(0x1.1111111111111p-2));
+    const __m512d q = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(p45, h2), p23), h2), p01);
     const __m512d expm1 = _mm512_mul_pd(q, h);
     const __m512d m = _mm512_add_pd(_mm512_mul_pd(s, expm1), _mm512_sub_pd(s, _mm512_set1_pd(1.0)));
     const __m512d t = _mm512_div_pd(m, _mm512_add_pd(m, _mm512_set1_pd(2.0)));
