@@ -24,6 +24,18 @@ struct LaneStamp {
 // new network after breeding, or weights written since: breeding, an import).
 // Dead animals hold no lane, so the pass does no work for them.
 struct AnimalLanes {
+    AnimalLanes() = default;
+    // A copy starts empty: the lanes hold the weights of the networks they
+    // were laid out from, and a copied world's networks are others. Moves
+    // keep everything (the networks move with their storage).
+    AnimalLanes(const AnimalLanes&) {}
+    AnimalLanes& operator=(const AnimalLanes&) {
+        *this = AnimalLanes();
+        return *this;
+    }
+    AnimalLanes(AnimalLanes&&) = default;
+    AnimalLanes& operator=(AnimalLanes&&) = default;
+
     NetworkBlock networks;
     int32_t count = 0;                  // lanes in use, 0..count-1, one living animal each
     std::vector<int32_t> animalOfLane;  // for lanes 0..count-1: the animal's place in the array
