@@ -87,9 +87,10 @@ ZELVANE_INLINE void cosSinKernel(const float* angles, float* cosines, float* sin
     std::size_t i = 0;
     for (; i + N <= count; i += N) cosSinLanes<N>(angles + i, cosines + i, sines + i);
     if (i == count) return;
-    float rest[N] = {};
+    float rest[N];
     float restCos[N];
     float restSin[N];
+    for (float& angle : rest) angle = 1.0f;  // an angle the vector form settles (0 it leaves to the library)
     std::memcpy(rest, angles + i, (count - i) * sizeof(float));
     cosSinLanes<N>(rest, restCos, restSin);
     std::memcpy(cosines + i, restCos, (count - i) * sizeof(float));
