@@ -21,15 +21,6 @@
 
 namespace {
 
-// Runs the body at every vector level this processor has.
-template <typename Body>
-void atEveryLevel(Body body) {
-    for (SimdLevel level : supportedLevels()) {
-        SCOPED_TRACE(simdLevelName(level));
-        body(level);
-    }
-}
-
 void setInputs(Network& network, float a, float b, float c) {
     network.layers[0].neurons[0].value = a;
     network.layers[0].neurons[1].value = b;
@@ -225,7 +216,7 @@ TEST(PelletColumns, FirstTouchedPelletMatchesThePlainScan) {
             atEveryLevel([&](SimdLevel level) {
                 PelletColumns columns;
                 loadPelletColumns(columns, food);
-                PelletClearance clearance = {sensedFrom, nearestUneatenPellet(columns, sensedFrom, level).distance};
+                PelletClearance clearance = {sensedFrom, nearestUneatenPellet(columns, sensedFrom, level).distance, columns.loads};
                 skipped += s.sensed && level == SimdLevel::Portable && clearance.distance > 25 ? 1 : 0;
                 ASSERT_EQ(firstTouchedPellet(columns, start, end, s.sensed ? &clearance : nullptr, level), plain);
             });
@@ -246,11 +237,11 @@ TEST(PelletColumns, MealsAndRefillsKeepTheColumnsInStep) {
     Animal first = animalAt(rng, food[0].position.x, food[0].position.y);  // the mouth starts on the pellet
     Animal second = animalAt(rng, food[1].position.x, food[1].position.y);
     const SimdLevel level = supportedSimdLevel();
-    const PelletClearance firstSensed = senseFood(first, food, columns, level);
+    const PelletClearance firstSensed = senseFood(first, food, columns, level).clearance;
     eatAndScore(first, food, columns, firstSensed, alive, rng, level);
     EXPECT_TRUE(food[0].eaten);
     EXPECT_TRUE(pelletColumnsMatch(columns, food));
-    const PelletClearance secondSensed = senseFood(second, food, columns, level);
+    const PelletClearance secondSensed = senseFood(second, food, columns, level).clearance;
     eatAndScore(second, food, columns, secondSensed, alive, rng, level);  // the last pellet: all respawn
     for (const Food& pellet : food) EXPECT_FALSE(pellet.eaten);
     EXPECT_TRUE(pelletColumnsMatch(columns, food));

@@ -21,6 +21,15 @@ inline std::vector<SimdLevel> supportedLevels() {
     return levels;
 }
 
+// Runs the body at every vector level this processor has.
+template <typename Body>
+void atEveryLevel(Body body) {
+    for (SimdLevel level : supportedLevels()) {
+        SCOPED_TRACE(simdLevelName(level));
+        body(level);
+    }
+}
+
 inline Food pelletAt(float x, float y, bool eaten = false) {
     Food pellet;
     pellet.position = {x, y};

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <utility>
 
 // The random generator of one world (xoshiro128**, seeded with splitmix64).
 // A run is a pure function of its seed and its input, so the order of the
@@ -12,9 +13,30 @@ struct Rng {
     explicit Rng(uint64_t seed = 0);
 
     // Next raw 32-bit output.
-    uint32_t next();
+    uint32_t next() {
+        uint32_t* s = state.data();
+        const uint32_t result = rotl(s[1] * 5, 7) * 9;
+        const uint32_t t = s[1] << 9;
+        s[2] ^= s[0];
+        s[3] ^= s[1];
+        s[1] ^= s[2];
+        s[0] ^= s[3];
+        s[2] ^= t;
+        s[3] = rotl(s[3], 11);
+        return result;
+    }
 
     // A uniformly drawn integer of the closed range [min, max]; the bounds may
-    // come in either order.
-    int randomValue(int min, int max);
+    // come in either order. Inline, so that the usual constant bounds make the
+    // remainder a multiplication (breeding draws some 1500 per network).
+    int randomValue(int min, int max) {
+        if (min > max) std::swap(min, max);
+        const uint32_t span = static_cast<uint32_t>(max) - static_cast<uint32_t>(min) + 1u;
+        // span is 0 only for the full 32-bit range, where every output is valid.
+        const uint32_t r = span == 0 ? next() : next() % span;
+        return static_cast<int>(static_cast<uint32_t>(min) + r);
+    }
+
+  private:
+    static uint32_t rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 };

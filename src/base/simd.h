@@ -111,9 +111,17 @@ ZELVANE_INLINE unsigned laneBits(Int8 mask) {
 
 typedef int32_t Int16 __attribute__((vector_size(64)));
 
+// Narrowed to one byte per lane first: under AVX-512 that is one instruction.
 ZELVANE_INLINE unsigned laneBits(Int16 mask) {
-    return laneBits(Int8(__builtin_shufflevector(mask, mask, 0, 1, 2, 3, 4, 5, 6, 7))) |
-           laneBits(Int8(__builtin_shufflevector(mask, mask, 8, 9, 10, 11, 12, 13, 14, 15))) << 8;
+    typedef char Char16 __attribute__((vector_size(16)));
+    const Char16 bytes = __builtin_convertvector(mask, Char16);
+#if defined(__x86_64__) || defined(__i386__)
+    return static_cast<unsigned>(_mm_movemask_epi8((__m128i)bytes));
+#else
+    unsigned bits = 0;
+    for (int lane = 0; lane < 16; ++lane) bits |= (bytes[lane] != 0 ? 1u : 0u) << lane;
+    return bits;
+#endif
 }
 
 typedef int64_t Int64x2 __attribute__((vector_size(16)));
@@ -135,6 +143,30 @@ ZELVANE_INLINE unsigned laneBits(Int64x4 mask) {
 ZELVANE_INLINE unsigned laneBits(Int64x8 mask) {
     return laneBits(Int64x4(__builtin_shufflevector(mask, mask, 0, 1, 2, 3))) |
            laneBits(Int64x4(__builtin_shufflevector(mask, mask, 4, 5, 6, 7))) << 4;
+}
+
+typedef float Float16 __attribute__((vector_size(64)));
+
+// The smallest lane, by halving: `a < b ? a : b` at each step, so a NaN lane
+// loses to any number met in the same step.
+ZELVANE_INLINE float smallestLane(Float4 v) {
+    const Float4 pairs = __builtin_shufflevector(v, v, 2, 3, 0, 1);
+    v = v < pairs ? v : pairs;
+    const Float4 next = __builtin_shufflevector(v, v, 1, 0, 3, 2);
+    v = v < next ? v : next;
+    return v[0];
+}
+
+ZELVANE_INLINE float smallestLane(Float8 v) {
+    const Float4 low = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+    const Float4 high = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+    return smallestLane(low < high ? low : high);
+}
+
+ZELVANE_INLINE float smallestLane(Float16 v) {
+    const Float8 low = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
+    const Float8 high = __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+    return smallestLane(low < high ? low : high);
 }
 
 }  // namespace simd

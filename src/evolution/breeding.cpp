@@ -12,16 +12,16 @@ uint8_t mutateChannel(uint8_t channel, int d) {
 
 void breedFrom(Network& child, const std::vector<Network>& parents, Rng& rng) {
     assert(parents.size() == 2);
-    const std::vector<Connection>& fittest = parents[0].connections;
-    const std::vector<Connection>& second = parents[1].connections;
+    // The packed copies hold the same weights as the connections, contiguous.
+    const std::vector<float>& fittest = parents[0].packedWeights;
+    const std::vector<float>& second = parents[1].packedWeights;
+    assert(parents[0].packedWeightsMatch() && parents[1].packedWeightsMatch());
     assert(fittest.size() == child.connections.size() && second.size() == child.connections.size());
     Color& color = child.color;
     for (std::size_t j = 0; j < child.connections.size(); ++j) {
         const int a = rng.randomValue(0, 100);
-        if (a <= 50) {
-            child.setWeight(j, fittest[j].weight);
-        } else if (a < 80) {
-            child.setWeight(j, second[j].weight);
+        if (a < 80) {
+            child.setWeight(j, a <= 50 ? fittest[j] : second[j]);  // a select rather than a branch
         } else {
             color.r = mutateChannel(color.r, rng.randomValue(-10, 10));
             color.g = mutateChannel(color.g, rng.randomValue(-10, 10));

@@ -13,7 +13,8 @@ Network::Network(const Network& other)
       layers(other.layers),
       connections(other.connections),
       color(other.color),
-      packedWeights(other.packedWeights) {
+      packedWeights(other.packedWeights),
+      weightsVersion(other.weightsVersion) {
     // The copied incoming lists still point into other.connections: move each
     // reference to the same position of our own list.
     const Connection* const from = other.connections.data();
@@ -45,6 +46,7 @@ Network& Network::operator=(const Network& other) {
         std::memcmp(packedWeights.data(), other.packedWeights.data(), weightBytes) != 0) {
         connections = other.connections;  // same size: copies in place, no reallocation
         packedWeights = other.packedWeights;
+        ++weightsVersion;
     }
     assert(packedWeightsMatch());
     for (std::size_t i = 0; i < layers.size(); ++i) {
@@ -62,7 +64,8 @@ Network::Network(Network&& other) noexcept
       layers(std::move(other.layers)),
       connections(std::move(other.connections)),
       color(other.color),
-      packedWeights(std::move(other.packedWeights)) {
+      packedWeights(std::move(other.packedWeights)),
+      weightsVersion(other.weightsVersion) {
     other.outputs.clear();
     other.layers.clear();
     other.connections.clear();
@@ -76,6 +79,7 @@ Network& Network::operator=(Network&& other) noexcept {
     connections = std::move(other.connections);
     color = other.color;
     packedWeights = std::move(other.packedWeights);
+    weightsVersion = other.weightsVersion;
     other.outputs.clear();
     other.layers.clear();
     other.connections.clear();

@@ -17,7 +17,11 @@ struct Connection {
 };
 
 struct Neuron {
-    float value = 0.0f;  // an input for layer 0, else the last evaluation's result
+    // An input for layer 0, else the result of the latest evaluation by
+    // feedForward or feedForwardReference. The side-by-side pass
+    // (forward_block.h) writes only the last layer's; it keeps the hidden
+    // values in its block.
+    float value = 0.0f;
     // The links ending here, ascending by source neuron; each points into the
     // same network's `connections`, whose storage never moves.
     std::vector<Connection*> incoming;
@@ -53,6 +57,11 @@ struct Network {
     // loads one source neuron's weights to all its targets as one vector.
     // Written only by connectLayers and setWeight; copies and moves carry it.
     std::vector<float> packedWeights;
+    // Counts the writes to the weights after construction. With the address
+    // of packedWeights' storage it tells whoever keeps a copy of the weights
+    // (the side-by-side forward pass) whether its copy still holds: the
+    // storage moves with the network, and every write in place counts here.
+    uint32_t weightsVersion = 0;
 
     // The empty network: four zero outputs, no layers, no connections.
     Network();
@@ -70,6 +79,7 @@ struct Network {
     void setWeight(std::size_t position, float weight) {
         connections[position].weight = weight;
         packedWeights[position] = weight;
+        ++weightsVersion;
     }
 
     // True when packedWeights holds exactly the weights of `connections`.

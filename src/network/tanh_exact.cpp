@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "network/tanh_avx512.h"
 #include "network/tanh_kernel.h"
 
 float tanhExactReference(float x) {
@@ -13,10 +14,6 @@ namespace {
 void tanhArrayPortable(const float* in, float* out, std::size_t count) { tanh_kernel::tanhArray<4>(in, out, count); }
 
 ZELVANE_TARGET_AVX2 void tanhArrayAvx2(const float* in, float* out, std::size_t count) {
-    tanh_kernel::tanhArray<8>(in, out, count);
-}
-
-ZELVANE_TARGET_AVX512 void tanhArrayAvx512(const float* in, float* out, std::size_t count) {
     tanh_kernel::tanhArray<8>(in, out, count);
 }
 

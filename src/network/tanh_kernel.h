@@ -1,7 +1,8 @@
 #pragma once
-// The vector kernel of tanhExact, forced inline so that each caller's
-// AVX-512, AVX2 and portable wrappers compile it at their own width. Only tanh_exact.cpp and
-// feed_forward.cpp include it.
+// The vector kernel of tanhExact for the portable and AVX2 paths, forced
+// inline so that each caller's wrappers compile it at their own width. Only
+// tanh_exact.cpp, feed_forward.cpp and forward_block.cpp include it; AVX-512
+// has a kernel of its own (tanh_avx512.h).
 //
 // Method: for a = |x|, tanh(a) = m / (m + 2) with m = e^(2a) - 1. Write
 // 2a = k ln2 + r with integer k and |r| <= ln2 / 2; then
@@ -27,6 +28,7 @@
 // The sign is put back last, so tanh(-x) = -tanh(x) and -0 stays -0.
 
 #include "base/simd.h"
+#include "network/tanh_avx512.h"
 #include "network/tanh_exact.h"
 
 namespace tanh_kernel {
@@ -98,6 +100,16 @@ ZELVANE_INLINE typename Lanes<N>::Int tanhLanes(const float* in, float* out) {
     return (low != high) | isNaN;
 }
 
+// The reference for the unsettled lanes of the N values from `in`, whose
+// kernel results are in `out`.
+template <int N>
+ZELVANE_INLINE void settleLanes(const float* in, float* out, std::size_t count) {
+    float again[N];
+    const unsigned unsettled = simd::laneBits(tanhLanes<N>(in, again));
+    for (std::size_t lane = 0; lane < count; ++lane)
+        if ((unsettled >> lane & 1) != 0) out[lane] = tanhExactReference(in[lane]);
+}
+
 // tanhExact of in[0..count) into out[0..count), any count; two distinct
 // arrays, since an unsettled lane is found again from its input.
 template <int N>
@@ -105,20 +117,28 @@ ZELVANE_INLINE void tanhArray(const float* in, float* out, std::size_t count) {
     std::size_t i = 0;
     typename Lanes<N>::Int uncertain = {};
     for (; i + N <= count; i += N) uncertain |= tanhLanes<N>(in + i, out + i);
-    if (i < count) {
-        float rest[N] = {};
-        float restOut[N];
-        std::memcpy(rest, in + i, (count - i) * sizeof(float));
+    float rest[N] = {};
+    float restOut[N];
+    const std::size_t restCount = count - i;
+    if (restCount > 0) {
+        std::memcpy(rest, in + i, restCount * sizeof(float));
         uncertain |= tanhLanes<N>(rest, restOut);
-        std::memcpy(out + i, restOut, (count - i) * sizeof(float));
+        std::memcpy(out + i, restOut, restCount * sizeof(float));
     }
     if (simd::laneBits(uncertain) == 0) return;
-    // About one call in a few hundred: find the unsettled lanes, one at a time.
-    for (std::size_t lane = 0; lane < count; ++lane) {
-        float one[N] = {in[lane]};
-        float result[N];
-        if (tanhLanes<N>(one, result)[0]) out[lane] = tanhExactReference(in[lane]);
-    }
+    // About one value in 2^15: find the unsettled lanes, N values at a time.
+    for (i = 0; i + N <= count; i += N) settleLanes<N>(in + i, out + i, N);
+    if (restCount > 0) settleLanes<N>(rest, out + i, restCount);
+}
+
+// The tanh of an array on one path: the kernel above at `N` lanes, or with
+// N = 0 the AVX-512 kernel (a call, since it is built for that target only).
+template <int N>
+ZELVANE_INLINE void tanhArrayAt(const float* in, float* out, std::size_t count) {
+    if constexpr (N == 0)
+        tanhArrayAvx512(in, out, count);
+    else
+        tanhArray<N>(in, out, count);
 }
 
 }  // namespace tanh_kernel

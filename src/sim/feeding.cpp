@@ -25,6 +25,7 @@ struct MouthScan {
     PelletColumns* columns;
     const PelletClearance* clearance;
     SimdLevel level;
+    CosSinMemo* foodDirection;  // may be null
 };
 
 // The whole of feeding.
@@ -32,8 +33,10 @@ void feed(Animal& animal, std::vector<Food>& food, const MouthScan& scan, int32_
     const float dt = stepSeconds;
     animal.energy = animal.energy - dt * energyDrain;
 
-    const float c = static_cast<float>(std::cos(static_cast<double>(animal.foodBearing)));
-    const float s = static_cast<float>(std::sin(static_cast<double>(animal.foodBearing)));
+    const Vector2 direction = scan.foodDirection != nullptr ? cosSinOf(animal.foodBearing, *scan.foodDirection)
+                                                            : cosSinOf(animal.foodBearing);
+    const float c = direction.x;
+    const float s = direction.y;
     animal.foodDirection = {c, s};  // the next step's sensing reads this
 
     // Cosine between the direction of travel and the direction to the food.
@@ -69,11 +72,11 @@ void feed(Animal& animal, std::vector<Food>& food, const MouthScan& scan, int32_
 }  // namespace
 
 void eatAndScore(Animal& animal, std::vector<Food>& food, int32_t& animalsAlive, Rng& rng) {
-    feed(animal, food, {nullptr, nullptr, SimdLevel::Portable}, animalsAlive, rng);
+    feed(animal, food, {nullptr, nullptr, SimdLevel::Portable, nullptr}, animalsAlive, rng);
 }
 
 void eatAndScore(Animal& animal, std::vector<Food>& food, PelletColumns& columns, const PelletClearance& clearance,
-                 int32_t& animalsAlive, Rng& rng, SimdLevel level) {
+                 int32_t& animalsAlive, Rng& rng, SimdLevel level, CosSinMemo* foodDirection) {
     assert(pelletColumnsMatch(columns, food));
-    feed(animal, food, {&columns, &clearance, level}, animalsAlive, rng);
+    feed(animal, food, {&columns, &clearance, level, foodDirection}, animalsAlive, rng);
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/cos_sin.h"
 #include "base/simd.h"
 #include "sim/animal.h"
 #include "sim/pellet_columns.h"
@@ -16,6 +17,7 @@ void eatAndScore(Animal& animal, std::vector<Food>& food, int32_t& animalsAlive,
 // The same, searching `columns`, which must describe `food` and are kept in
 // step with the meal and the refill. `clearance` is what this animal's own
 // senseFood of this step proved (the mouth scan is skipped when no pellet can
-// be within reach).
+// be within reach). `foodDirection` may already hold the cosine and sine of
+// the animal's foodBearing; it is checked by the angle.
 void eatAndScore(Animal& animal, std::vector<Food>& food, PelletColumns& columns, const PelletClearance& clearance,
-                 int32_t& animalsAlive, Rng& rng, SimdLevel level);
+                 int32_t& animalsAlive, Rng& rng, SimdLevel level, CosSinMemo* foodDirection = nullptr);

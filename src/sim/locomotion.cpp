@@ -14,15 +14,22 @@ constexpr float velocityCap = 500.0f;     // Momentum
 
 bool active(float output) { return output > 0; }
 
+// cos and sin of the heading in double precision, stored as floats.
+Vector2 facingOf(float heading, CosSinMemo* memo) {
+    return memo != nullptr ? cosSinOf(heading, *memo) : cosSinOf(heading);
+}
+
 }  // namespace
 
 float wrapHeading(float heading) {
+    // Already in [0, 360) (also -0): fmod would return it unchanged.
+    if (heading >= 0.0f && heading < 360.0f) return heading;
     float wrapped = static_cast<float>(std::fmod(static_cast<double>(heading), 360.0));
     if (wrapped < 0) wrapped = static_cast<float>(static_cast<double>(wrapped) + 360.0);
     return wrapped;
 }
 
-void moveKinematic(Animal& animal, bool keepSpeed) {
+void moveKinematic(Animal& animal, bool keepSpeed, CosSinMemo* facing) {
     const float dt = stepSeconds;
     animal.heading = wrapHeading(animal.heading);
 
@@ -32,9 +39,9 @@ void moveKinematic(Animal& animal, bool keepSpeed) {
         animal.speed = 0;
 
     // The move uses the speed and heading that the previous step's outputs left.
-    const float c = static_cast<float>(std::cos(static_cast<double>(animal.heading)));
-    const float s = static_cast<float>(std::sin(static_cast<double>(animal.heading)));
-    animal.facing = {c, s};
+    animal.facing = facingOf(animal.heading, facing);
+    const float c = animal.facing.x;
+    const float s = animal.facing.y;
     const double speed = animal.speed;
     animal.position.x = static_cast<float>(animal.position.x + static_cast<double>(dt) * (c * speed));
     animal.position.y = static_cast<float>(animal.position.y + static_cast<double>(dt) * (s * speed));
@@ -46,11 +53,10 @@ void moveKinematic(Animal& animal, bool keepSpeed) {
     if (active(out[2])) animal.heading = animal.heading + turnRate * dt;
 }
 
-void moveMomentum(Animal& animal) {
+void moveMomentum(Animal& animal, CosSinMemo* memo) {
     const float dt = stepSeconds;
     animal.heading = wrapHeading(animal.heading);
-    const Vector2 facing = {static_cast<float>(std::cos(static_cast<double>(animal.heading))),
-                            static_cast<float>(std::sin(static_cast<double>(animal.heading)))};
+    const Vector2 facing = facingOf(animal.heading, memo);
     animal.facing = facing;
 
     // `speed` belongs to the Kinematic model; here it only gates the thrust.

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/cos_sin.h"
 #include "sim/animal.h"
 
 // The two ways animals move, one for all animals at once.
@@ -6,10 +7,12 @@ enum class SteeringMode { Kinematic, Momentum };
 
 // Speed along the heading; forward and back change it, right and left turn.
 // `keepSpeed` (a steering key held: W, Down, A or D) suspends the speed decay.
-void moveKinematic(Animal& animal, bool keepSpeed);
+// `facing`, when given, may already hold the cosine and sine of the wrapped
+// heading (worked out with the other animals'); it is checked by the angle.
+void moveKinematic(Animal& animal, bool keepSpeed, CosSinMemo* facing = nullptr);
 
 // A velocity pushed by thrust along the facing, slowed by drag, capped at 500.
-void moveMomentum(Animal& animal);
+void moveMomentum(Animal& animal, CosSinMemo* facing = nullptr);
 
 // Wraps a heading into [0, 360): the heading is taken as radians by cos and
 // sin, but wrapped at 360.

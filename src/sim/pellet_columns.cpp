@@ -9,42 +9,38 @@
 
 namespace {
 
-constexpr std::size_t laneBlock = 8;
+constexpr std::size_t laneBlock = 16;  // the widest vector of floats
 const float eatenX = std::numeric_limits<float>::quiet_NaN();
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// The distance rule of sensing: float differences, squares and root in double
-// precision, the result kept as a float. (pow(d, 2) of a float d is exact in
-// double, so it equals d * d.)
-float pelletDistance(Vector2 at, Vector2 pellet) {
-    const float dx = at.x - pellet.x;
-    const float dy = at.y - pellet.y;
-    return static_cast<float>(std::sqrt(std::pow(static_cast<double>(dy), 2) + std::pow(static_cast<double>(dx), 2)));
-}
 
 }  // namespace
 
 void loadPelletColumns(PelletColumns& columns, const std::vector<Food>& food) {
     const std::size_t padded = (food.size() + laneBlock - 1) / laneBlock * laneBlock;
+    ++columns.loads;
     columns.count = food.size();
     // Same size every step: no allocation after the first.
     columns.x.resize(padded);
     columns.y.resize(padded);
     columns.radius.resize(padded);
     columns.squares.resize(padded);
+    float* const x = columns.x.data();
+    float* const y = columns.y.data();
+    float* const radius = columns.radius.data();
+    float maxRadius = 0.0f;
     for (std::size_t i = 0; i < food.size(); ++i) {
         const Food& pellet = food[i];
-        columns.x[i] = pellet.eaten ? eatenX : pellet.position.x;
-        columns.y[i] = pellet.position.y;
-        columns.radius[i] = pellet.radius;
+        x[i] = pellet.eaten ? eatenX : pellet.position.x;
+        y[i] = pellet.position.y;
+        radius[i] = pellet.radius;
+        maxRadius = std::max(maxRadius, pellet.radius);
     }
-    columns.maxRadius = 0.0f;
-    for (const Food& pellet : food) columns.maxRadius = std::max(columns.maxRadius, pellet.radius);
+    columns.maxRadius = maxRadius;
     for (std::size_t i = food.size(); i < padded; ++i) {
-        columns.x[i] = eatenX;
-        columns.y[i] = 0.0f;
-        columns.radius[i] = 0.0f;
+        x[i] = eatenX;
+        y[i] = 0.0f;
+        radius[i] = 0.0f;
     }
 }
 
@@ -97,64 +93,58 @@ using simd::Float8;
 template <int W>
 using Vec = simd::Lanes<W>;
 
-// Squared distances of all columns into columns.squares, in double: exact
-// squares, one rounded sum, as in pelletDistance. NaN for eaten pellets.
-ZELVANE_INLINE void squaredDistances(PelletColumns& columns, Vector2 at) {
-    typedef Vec<8>::Double Double8;
-    for (std::size_t i = 0; i < columns.x.size(); i += 8) {
-        const Double8 dx = __builtin_convertvector(at.x - simd::load<Float8>(&columns.x[i]), Double8);
-        const Double8 dy = __builtin_convertvector(at.y - simd::load<Float8>(&columns.y[i]), Double8);
-        simd::store(&columns.squares[i], dy * dy + dx * dx);
-    }
-}
-
-// The plain scan keeps the last pellet whose rounded distance is <= every one
-// before it, which is the last pellet whose rounded distance equals the
-// smallest. Rounding (root, then to float) never reverses an order, so that
-// smallest is the float distance of the smallest squared distance m; and two
-// squared distances whose float distances are equal differ by less than
-// 2^-22 relative (for a normal float distance). So: find m with vector min,
-// then look, from the end, for the last lane with s <= m (1 + 2^-20) whose
-// float distance is exactly the smallest. Distances that are zero, subnormal
-// or infinite take the plain way.
+// The nearest-pellet rule, exactly: the last pellet whose float distance
+// (pelletDistance) is the smallest. Only pellets whose squared distance lies
+// within a hair of the smallest can have that distance, and a float estimate
+// of the squares finds them cheaply, W at a time:
+//   - s = dx * dx + dy * dy in float, with the float differences of the rule,
+//     is within 3 roundings of the exact square: s (1 +- 2^-23) for normal
+//     floats, with no cancellation (both terms are >= 0);
+//   - two pellets of equal float distance D have exact squares within a
+//     factor (1 + 2^-22) of each other (D is within half a float spacing,
+//     D 2^-24, of both roots);
+// so every pellet of the smallest float distance has s <= m (1 + 2^-21), m
+// the smallest s; the bound m (1 + 2^-18) keeps a wide margin. Those few
+// candidates go through the rule itself in array order. Squares below 2^-100
+// or above 2^100 (far from any real distance, or all pellets eaten) take the
+// rule over all pellets.
 template <int W>
 ZELVANE_INLINE NearestPellet nearestKernel(PelletColumns& columns, Vector2 at) {
-    typedef typename Vec<W>::Double Double;
+    typedef typename Vec<W>::Float Float;
     const std::size_t padded = columns.x.size();
-    squaredDistances(columns, at);
-    const double* const squares = columns.squares.data();
+    const float* const xs = columns.x.data();
+    const float* const ys = columns.y.data();
+    float* const squares = columns.squares.data();
 
-    Double smallest = Double{} + std::numeric_limits<double>::infinity();
+    Float smallest = Float{} + std::numeric_limits<float>::infinity();
     for (std::size_t i = 0; i < padded; i += W) {
-        const Double s = simd::load<Double>(squares + i);
-        smallest = s < smallest ? s : smallest;  // NaN (eaten) never wins
+        const Float dx = at.x - simd::load<Float>(xs + i);  // NaN for eaten pellets and padding
+        const Float dy = at.y - simd::load<Float>(ys + i);
+        const Float s = dx * dx + dy * dy;
+        simd::store(squares + i, s);
+        smallest = s < smallest ? s : smallest;  // NaN never wins
     }
-    double m = smallest[0];
-    for (int lane = 1; lane < W; ++lane) m = smallest[lane] < m ? smallest[lane] : m;
+    const float m = simd::smallestLane(smallest);
 
-    const float distance = static_cast<float>(std::sqrt(m));
-    if (m != 0 && !(distance >= std::numeric_limits<float>::min() && distance <= std::numeric_limits<float>::max())) {
-        // No uneaten pellet, or an extreme distance: the plain rule on the columns.
-        NearestPellet nearest = {0, std::numeric_limits<float>::infinity()};
+    NearestPellet nearest = {0, std::numeric_limits<float>::infinity()};
+    if (!(m >= 0x1p-100f && m <= 0x1p100f)) {
         for (std::size_t i = 0; i < columns.count; ++i) {
-            if (std::isnan(columns.x[i])) continue;
-            const float d = pelletDistance(at, {columns.x[i], columns.y[i]});
+            if (std::isnan(xs[i])) continue;
+            const float d = pelletDistance(at, {xs[i], ys[i]});
             if (d <= nearest.distance) nearest = {i, d};
         }
         return nearest;
     }
-
-    const Double limit = Double{} + m * (1.0 + 0x1p-20);
-    for (std::size_t i = padded; i > 0;) {
-        i -= W;
-        const unsigned close = simd::laneBits(simd::load<Double>(squares + i) <= limit);
-        if (close == 0) continue;
-        for (int lane = W - 1; lane >= 0; --lane)
-            if ((close >> lane & 1) != 0 && static_cast<float>(std::sqrt(squares[i + lane])) == distance)
-                return {i + static_cast<std::size_t>(lane), distance};
+    const Float limit = Float{} + m * (1.0f + 0x1p-18f);
+    for (std::size_t i = 0; i < padded; i += W) {
+        unsigned close = simd::laneBits(simd::load<Float>(squares + i) <= limit);
+        for (; close != 0; close &= close - 1) {
+            const std::size_t index = i + static_cast<std::size_t>(__builtin_ctz(close));
+            const float d = pelletDistance(at, {xs[index], ys[index]});
+            if (d <= nearest.distance) nearest = {index, d};
+        }
     }
-    assert(false && "the lane of the smallest distance always matches");
-    return {0, distance};
+    return nearest;
 }
 
 // checkCollisionCircleLine for W pellets at once, operation for operation.
@@ -183,9 +173,9 @@ ZELVANE_INLINE std::size_t firstTouchedKernel(const PelletColumns& columns, Vect
     return columns.count;
 }
 
-NearestPellet nearestPortable(PelletColumns& columns, Vector2 at) { return nearestKernel<2>(columns, at); }
-ZELVANE_TARGET_AVX2 NearestPellet nearestAvx2(PelletColumns& columns, Vector2 at) { return nearestKernel<4>(columns, at); }
-ZELVANE_TARGET_AVX512 NearestPellet nearestAvx512(PelletColumns& columns, Vector2 at) { return nearestKernel<8>(columns, at); }
+NearestPellet nearestPortable(PelletColumns& columns, Vector2 at) { return nearestKernel<4>(columns, at); }
+ZELVANE_TARGET_AVX2 NearestPellet nearestAvx2(PelletColumns& columns, Vector2 at) { return nearestKernel<8>(columns, at); }
+ZELVANE_TARGET_AVX512 NearestPellet nearestAvx512(PelletColumns& columns, Vector2 at) { return nearestKernel<16>(columns, at); }
 
 std::size_t touchedPortable(const PelletColumns& columns, Vector2 p1, Vector2 p2) {
     return firstTouchedKernel<4>(columns, p1, p2);
@@ -210,17 +200,27 @@ namespace {
 // True when no uneaten pellet can touch the mouth, by the clearance: a
 // touched pellet's centre lies within its radius of the mouth, so within
 // |start - from| + |end - start| + maxRadius of where the search stood, and
-// every uneaten pellet lay at least `distance` from there. The slack covers
-// the float roundings of the distances and of the touch test (some 1e-7 of
-// the coordinates) many times over.
+// every uneaten pellet lay at least `distance` from there. The mouth's length
+// is bounded by |dx| + |dy|, and the test on the distance moved is taken
+// squared, so no root is needed. The slack covers the float roundings of the
+// distances and of the touch test (some 1e-7 of the coordinates) many times
+// over.
 bool outOfReach(const PelletColumns& columns, const PelletClearance& clearance, Vector2 start, Vector2 end) {
+    if (clearance.columnsLoad != columns.loads) return false;  // the pellets were refilled since
     const Vector2 from = clearance.from;
-    const double moved = std::hypot(static_cast<double>(start.x) - from.x, static_cast<double>(start.y) - from.y);
-    const double mouth = std::hypot(static_cast<double>(end.x) - start.x, static_cast<double>(end.y) - start.y);
+    // Differences and squares of floats in double neither overflow nor lose
+    // more than a rounding each.
+    const double movedX = static_cast<double>(start.x) - from.x;
+    const double movedY = static_cast<double>(start.y) - from.y;
+    const double mouth = std::fabs(static_cast<double>(end.x) - start.x) + std::fabs(static_cast<double>(end.y) - start.y);
     const double magnitude = std::fabs(static_cast<double>(from.x)) + std::fabs(static_cast<double>(from.y)) +
                              std::fabs(static_cast<double>(start.x)) + std::fabs(static_cast<double>(start.y));
-    const double reach = (moved + mouth + columns.maxRadius) * (1.0 + 1e-4) + 1.0 + magnitude * 1e-5;
-    return static_cast<double>(clearance.distance) > reach;  // false for NaN
+    constexpr double widen = 1.0 + 1e-4;
+    // distance > (moved + mouth + maxRadius) widen + 1 + magnitude 1e-5, as
+    // moved widen < room:
+    const double room = static_cast<double>(clearance.distance) - (mouth + columns.maxRadius) * widen - 1.0 -
+                        magnitude * 1e-5;
+    return room > 0 && (movedX * movedX + movedY * movedY) * (widen * widen) < room * room;  // false for NaN
 }
 
 }  // namespace

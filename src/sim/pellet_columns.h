@@ -1,5 +1,7 @@
 #pragma once
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "base/geometry.h"
@@ -16,12 +18,14 @@
 // An eaten pellet's x is NaN: every comparison with it is false, so the scans
 // pass over it with no flag of their own.
 struct PelletColumns {
-    std::vector<float> x;       // position.x, or NaN when eaten; padded with NaN to a multiple of 8
+    std::vector<float> x;       // position.x, or NaN when eaten; padded with NaN to a multiple of 16
     std::vector<float> y;       // position.y; padding 0
     std::vector<float> radius;  // padding 0
     std::size_t count = 0;      // pellets, without the padding
     float maxRadius = 0.0f;     // of all pellets
-    std::vector<double> squares;  // scratch of the nearest-pellet search
+    uint64_t loads = 0;         // loads so far: a refill makes a new load, which ends every clearance
+    std::vector<float> squares;  // scratch of the nearest-pellet search
+    std::vector<float> placeSquares;  // scratch of the search for many places (nearest_block.h)
 };
 
 void loadPelletColumns(PelletColumns& columns, const std::vector<Food>& food);
@@ -29,8 +33,20 @@ void loadPelletColumns(PelletColumns& columns, const std::vector<Food>& food);
 // The pellet `index` was eaten.
 void markEaten(PelletColumns& columns, std::size_t index);
 
+// True when the pellet `index` is eaten (its x is NaN).
+inline bool pelletEaten(const PelletColumns& columns, std::size_t index) { return std::isnan(columns.x[index]); }
+
 // True when `columns` describes `food` exactly (debug checks).
 bool pelletColumnsMatch(const PelletColumns& columns, const std::vector<Food>& food);
+
+// The distance rule of sensing: float differences, squares and root in double
+// precision, the result kept as a float. (pow(d, 2) of a float d is exact in
+// double, so it equals d * d.)
+inline float pelletDistance(Vector2 at, Vector2 pellet) {
+    const float dx = at.x - pellet.x;
+    const float dy = at.y - pellet.y;
+    return static_cast<float>(std::sqrt(std::pow(static_cast<double>(dy), 2) + std::pow(static_cast<double>(dx), 2)));
+}
 
 // The result of the nearest-pellet search: the nearest uneaten pellet (the
 // last in array order among equal distances) and its distance as a float; with
@@ -42,11 +58,13 @@ struct NearestPellet {
 
 // What a search proved: standing at `from`, no uneaten pellet lay nearer than
 // `distance`. It stays true while pellets are only eaten (and the animal that
-// searched moves on); a refill ends it. The mouth scan that follows an
-// animal's own search uses it to skip the scan when no pellet can be in reach.
+// searched moves on); a refill ends it, which the scans see by the columns'
+// load count. The mouth scan that follows an animal's own search uses it to
+// skip the scan when no pellet can be in reach.
 struct PelletClearance {
     Vector2 from;
     float distance;
+    uint64_t columnsLoad;  // PelletColumns::loads when the search ran
 };
 
 // Both searches, on the plain food array and on the columns; they give the

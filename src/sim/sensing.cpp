@@ -18,18 +18,25 @@ void senseFood(Animal& animal, const std::vector<Food>& food) {
     storeNearest(animal, food, nearestUneatenPellet(food, animal.position));
 }
 
-PelletClearance senseFood(Animal& animal, const std::vector<Food>& food, PelletColumns& columns, SimdLevel level) {
+SensedFood senseFood(Animal& animal, const std::vector<Food>& food, PelletColumns& columns, SimdLevel level) {
     assert(pelletColumnsMatch(columns, food));
-    const NearestPellet nearest = nearestUneatenPellet(columns, animal.position, level);
+    return storeSensing(animal, food, nearestUneatenPellet(columns, animal.position, level), columns);
+}
+
+SensedFood storeSensing(Animal& animal, const std::vector<Food>& food, NearestPellet nearest,
+                        const PelletColumns& columns) {
     storeNearest(animal, food, nearest);
-    return {animal.position, nearest.distance};
+    return {nearest.index, {animal.position, nearest.distance, columns.loads}};
 }
 
 void writeInputs(Animal& animal) {
     std::vector<Neuron>& inputs = animal.network.layers[0].neurons;
 
-    // Logistic of the distance: 0.5 at the pellet, exactly 1 from about 16.6 pixels on.
-    inputs[0].value = 1.0f / (1.0f + std::exp(-animal.foodDistance));
+    // Logistic of the distance: 0.5 at the pellet, exactly 1 from about 16.6
+    // pixels on. From 17 on e^-d < 2^-24 and 1 + e^-d rounds to 1, so the
+    // exponential (slow where it underflows) is left out there.
+    const float d = animal.foodDistance;
+    inputs[0].value = d >= 17.0f ? 1.0f : 1.0f / (1.0f + std::exp(-d));
 
     const Vector2 direction = animal.foodDirection;
     const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);

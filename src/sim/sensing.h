@@ -14,9 +14,29 @@
 // distance and bearing.
 void senseFood(Animal& animal, const std::vector<Food>& food);
 
-// The same, searching `columns`, which must describe `food`. Returns what the
-// search proved, for the mouth scan of this animal's feeding.
-PelletClearance senseFood(Animal& animal, const std::vector<Food>& food, PelletColumns& columns, SimdLevel level);
+// What one sensing found: the pellet, and what the search proved (for the
+// mouth scan of the same animal's feeding).
+struct SensedFood {
+    std::size_t pellet;
+    PelletClearance clearance;
+};
+
+// The same, searching `columns`, which must describe `food`.
+SensedFood senseFood(Animal& animal, const std::vector<Food>& food, PelletColumns& columns, SimdLevel level);
+
+// The second half of that: stores what a search of `columns` from the
+// animal's position found (its distance and bearing) and returns it.
+SensedFood storeSensing(Animal& animal, const std::vector<Food>& food, NearestPellet nearest,
+                        const PelletColumns& columns);
+
+// True when sensing again now, from the same place, would find what `sensed`
+// found: its pellet is still uneaten and the pellets were not refilled since.
+// (Between refills pellets are only eaten, never moved or restored. Taking
+// away pellets other than the nearest leaves the nearest the nearest, and
+// still the last among those at its distance.)
+inline bool sensingHolds(const SensedFood& sensed, const PelletColumns& columns) {
+    return sensed.clearance.columnsLoad == columns.loads && !pelletEaten(columns, sensed.pellet);
+}
 
 // Writes the three network inputs: the logistic of the food distance, and the
 // alignment of the previous step's facing with the previous step's food

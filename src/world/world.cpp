@@ -5,13 +5,16 @@
 #include "evolution/breeding.h"
 #include "files/file_actions.h"
 #include "network/feed_forward.h"
+#include "network/forward_block.h"
 #include "sim/feeding.h"
 #include "sim/population.h"
 #include "sim/sensing.h"
+#include "sim/sensing_block.h"
 
 void populateWorld(World& world) {
     spawnFood(world.food, world.rng);
     createPopulation(world.animals, world.rng);
+    forgetLanes(world.lanes);
     world.stats.animalsAlive = static_cast<int32_t>(world.animals.size());
     world.stats.bestAnimal = 0;
     world.generationSteps = 0;
@@ -28,26 +31,32 @@ namespace {
 
 // The best tracking: strictly greater, so among equal scores the earliest
 // animal keeps the title.
+// Each network is copied once, after the scan: a later raise within the
+// same scan would overwrite an earlier copy anyway.
 void trackBest(const std::vector<Animal>& animals, RunStats& stats) {
+    const Animal* generationHolder = nullptr;
+    const Animal* runHolder = nullptr;
     for (std::size_t i = 0; i < animals.size(); ++i) {
         const Animal& animal = animals[i];
         if (animal.fitness > stats.generationBest) {
             stats.generationBest = animal.fitness;
             stats.bestAnimal = i;
-            stats.currentBest = animal.network;
+            generationHolder = &animal;
         }
         if (animal.fitness > stats.bestScore) {
             stats.bestScore = animal.fitness;
-            stats.allTimeBest = animal.network;
+            runHolder = &animal;
         }
     }
+    if (generationHolder != nullptr) stats.currentBest = generationHolder->network;
+    if (runHolder != nullptr) stats.allTimeBest = runHolder->network;
 }
 
-void move(Animal& animal, SteeringMode mode, bool keepSpeed) {
+void move(Animal& animal, SteeringMode mode, bool keepSpeed, CosSinMemo* facing = nullptr) {
     if (mode == SteeringMode::Momentum)
-        moveMomentum(animal);
+        moveMomentum(animal, facing);
     else
-        moveKinematic(animal, keepSpeed);
+        moveKinematic(animal, keepSpeed, facing);
 }
 
 void recordGenerationEnd(World& world) {
@@ -75,6 +84,61 @@ void endGeneration(World& world) {
     world.generationSteps = 0;
 }
 
+// The animals' turns of a step, as the rules give them: each living animal in
+// array order senses, thinks, moves and feeds before the next one starts.
+void actOneByOne(World& world, SteeringMode mode, bool keepSpeed) {
+    for (Animal& animal : world.animals) {
+        if (!animal.alive) continue;
+        senseFood(animal, world.food);
+        writeInputs(animal);
+        feedForwardReference(animal.network);
+        move(animal, mode, keepSpeed);
+        eatAndScore(animal, world.food, world.stats.animalsAlive, world.rng);
+    }
+}
+
+// The same turns with every network evaluated in one pass, side by side.
+// Every living animal senses the pellets as they stand at the start of the
+// step, then all networks run at once; then the animals move and feed one
+// after another in array order. An animal's sensing of the step start is what
+// its turn would sense unless an earlier animal of this step ate the pellet
+// it found, or refilled the pellets (sensingHolds); such an animal senses
+// again and is evaluated again on its own before it moves (as is an animal
+// in a lane the pass left to be evaluated one at a time). Its inputs depend
+// on nothing else that earlier turns change, so every animal thinks and acts
+// on exactly what its turn in array order would give it. The cosines and
+// sines of each move and meal are worked out ahead too, all at once; a meal
+// whose bearing changed by the new sensing computes its own.
+void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
+    PelletColumns& columns = world.pelletColumns;
+    loadPelletColumns(columns, world.food);
+    AnimalLanes& lanes = world.lanes;
+    syncLanes(lanes, world.animals);
+    world.sensed.resize(world.animals.size());
+
+    senseLanes(lanes, world.animals, world.food, columns, world.simd, world.sensed);
+    const int32_t evaluated = feedForwardBlock(lanes.networks, lanes.count, world.simd);
+
+    for (std::size_t i = 0; i < world.animals.size(); ++i) {
+        Animal& animal = world.animals[i];
+        if (!animal.alive) continue;
+        const int32_t lane = lanes.laneOfAnimal[i];
+        SensedFood& sensed = world.sensed[i];
+        const bool holds = sensingHolds(sensed, columns);
+        if (!holds) {
+            sensed = senseFood(animal, world.food, columns, world.simd);
+            writeInputs(animal);
+        }
+        if (holds && lane < evaluated)
+            readLaneResults(lanes.networks, lane, animal.network);
+        else
+            feedForward(animal.network, world.simd);
+        move(animal, mode, keepSpeed, &lanes.facing[lane]);
+        eatAndScore(animal, world.food, columns, sensed.clearance, world.stats.animalsAlive, world.rng, world.simd,
+                    &lanes.foodDirection[lane]);
+    }
+}
+
 }  // namespace
 
 bool updateStep(World& world, const FrameCommands& commands, FileActionState* files) {
@@ -86,27 +150,10 @@ bool updateStep(World& world, const FrameCommands& commands, FileActionState* fi
 
     // Animals act one after another in array order: a meal or a refill by
     // one is seen by every later one in this same step.
-    if (world.path == StepPath::Fast) {
-        PelletColumns& columns = world.pelletColumns;
-        loadPelletColumns(columns, world.food);
-        for (Animal& animal : world.animals) {
-            if (!animal.alive) continue;
-            const PelletClearance clearance = senseFood(animal, world.food, columns, world.simd);
-            writeInputs(animal);
-            feedForward(animal.network, world.simd);
-            move(animal, mode, keepSpeed);
-            eatAndScore(animal, world.food, columns, clearance, stats.animalsAlive, world.rng, world.simd);
-        }
-    } else {
-        for (Animal& animal : world.animals) {
-            if (!animal.alive) continue;
-            senseFood(animal, world.food);
-            writeInputs(animal);
-            feedForwardReference(animal.network);
-            move(animal, mode, keepSpeed);
-            eatAndScore(animal, world.food, stats.animalsAlive, world.rng);
-        }
-    }
+    if (world.path == StepPath::Fast)
+        actSideBySide(world, mode, keepSpeed);
+    else
+        actOneByOne(world, mode, keepSpeed);
 
     for (Food& pellet : world.food) {
         pellet.position.x = stepSeconds * pellet.velocity.x + pellet.position.x;

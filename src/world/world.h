@@ -7,9 +7,11 @@
 #include "base/rng.h"
 #include "base/simd.h"
 #include "sim/animal.h"
+#include "sim/animal_lanes.h"
 #include "sim/locomotion.h"
 #include "sim/pellet_columns.h"
 #include "sim/run_stats.h"
+#include "sim/sensing.h"
 
 struct FileActionState;
 
@@ -51,8 +53,11 @@ struct World {
     GenerationEnd lastEnd;
 
     // Scratch of the update step, kept to reuse its storage; nothing in them
-    // outlives a step (or a generation end).
+    // outlives a step (or a generation end), except the lanes' copy of the
+    // weights, which syncLanes checks at every step.
     PelletColumns pelletColumns;
+    AnimalLanes lanes;
+    std::vector<SensedFood> sensed;  // per animal: its sensing of this step
     std::vector<Network> breedingParents;
 };
 

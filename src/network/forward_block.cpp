@@ -1,0 +1,194 @@
+#include "network/forward_block.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "network/tanh_kernel.h"
+
+namespace {
+
+// Rows of one block in each array.
+constexpr std::size_t weightRows = connectionCount;
+// Offsets of each layer's first connection in connection order.
+constexpr int32_t secondHiddenWeights = inputCount * hiddenCount;                   // 96
+constexpr int32_t outputWeights = secondHiddenWeights + hiddenCount * hiddenCount;  // 1120
+
+std::size_t blockOf(int32_t lane) { return static_cast<std::size_t>(lane / blockLanes); }
+int32_t laneInBlock(int32_t lane) { return lane % blockLanes; }
+
+float* floats(std::vector<LaneRow>& rows, std::size_t firstRow, int32_t lane) {
+    return rows[firstRow].lane + lane;
+}
+
+// The sums of one layer for V lanes. `weights` points at the layer's first
+// connection row (at the first of the V lanes): the weight from source k to
+// target l is at (k * targetCount + l) * blockLanes. Source k of the V lanes
+// is at sources + k * sourceStride; the sums go to sums[l * V ...].
+//
+// G targets at a time, each in its own register: G independent chains of
+// additions. Each chain adds its sources in ascending order.
+template <int V, int G>
+ZELVANE_INLINE void sumLayer(const float* weights, int targetCount, const float* sources, int sourceStride,
+                             int sourceCount, float* sums) {
+    typedef typename simd::Lanes<V>::Float Float;
+    for (int first = 0; first < targetCount; first += G) {
+        Float acc[G];
+#pragma GCC unroll 16
+        for (int g = 0; g < G; ++g) acc[g] = Float{};
+        for (int k = 0; k < sourceCount; ++k) {
+            const Float value = simd::load<Float>(sources + k * sourceStride);
+            const float* row = weights + (k * targetCount + first) * blockLanes;
+#pragma GCC unroll 16
+            for (int g = 0; g < G; ++g) acc[g] = acc[g] + value * simd::load<Float>(row + g * blockLanes);
+        }
+#pragma GCC unroll 16
+        for (int g = 0; g < G; ++g) simd::store(sums + (first + g) * V, acc[g]);
+    }
+}
+
+// Copies `count` rows of V lanes from a packed array into block rows.
+template <int V>
+ZELVANE_INLINE void storeRows(const float* packed, int count, float* rows) {
+    typedef typename simd::Lanes<V>::Float Float;
+    for (int r = 0; r < count; ++r) simd::store(rows + r * blockLanes, simd::load<Float>(packed + r * V));
+}
+
+// One vector of V lanes through the whole network. Every pointer is at the
+// first of the V lanes in its block's rows. TanhLanes is the width of the
+// tanh kernel's float comparisons at this level (0: the AVX-512 kernel); G
+// the chains of a hidden layer.
+template <int V, int G, int TanhLanes>
+ZELVANE_INLINE void evaluateLanes(const float* weights, const float* inputs, float* hidden1, float* hidden2,
+                                  float* outputs) {
+    float sums[hiddenCount * V];
+    float first[hiddenCount * V];
+    float second[hiddenCount * V];
+    float last[outputCount * V];
+    sumLayer<V, G>(weights, hiddenCount, inputs, blockLanes, inputCount, sums);
+    tanh_kernel::tanhArrayAt<TanhLanes>(sums, first, hiddenCount * V);
+    sumLayer<V, G>(weights + secondHiddenWeights * blockLanes, hiddenCount, first, V, hiddenCount, sums);
+    tanh_kernel::tanhArrayAt<TanhLanes>(sums, second, hiddenCount * V);
+    sumLayer<V, outputCount>(weights + outputWeights * blockLanes, outputCount, second, V, hiddenCount, sums);
+    tanh_kernel::tanhArrayAt<TanhLanes>(sums, last, outputCount * V);
+    storeRows<V>(first, hiddenCount, hidden1);
+    storeRows<V>(second, hiddenCount, hidden2);
+    storeRows<V>(last, outputCount, outputs);
+}
+
+// The lanes of one block from `lane` (a multiple of V), at each level.
+struct LaneGroup {
+    const float* weights;
+    const float* inputs;
+    float* hidden1;
+    float* hidden2;
+    float* outputs;
+};
+
+LaneGroup groupAt(NetworkBlock& block, int32_t lane) {
+    const std::size_t b = blockOf(lane);
+    const int32_t j = laneInBlock(lane);
+    return {floats(block.weights, b * weightRows, j), floats(block.inputs, b * inputCount, j),
+            floats(block.hidden1, b * hiddenCount, j), floats(block.hidden2, b * hiddenCount, j),
+            floats(block.outputs, b * outputCount, j)};
+}
+
+void evaluate4Portable(const LaneGroup& g) { evaluateLanes<4, 8, 4>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs); }
+
+ZELVANE_TARGET_AVX2 void evaluate8Avx2(const LaneGroup& g) {
+    evaluateLanes<8, 8, 8>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+}
+
+ZELVANE_TARGET_AVX512 void evaluate8Avx512(const LaneGroup& g) {
+    evaluateLanes<8, 8, 0>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+}
+
+ZELVANE_TARGET_AVX512 void evaluate16Avx512(const LaneGroup& g) {
+    evaluateLanes<16, 16, 0>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+}
+
+}  // namespace
+
+void reserveLanes(NetworkBlock& block, int32_t lanes) {
+    if (lanes <= block.capacity) return;
+    const int32_t blocks = (lanes + blockLanes - 1) / blockLanes;
+    block.capacity = blocks * blockLanes;
+    const std::size_t count = static_cast<std::size_t>(blocks);
+    block.weights.resize(count * weightRows, LaneRow{});
+    block.inputs.resize(count * inputCount, LaneRow{});
+    block.hidden1.resize(count * hiddenCount, LaneRow{});
+    block.hidden2.resize(count * hiddenCount, LaneRow{});
+    block.outputs.resize(count * outputCount, LaneRow{});
+}
+
+void loadLaneWeights(NetworkBlock& block, int32_t lane, const Network& network) {
+    assert(lane >= 0 && lane < block.capacity);
+    assert(network.packedWeights.size() == static_cast<std::size_t>(connectionCount));
+    LaneRow* rows = &block.weights[blockOf(lane) * weightRows];
+    const int32_t j = laneInBlock(lane);
+    const float* weights = network.packedWeights.data();
+    for (int32_t p = 0; p < connectionCount; ++p) rows[p].lane[j] = weights[p];
+}
+
+bool laneWeightsMatch(const NetworkBlock& block, int32_t lane, const Network& network) {
+    if (lane < 0 || lane >= block.capacity || network.packedWeights.size() != static_cast<std::size_t>(connectionCount))
+        return false;
+    const LaneRow* rows = &block.weights[blockOf(lane) * weightRows];
+    const int32_t j = laneInBlock(lane);
+    for (int32_t p = 0; p < connectionCount; ++p)
+        if (std::memcmp(&rows[p].lane[j], &network.packedWeights[p], sizeof(float)) != 0) return false;
+    return true;
+}
+
+void setLaneInputs(NetworkBlock& block, int32_t lane, const Network& network) {
+    assert(lane >= 0 && lane < block.capacity);
+    const std::vector<Neuron>& inputs = network.layers[0].neurons;
+    LaneRow* rows = &block.inputs[blockOf(lane) * inputCount];
+    const int32_t j = laneInBlock(lane);
+    for (int32_t k = 0; k < inputCount; ++k) rows[k].lane[j] = inputs[k].value;
+}
+
+namespace {
+
+// How many of `lanes` to evaluate in vectors of `width`: whole vectors, and a
+// last one that is at least three quarters full.
+int32_t coveredByVectors(int32_t lanes, int32_t width) {
+    const int32_t whole = lanes / width * width;
+    return lanes - whole >= width - width / 4 ? lanes : whole;
+}
+
+}  // namespace
+
+int32_t feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level) {
+    assert(lanes >= 0 && lanes <= block.capacity);
+    assert(level <= supportedSimdLevel());
+    int32_t lane = 0;
+    switch (level) {
+        case SimdLevel::Avx512: {
+            for (const int32_t end = coveredByVectors(lanes, 16); lane < end; lane += 16)
+                evaluate16Avx512(groupAt(block, lane));
+            for (const int32_t end = lane + coveredByVectors(lanes - lane, 8); lane < end; lane += 8)
+                evaluate8Avx512(groupAt(block, lane));
+            break;
+        }
+        case SimdLevel::Avx2:
+            for (const int32_t end = coveredByVectors(lanes, 8); lane < end; lane += 8) evaluate8Avx2(groupAt(block, lane));
+            break;
+        case SimdLevel::Portable:
+            for (const int32_t end = coveredByVectors(lanes, 4); lane < end; lane += 4) evaluate4Portable(groupAt(block, lane));
+            break;
+    }
+    return lane < lanes ? lane : lanes;
+}
+
+void readLaneResults(const NetworkBlock& block, int32_t lane, Network& network) {
+    assert(lane >= 0 && lane < block.capacity);
+    assert(network.layers.size() == 4 && network.outputs.size() == static_cast<std::size_t>(outputCount));
+    const LaneRow* rows = &block.outputs[blockOf(lane) * outputCount];
+    const int32_t j = laneInBlock(lane);
+    std::vector<Neuron>& last = network.layers[3].neurons;
+    for (int32_t l = 0; l < outputCount; ++l) {
+        const float value = rows[l].lane[j];
+        last[l].value = value;
+        network.outputs[l] = value;
+    }
+}

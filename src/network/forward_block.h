@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/simd.h"
+#include "network/network.h"
+
+// Many networks of the 3-32-32-4 shape evaluated side by side, one network
+// per vector lane: every vector operation of the pass works for up to 16
+// networks at once, and the 32 sums of a layer are 32 independent chains of
+// additions, so the pass runs at the rate of the arithmetic instead of
+// waiting on one chain.
+//
+// Lanes come in blocks of 16. Within a block the values are laid out
+// lane-minor: row r holds that value for the block's 16 lanes. The weights are
+// connection-major: the weights of connection p (in the network's connection
+// order) for the 16 networks of block b are row b * connectionCount + p.
+// Each lane's sums add their sources in ascending order, one product and one
+// sum at a time, with no fused multiply-add, exactly as feedForwardReference
+// walks the incoming references: every value is the same bits.
+
+constexpr int32_t blockLanes = 16;
+
+struct alignas(64) LaneRow {
+    float lane[blockLanes];
+};
+
+struct NetworkBlock {
+    int32_t capacity = 0;          // lanes; a multiple of blockLanes
+    std::vector<LaneRow> weights;  // connectionCount rows per block; written only by loadLaneWeights
+    std::vector<LaneRow> inputs;   // inputCount rows per block; written by setLaneInputs
+    // The results of the latest pass: each lane's layer 1, 2 and 3 values.
+    std::vector<LaneRow> hidden1;  // hiddenCount rows per block
+    std::vector<LaneRow> hidden2;  // hiddenCount rows per block
+    std::vector<LaneRow> outputs;  // outputCount rows per block
+};
+
+// Makes room for at least `lanes` lanes, keeping what the lanes below the old
+// capacity hold; new lanes hold zeros.
+void reserveLanes(NetworkBlock& block, int32_t lanes);
+
+// Lays the weights of `network` (a built 3-32-32-4 network) into `lane`.
+void loadLaneWeights(NetworkBlock& block, int32_t lane, const Network& network);
+
+// True when `lane` holds exactly the weights of `network` (debug checks).
+bool laneWeightsMatch(const NetworkBlock& block, int32_t lane, const Network& network);
+
+// Copies the three input values held in layer 0 of `network` into `lane`.
+void setLaneInputs(NetworkBlock& block, int32_t lane, const Network& network);
+
+// Evaluates lanes 0 to evaluated - 1 from their inputs, on the vector path of
+// `level` (at most the supported one), and returns `evaluated`. A vector
+// costs the same however few of its lanes are in use, and a few networks
+// cost less one at a time (feedForward) than a mostly empty vector: the pass
+// takes whole vectors, and a last one only when it is at least three quarters
+// full; the lanes it leaves, at the end, are the caller's to evaluate. Lanes
+// beyond `lanes` in the last vector are evaluated on whatever they hold;
+// their results mean nothing.
+int32_t feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level);
+
+// Writes the results of `lane`'s latest evaluation into `network`: the values
+// of its last layer and its outputs. The hidden values stay in the block
+// (hidden1, hidden2): nothing reads a network's hidden values but its own
+// evaluation, and writing 64 values into each animal's neurons every step
+// would cost more than a tenth of the step.
+void readLaneResults(const NetworkBlock& block, int32_t lane, Network& network);

@@ -1,0 +1,62 @@
+#include "sim/animal_lanes.h"
+
+#include <cassert>
+
+void forgetLanes(AnimalLanes& lanes) {
+    lanes.count = 0;
+    lanes.laneOfAnimal.assign(lanes.laneOfAnimal.size(), -1);
+}
+
+void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals) {
+    const int32_t animalCount = static_cast<int32_t>(animals.size());
+    if (lanes.laneOfAnimal.size() != animals.size()) {
+        lanes.laneOfAnimal.assign(animals.size(), -1);
+        lanes.count = 0;
+    }
+    // Sizes settle in the first step; later steps allocate nothing.
+    reserveLanes(lanes.networks, animalCount);
+    lanes.animalOfLane.resize(static_cast<std::size_t>(animalCount));
+    lanes.stamps.resize(static_cast<std::size_t>(animalCount));
+    const std::size_t capacity = static_cast<std::size_t>(lanes.networks.capacity);
+    lanes.x.resize(capacity);
+    lanes.y.resize(capacity);
+    lanes.nearest.resize(capacity);
+    lanes.angles.resize(2 * capacity);
+    lanes.cosines.resize(2 * capacity);
+    lanes.sines.resize(2 * capacity);
+    lanes.facing.resize(capacity);
+    lanes.foodDirection.resize(capacity);
+
+    for (int32_t lane = 0; lane < lanes.count;) {
+        const int32_t animal = lanes.animalOfLane[lane];
+        if (animals[animal].alive) {
+            ++lane;
+            continue;
+        }
+        lanes.laneOfAnimal[animal] = -1;
+        const int32_t last = --lanes.count;
+        if (lane == last) break;
+        const int32_t moved = lanes.animalOfLane[last];
+        lanes.animalOfLane[lane] = moved;
+        lanes.laneOfAnimal[moved] = lane;
+        lanes.stamps[lane] = LaneStamp{};  // laid out below from the animal's network
+    }
+
+    for (int32_t animal = 0; animal < animalCount; ++animal) {
+        if (!animals[animal].alive || lanes.laneOfAnimal[animal] >= 0) continue;
+        const int32_t lane = lanes.count++;
+        lanes.animalOfLane[lane] = animal;
+        lanes.laneOfAnimal[animal] = lane;
+        lanes.stamps[lane] = LaneStamp{};
+    }
+
+    for (int32_t lane = 0; lane < lanes.count; ++lane) {
+        const Network& network = animals[lanes.animalOfLane[lane]].network;
+        const LaneStamp stamp = stampOf(network);
+        if (stamp != lanes.stamps[lane]) {
+            loadLaneWeights(lanes.networks, lane, network);
+            lanes.stamps[lane] = stamp;
+        }
+        assert(laneWeightsMatch(lanes.networks, lane, network));
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/cos_sin.h"
+#include "network/forward_block.h"
+#include "sim/animal.h"
+#include "sim/pellet_columns.h"
+
+// Which weights a lane holds: those of the network whose weight storage sits
+// at `weights`, as they stood at its `version` (Network::weightsVersion).
+struct LaneStamp {
+    const float* weights = nullptr;
+    uint32_t version = 0;
+
+    bool operator==(const LaneStamp& other) const { return weights == other.weights && version == other.version; }
+    bool operator!=(const LaneStamp& other) const { return !(*this == other); }
+};
+
+// The networks of the living animals side by side, one animal per lane, for
+// feedForwardBlock. The lanes are a copy of the weights, and syncLanes keeps
+// the copy true: it runs at the start of every fast step and lays the weights
+// out again wherever an animal's network is not the one its lane holds (a
+// new network after breeding, or weights written since: breeding, an import).
+// Dead animals hold no lane, so the pass does no work for them.
+struct AnimalLanes {
+    AnimalLanes() = default;
+    // A copy starts empty: the lanes hold the weights of the networks they
+    // were laid out from, and a copied world's networks are others. Moves
+    // keep everything (the networks move with their storage).
+    AnimalLanes(const AnimalLanes&) {}
+    AnimalLanes& operator=(const AnimalLanes&) {
+        *this = AnimalLanes();
+        return *this;
+    }
+    AnimalLanes(AnimalLanes&&) = default;
+    AnimalLanes& operator=(AnimalLanes&&) = default;
+
+    NetworkBlock networks;
+    int32_t count = 0;                  // lanes in use, 0..count-1, one living animal each
+    std::vector<int32_t> animalOfLane;  // for lanes 0..count-1: the animal's place in the array
+    std::vector<int32_t> laneOfAnimal;  // per animal: its lane, or -1 (dead, or not yet placed)
+    std::vector<LaneStamp> stamps;      // per lane in use
+    // Scratch of senseLanes, per lane: its animal's position and nearest
+    // pellet, and the cosines and sines worked out ahead for the animal's
+    // move (of its wrapped heading) and meal (of its food bearing).
+    std::vector<float> x;
+    std::vector<float> y;
+    std::vector<NearestPellet> nearest;
+    std::vector<float> angles;  // headings in [0, count), bearings in [count, 2 count)
+    std::vector<float> cosines;
+    std::vector<float> sines;
+    std::vector<CosSinMemo> facing;
+    std::vector<CosSinMemo> foodDirection;
+};
+
+// Empties every lane: the next syncLanes places and lays out every living
+// animal anew. For a new population, whose networks may reuse the storage of
+// the old ones.
+void forgetLanes(AnimalLanes& lanes);
+
+// Brings the lanes in step with `animals`: the dead leave their lanes (the
+// last lane's animal takes the freed one), every living animal without a lane
+// gets one, and every lane whose stamp differs from its animal's network gets
+// that network's weights.
+void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals);
+
+// The stamp of the weights `network` holds now.
+inline LaneStamp stampOf(const Network& network) {
+    return {network.packedWeights.data(), network.weightsVersion};
+}

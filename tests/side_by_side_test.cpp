@@ -1,0 +1,297 @@
+// The side-by-side step held to the plain one: the forward pass over many
+// networks at once, the lanes that keep their weights, the pellet search for
+// many places at once, and whole update steps through meals, refills,
+// deaths, generation ends and weights changed between steps.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "base/rng.h"
+#include "evolution/breeding.h"
+#include "network/feed_forward.h"
+#include "network/forward_block.h"
+#include "sim/animal_lanes.h"
+#include "sim/nearest_block.h"
+#include "sim/population.h"
+#include "test_support.h"
+
+namespace {
+
+// Networks as built, and with weights of any size, with inputs from tiny to
+// saturating.
+std::vector<Network> mixedNetworks(std::size_t count) {
+    Rng rng(21);
+    std::mt19937 random(4);
+    const float scales[] = {1e-3f, 1.0f, 3.0f, 30.0f};
+    std::vector<Network> networks;
+    for (std::size_t n = 0; n < count; ++n) {
+        Network network = randomNetwork(rng);
+        if (n % 3 == 1) {
+            std::uniform_real_distribution<float> anyWeight(-4.0f, 4.0f);
+            for (std::size_t p = 0; p < network.connections.size(); ++p) network.setWeight(p, anyWeight(random));
+        }
+        std::uniform_real_distribution<float> input(-scales[n % 4], scales[n % 4]);
+        for (Neuron& neuron : network.layers[0].neurons) neuron.value = input(random);
+        networks.push_back(std::move(network));
+    }
+    return networks;
+}
+
+float hiddenValue(const std::vector<LaneRow>& rows, int32_t lane, int32_t neuron) {
+    return rows[static_cast<std::size_t>(lane / blockLanes * hiddenCount + neuron)].lane[lane % blockLanes];
+}
+
+}  // namespace
+
+TEST(ForwardBlock, EveryEvaluatedLaneIsTheReferenceBitForBit) {
+    const std::vector<Network> networks = mixedNetworks(40);
+    atEveryLevel([&](SimdLevel level) {
+        for (int32_t lanes : {1, 3, 4, 6, 7, 8, 11, 12, 13, 16, 17, 23, 29, 32, 40}) {
+            SCOPED_TRACE(lanes);
+            NetworkBlock block;
+            reserveLanes(block, lanes);
+            for (int32_t l = 0; l < lanes; ++l) {
+                loadLaneWeights(block, l, networks[l]);
+                setLaneInputs(block, l, networks[l]);
+            }
+            const int32_t evaluated = feedForwardBlock(block, lanes, level);
+            ASSERT_LE(evaluated, lanes);
+            // Only a last vector less than three quarters full is left out.
+            EXPECT_GT(evaluated, lanes - 12);
+            if (lanes % 16 == 0) {
+                EXPECT_EQ(evaluated, lanes);
+            }
+            for (int32_t l = 0; l < evaluated; ++l) {
+                Network reference = networks[l];
+                feedForwardReference(reference);
+                Network result = networks[l];
+                readLaneResults(block, l, result);
+                for (int32_t k = 0; k < hiddenCount; ++k) {
+                    ASSERT_TRUE(sameBits(hiddenValue(block.hidden1, l, k), reference.layers[1].neurons[k].value))
+                        << "lane " << l << " layer 1 neuron " << k;
+                    ASSERT_TRUE(sameBits(hiddenValue(block.hidden2, l, k), reference.layers[2].neurons[k].value))
+                        << "lane " << l << " layer 2 neuron " << k;
+                }
+                for (int32_t j = 0; j < outputCount; ++j) {
+                    ASSERT_TRUE(sameBits(result.outputs[j], reference.outputs[j])) << "lane " << l << " output " << j;
+                    ASSERT_TRUE(sameBits(result.layers[3].neurons[j].value, reference.outputs[j]));
+                }
+            }
+        }
+    });
+}
+
+namespace {
+
+// Every living animal holds exactly one lane, which holds its network's
+// weights; no dead animal holds one.
+void expectLanesInStep(const AnimalLanes& lanes, const std::vector<Animal>& animals) {
+    int32_t living = 0;
+    for (std::size_t a = 0; a < animals.size(); ++a) {
+        SCOPED_TRACE(a);
+        const int32_t lane = lanes.laneOfAnimal[a];
+        if (!animals[a].alive) {
+            EXPECT_EQ(lane, -1);
+            continue;
+        }
+        ++living;
+        ASSERT_GE(lane, 0);
+        ASSERT_LT(lane, lanes.count);
+        EXPECT_EQ(lanes.animalOfLane[lane], static_cast<int32_t>(a));
+        EXPECT_TRUE(laneWeightsMatch(lanes.networks, lane, animals[a].network));
+    }
+    EXPECT_EQ(lanes.count, living);
+}
+
+}  // namespace
+
+// The lanes are a copy of the weights: every way the animals' networks
+// change between two steps must reach them.
+TEST(AnimalLanes, FollowDeathsWritesCopiesMovesAndNewGenerations) {
+    Rng rng(22);
+    std::vector<Animal> animals;
+    createPopulation(animals, rng);
+    AnimalLanes lanes;
+    syncLanes(lanes, animals);
+    expectLanesInStep(lanes, animals);
+
+    struct Change {
+        const char* name;
+        void (*apply)(std::vector<Animal>&, Rng&);
+    };
+    const Change changes[] = {
+        {"deaths, the last lane's animal among them",
+         [](std::vector<Animal>& a, Rng&) {
+             for (int i : {0, 7, 48, 49}) a[i].alive = false;
+         }},
+        {"a weight written (an import)", [](std::vector<Animal>& a, Rng&) { a[3].network.setWeight(500, 0.55f); }},
+        {"every weight written", [](std::vector<Animal>& a, Rng&) {
+             for (Animal& animal : a)
+                 for (std::size_t p = 0; p < animal.network.connections.size(); ++p)
+                     animal.network.setWeight(p, 0.25f * static_cast<float>(p % 7));
+         }},
+        {"a network copied over another", [](std::vector<Animal>& a, Rng&) { a[10].network = a[11].network; }},
+        {"a new network moved in", [](std::vector<Animal>& a, Rng& r) { a[12].network = randomNetwork(r); }},
+        {"more deaths", [](std::vector<Animal>& a, Rng&) {
+             for (int i = 20; i < 45; ++i) a[i].alive = false;
+         }},
+        {"a bred generation, all alive again",
+         [](std::vector<Animal>& a, Rng& r) {
+             for (std::size_t i = 0; i < a.size(); ++i) a[i].fitness = static_cast<float>((i * 37) % 50);
+             breedNextGeneration(a, r);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply(animals, rng);
+        syncLanes(lanes, animals);
+        expectLanesInStep(lanes, animals);
+    }
+
+    // A new population may reuse the storage of the old networks: after
+    // forgetLanes every lane is laid out anew.
+    animals.clear();
+    createPopulation(animals, rng);
+    forgetLanes(lanes);
+    syncLanes(lanes, animals);
+    expectLanesInStep(lanes, animals);
+}
+
+namespace {
+
+void expectSameAsOneSearchEach(PelletColumns& columns, const std::vector<Vector2>& places, SimdLevel level) {
+    std::vector<float> x(places.size() + 16), y(places.size() + 16);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        x[i] = places[i].x;
+        y[i] = places[i].y;
+    }
+    std::vector<NearestPellet> together(places.size());
+    nearestUneatenPellets(columns, x.data(), y.data(), places.size(), together.data(), level);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const NearestPellet alone = nearestUneatenPellet(columns, places[i], level);
+        ASSERT_EQ(together[i].index, alone.index) << "place " << i;
+        ASSERT_TRUE(sameBits(together[i].distance, alone.distance)) << "place " << i;
+    }
+}
+
+}  // namespace
+
+TEST(NearestForPlaces, SameAsOneSearchPerPlace) {
+    std::mt19937 random(8);
+    std::uniform_int_distribution<int> coordinate(0, 40);  // a small grid: many equal distances
+    std::uniform_real_distribution<float> jitter(-1e-4f, 1e-4f);
+    for (std::size_t placeCount : {1u, 2u, 5u, 8u, 13u, 16u, 21u, 40u}) {
+        SCOPED_TRACE(placeCount);
+        for (int trial = 0; trial < 20; ++trial) {
+            std::vector<Food> food;
+            for (int i = 0; i < 100; ++i)
+                food.push_back(pelletAt(static_cast<float>(coordinate(random)) + (trial % 2 ? jitter(random) : 0.0f),
+                                        static_cast<float>(coordinate(random)), random() % 3 == 0));
+            std::vector<Vector2> places;
+            for (std::size_t p = 0; p < placeCount; ++p) {
+                // Some places stand exactly on a pellet.
+                const Vector2 on = food[random() % food.size()].position;
+                places.push_back(p % 4 == 0 ? on
+                                            : Vector2{static_cast<float>(coordinate(random)) + 0.5f,
+                                                      static_cast<float>(coordinate(random))});
+            }
+            PelletColumns columns;
+            loadPelletColumns(columns, food);
+            atEveryLevel([&](SimdLevel level) { expectSameAsOneSearchEach(columns, places, level); });
+        }
+    }
+}
+
+TEST(NearestForPlaces, AllEatenAndFarPlaces) {
+    const std::vector<Vector2> places = {{0, 0}, {3e30f, -3e30f}, {1e-40f, 0}, {5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}};
+    std::vector<Food> eaten = {pelletAt(5, 5, true), pelletAt(6, 6, true)};
+    std::vector<Food> some = {pelletAt(5, 5), pelletAt(1e-41f, 0), pelletAt(6, 6, true), pelletAt(-2e30f, 1e30f)};
+    for (const std::vector<Food>* food : {&eaten, &some}) {
+        PelletColumns columns;
+        loadPelletColumns(columns, *food);
+        atEveryLevel([&](SimdLevel level) { expectSameAsOneSearchEach(columns, places, level); });
+    }
+}
+
+namespace {
+
+World worldOf(uint64_t seed, SteeringMode mode, StepPath path, SimdLevel level) {
+    World world = makeWorld(seed, mode, level);
+    world.path = path;
+    return world;
+}
+
+// Fast worlds at every level against the plain one, after `play` is applied
+// to each.
+template <typename Play>
+void expectFastLikePlain(uint64_t seed, SteeringMode mode, Play play) {
+    const World plain = play(worldOf(seed, mode, StepPath::Plain, SimdLevel::Portable));
+    atEveryLevel([&](SimdLevel level) { expectSameWorld(play(worldOf(seed, mode, StepPath::Fast, level)), plain); });
+}
+
+}  // namespace
+
+// Animal 0 eats the pellet that animal 1 found nearest at the start of the
+// step; animal 1 must sense again and find the other one.
+TEST(SideBySideStep, AnAnimalWhosePelletWasEatenSensesAgain) {
+    for (SteeringMode mode : {SteeringMode::Kinematic, SteeringMode::Momentum}) {
+        auto scenario = [](World world) {
+            for (Food& pellet : world.food) pellet.eaten = true;
+            world.food[5] = pelletAt(600, 600);
+            world.food[9] = pelletAt(100, 100);
+            world.animals[0].position = {600, 600};  // its mouth is on the pellet
+            world.animals[1].position = {605, 600};
+            return world;
+        };
+        const World plainOne = afterSteps(scenario(worldOf(61, mode, StepPath::Plain, SimdLevel::Portable)), 1);
+        ASSERT_TRUE(plainOne.food[5].eaten && !plainOne.food[9].eaten) << "animal 0 eats, and there is no refill";
+        ASSERT_GT(plainOne.animals[1].foodDistance, 500.0f) << "animal 1 sensed the far pellet";
+        expectFastLikePlain(61, mode, [&](World world) { return afterSteps(scenario(std::move(world)), 1); });
+        expectFastLikePlain(61, mode, [&](World world) { return afterSteps(scenario(std::move(world)), 300); });
+    }
+}
+
+// Whole generations: meals, refills, deaths (the lanes shrink) and generation
+// ends (all alive again, new weights), in both models, with and without a
+// steering key held.
+TEST(SideBySideStep, MatchesThePlainPathThroughGenerations) {
+    struct Case {
+        uint64_t seed;
+        SteeringMode mode;
+        bool keyHeld;
+    };
+    const Case cases[] = {{71, SteeringMode::Kinematic, false},
+                          {72, SteeringMode::Kinematic, true},
+                          {73, SteeringMode::Momentum, false},
+                          {74, SteeringMode::Momentum, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        const FrameCommands commands = c.keyHeld ? heldKey(Key::W) : FrameCommands{};
+        auto play = [&](World world) {
+            for (int g = 0; g < 2; ++g) stepsUntilGenerationEnds(world, commands);
+            return afterSteps(std::move(world), 700, commands);
+        };
+        expectFastLikePlain(c.seed, c.mode, play);
+    }
+}
+
+// Weights and networks changed between steps (as an import does, or a test)
+// reach the side-by-side pass in the very next step.
+TEST(SideBySideStep, WeightsChangedBetweenStepsAreUsedAtOnce) {
+    auto play = [](World world) {
+        world = afterSteps(std::move(world), 50);
+        for (Animal& animal : world.animals)
+            for (std::size_t p = 0; p < animal.network.connections.size(); p += 3)
+                animal.network.setWeight(p, -animal.network.connections[p].weight);
+        world = afterSteps(std::move(world), 50);
+        world.animals[4].network = world.animals[9].network;
+        Rng other(5);
+        world.animals[6].network = randomNetwork(other);
+        return afterSteps(std::move(world), 50);
+    };
+    expectFastLikePlain(81, SteeringMode::Kinematic, play);
+}
