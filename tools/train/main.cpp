@@ -76,6 +76,7 @@ int checkCombinations(const Options& options) {
         if (options.printSlices > 0) return usageError("--print-slices needs --seeds", "");
         return 0;
     }
+    // Options of a single run; a run continued from a file belongs here too.
     if (options.seedGiven) return usageError("--seeds and --seed exclude each other", "");
     if (!options.importPath.empty()) return usageError("--import belongs to a single run (--seed), not to --seeds", "");
     if (!options.exportPath.empty()) return usageError("--export belongs to a single run (--seed), not to --seeds", "");
