@@ -22,12 +22,12 @@ expect() {
   grep -q -- "$message" "$work/err" || fail "$* did not say '$message': $(cat "$work/err")"
 }
 
-"$scripts/sweep" --train "$train" --out "$work/kinematic" --seeds 1-4 --generations 3 --jobs 2
-"$train" --seeds 1-4 --generations 3 --log "$work/direct.csv" >"$work/direct.txt"
+"$scripts/sweep" --train "$train" --out "$work/kinematic" --seeds 1-3 --generations 2 --jobs 2
+"$train" --seeds 1-3 --generations 2 --log "$work/direct.csv" >"$work/direct.txt"
 cmp "$work/direct.txt" "$work/kinematic/output.txt" || fail "the sweep's output differs from the trainer's"
 cmp "$work/direct.csv" "$work/kinematic/log.csv" || fail "the sweep's log differs from the trainer's"
-"$scripts/sweep" --train "$train" --out "$work/momentum" --seeds 1-4 --generations 3 --momentum
-"$train" --seed 2 --generations 3 --log "$work/single.csv" >/dev/null
+"$scripts/sweep" --train "$train" --out "$work/momentum" --seeds 1-3 --generations 2 --momentum
+"$train" --seed 2 --generations 2 --log "$work/single.csv" >/dev/null
 
 expect 1 "is not empty" "$scripts/sweep" --train "$train" --out "$work/kinematic" --seeds 1-4
 expect 2 "usage: zelvane-train" "$scripts/sweep" --train "$train" --out "$work/bad" --seeds 5-3

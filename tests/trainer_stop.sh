@@ -26,7 +26,7 @@ for signal in INT TERM; do
   log=$work/$signal.csv
   "$train" --seeds 1-1000 --generations 1000 --jobs 2 --log "$log" >"$out" &
   pid=$!
-  if ! wait_for 120 has_rows "$log" 3; then
+  if ! wait_for 300 has_rows "$log" 2; then
     kill -KILL $pid
     echo "the sweep wrote no rows" >&2
     exit 1

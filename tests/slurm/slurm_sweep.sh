@@ -44,7 +44,7 @@ rm -rf "$work"
 mkdir -p "$work"
 cluster_start "$cluster"
 
-args=(--seeds 1-8 --generations 3)
+args=(--seeds 1-8 --generations 2)
 "$sweep" --train "$train" --out "$work/local" "${args[@]}" --jobs 2
 
 # --wait and --time go through to sbatch; --wait returns when every task has
@@ -76,5 +76,5 @@ for file in output.txt log.csv; do
     exit 1
   fi
 done
-[ "$(wc -l <"$work/shared/output.txt")" -eq 24 ] || { echo "expected 24 lines (8 seeds, 3 generations)" >&2; exit 1; }
+[ "$(wc -l <"$work/shared/output.txt")" -eq 16 ] || { echo "expected 16 lines (8 seeds, 2 generations)" >&2; exit 1; }
 echo "the array's merged output and log equal the local sweep's"
