@@ -5,13 +5,14 @@
 #
 #   bench/sweep_bench.sh [--train PATH] [--seeds LIST] [--generations N] [--repeats N]
 #
-# Defaults: build/zelvane-train, seeds 1-8, 10 generations, 3 repeats; the
+# Defaults: build/zelvane-train, seeds 1-32, 10 generations, 3 repeats; the
 # runs alternate (1, 2, 1, 2, ...) so that a change in the machine's load
-# falls on both, and the medians are compared.
+# falls on both, and the medians are compared. Enough seeds that the last one,
+# running alone at the end of the sweep, is a small part of it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 train=$root/build/zelvane-train
-seeds=1-8
+seeds=1-32
 generations=10
 repeats=3
 while [ $# -gt 0 ]; do
