@@ -15,7 +15,8 @@ declare -A ZELVANE_PROVIDES=(
   [xvfb]="cmd:Xvfb" [xdotool]="cmd:xdotool" [imagemagick]="cmd:convert cmd:import cmd:identify"
   [libgl1-mesa-dri]="-" [libglx-mesa0]="-"
   [clang]="cmd:clang++" [libclang-rt-14-dev]="fuzzer"
-  [slurm-wlm]="cmd:sbatch cmd:slurmctld cmd:slurmd" [munge]="cmd:munged"
+  [slurm-wlm]="cmd:sbatch cmd:slurmctld cmd:slurmd" [munge]="cmd:munged cmd:mungekey"
+  [gnuplot-nox]="cmd:gnuplot"
 )
 
 zelvane_have_apt() {
@@ -93,4 +94,5 @@ ZELVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config nlohmann-json3-dev
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libfreetype-dev libgl-dev fonts-dejavu-core)
 ZELVANE_TEST_PACKAGES=(libgtest-dev
   xvfb xdotool imagemagick libgl1-mesa-dri libglx-mesa0
-  clang libclang-rt-14-dev)
+  clang libclang-rt-14-dev
+  slurm-wlm munge gnuplot-nox)

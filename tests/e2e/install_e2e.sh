@@ -42,7 +42,8 @@ if ! "$cmake" --install "$build" --config "$config" --prefix "$prefix" > "$work/
     fail "cmake --install failed"; cat "$work/install.log"
     finish
 fi
-files=("$bindir/zelvane-train" "$docdir/README.md" "$docdir/LICENSE" "$docdir/docs/screenshot.png")
+files=("$bindir/zelvane-train" "$docdir/README.md" "$docdir/LICENSE" "$docdir/docs/screenshot.png"
+  "$docdir/docs/sweep-kinematic-momentum.png")
 [ "$window" = ON ] && files+=("$bindir/zelvane" "$datadir/zelvane/(16432).mp3")
 for file in "${files[@]}"; do
     [ -f "$prefix/$file" ] && pass "installed $file" || fail "not installed: $file"

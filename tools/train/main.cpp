@@ -1,47 +1,65 @@
 // zelvane-train: the simulation without a window. It runs the world as the
 // window program does in fast mode, with no key held and no file action, and
 // prints one line per ended generation: its number, its average fitness and
-// the run's best score. A run saved with --save-run continues with --resume
-// exactly as if it had never stopped.
+// the run's best score. With --seeds it runs many seeds on every core, each
+// line led by its seed; --log writes a CSV row per generation and seed. A run
+// saved with --save-run continues with --resume exactly as if it had never
+// stopped.
 
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "files/weight_file.h"
+#include "generation_log.h"
+#include "seed_list.h"
+#include "seed_run.h"
+#include "stop_signal.h"
+#include "sweep.h"
 #include "world/run_file.h"
 #include "world/scenario.h"
 
 namespace {
 
 const char* const usageText =
-    "usage: zelvane-train [--seed N | --resume RUNFILE] [--generations N] [--momentum]\n"
-    "                     [--hold-key] [--import FILE] [--export FILE] [--save-run FILE]\n"
-    "                     [--version]\n"
+    "usage: zelvane-train [--seed N | --seeds LIST | --resume RUNFILE] [--generations N]\n"
+    "                     [--momentum] [--hold-key] [--import FILE] [--export FILE]\n"
+    "                     [--save-run FILE] [--jobs N] [--log FILE.csv] [--version]\n"
     "  --seed N          seed of the random generator (default 1)\n"
     "  --resume RUNFILE  continue a saved run (its seed and model come from the file,\n"
     "                    so not with --seed, --momentum or --import)\n"
+    "  --seeds LIST      a sweep: seeds such as 1-100 or 3,7,42 or 1-5,9, each line\n"
+    "                    led by its seed, in the order of the seeds\n"
+    "  --jobs N          threads for a sweep (default: the CPUs this process may use)\n"
+    "  --log FILE.csv    a CSV row per ended generation and seed\n"
     "  --generations N   generations to run, at least 1 (default 10)\n"
     "  --momentum        animals move by the Momentum model instead of Kinematic\n"
     "  --hold-key        hold W for the whole run (no Kinematic speed decay)\n"
     "  --import FILE     load a weight file into every animal before the run\n"
     "  --export FILE     write the run's best network to FILE at the end\n"
     "  --save-run FILE   write the whole run to FILE at the end\n"
+    "  --print-slices N  print the seeds cut into N slices, a list per line, and\n"
+    "                    end (scripts/sweep uses it for its array tasks)\n"
     "  --version         print the program's version and exit\n";
 
 struct Options {
     uint64_t seed = 1;
-    long long generations = 10;
     bool seedGiven = false;
-    bool momentum = false;
-    bool holdKey = false;
+    SeedList sweep;  // with --seeds
+    bool sweepGiven = false;
+    unsigned jobs = 0;  // 0: the CPUs this process may use
+    std::size_t printSlices = 0;
+    TrainSettings settings;
     std::string importPath;
     std::string exportPath;
+    std::string logPath;
     std::string resumePath;
     std::string saveRunPath;
 };
@@ -60,7 +78,31 @@ bool parseUnsigned(const char* text, unsigned long long& value) {
     return errno == 0 && *end == '\0';
 }
 
-// Returns 0 on success, else the exit status of a usage error.
+// Options that cannot be combined, checked once every option is read.
+int checkCombinations(const Options& options) {
+    if (!options.resumePath.empty()) {
+        // A resumed run is the saved one: its seed and model, its networks.
+        if (options.seedGiven) return usageError("--resume takes the seed from the run file; ", "drop --seed");
+        if (options.settings.momentum)
+            return usageError("--resume takes the model from the run file; ", "drop --momentum");
+        if (!options.importPath.empty())
+            return usageError("--resume continues the saved networks; ", "--import cannot go with it");
+        if (options.sweepGiven) return usageError("--seeds and --resume exclude each other", "");
+    }
+    if (!options.sweepGiven) {
+        if (options.printSlices > 0) return usageError("--print-slices needs --seeds", "");
+        return 0;
+    }
+    // Options of a single run; a run continued from a file belongs here too.
+    if (options.seedGiven) return usageError("--seeds and --seed exclude each other", "");
+    if (!options.importPath.empty()) return usageError("--import belongs to a single run (--seed), not to --seeds", "");
+    if (!options.exportPath.empty()) return usageError("--export belongs to a single run (--seed), not to --seeds", "");
+    if (!options.saveRunPath.empty())
+        return usageError("--save-run belongs to a single run (--seed), not to --seeds", "");
+    return 0;
+}
+
+// Returns 0 on success, -1 after --help, else the exit status of a usage error.
 int parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -71,20 +113,39 @@ int parseOptions(int argc, char** argv, Options& options) {
             options.seed = number;
             options.seedGiven = true;
             ++i;
+        } else if (arg == "--seeds") {
+            if (value == nullptr) return usageError("--seeds needs a list of seeds", "");
+            options.sweep = parseSeedList(value);
+            if (!options.sweep.ok()) return usageError("--seeds: ", options.sweep.error.c_str());
+            options.sweepGiven = true;
+            ++i;
+        } else if (arg == "--jobs") {
+            if (!parseUnsigned(value, number) || number < 1 || number > 4096)
+                return usageError("--jobs needs a whole number from 1 to 4096, not ", value ? value : "nothing");
+            options.jobs = static_cast<unsigned>(number);
+            ++i;
+        } else if (arg == "--print-slices") {
+            if (!parseUnsigned(value, number) || number < 1 || number > maxSweepSeeds)
+                return usageError("--print-slices needs a whole number from 1 to 1000000, not ",
+                                  value ? value : "nothing");
+            options.printSlices = static_cast<std::size_t>(number);
+            ++i;
         } else if (arg == "--generations") {
             if (!parseUnsigned(value, number) || number < 1 || number > 1000000000ull)
                 return usageError("--generations needs a whole number from 1 to 1000000000, not ",
                                   value ? value : "nothing");
-            options.generations = static_cast<long long>(number);
+            options.settings.generations = static_cast<long long>(number);
             ++i;
         } else if (arg == "--momentum") {
-            options.momentum = true;
+            options.settings.momentum = true;
         } else if (arg == "--hold-key") {
-            options.holdKey = true;
-        } else if (arg == "--import" || arg == "--export" || arg == "--resume" || arg == "--save-run") {
+            options.settings.holdKey = true;
+        } else if (arg == "--import" || arg == "--export" || arg == "--log" || arg == "--resume" ||
+                   arg == "--save-run") {
             if (value == nullptr || *value == '\0') return usageError(arg.c_str(), " needs a file name");
             std::string& path = arg == "--import"   ? options.importPath
                                 : arg == "--export" ? options.exportPath
+                                : arg == "--log"    ? options.logPath
                                 : arg == "--resume" ? options.resumePath
                                                     : options.saveRunPath;
             path = value;
@@ -99,14 +160,14 @@ int parseOptions(int argc, char** argv, Options& options) {
             return usageError("unknown argument ", argv[i]);
         }
     }
-    // A resumed run is the saved one: its seed and model, its networks.
-    if (!options.resumePath.empty()) {
-        if (options.seedGiven) return usageError("--resume takes the seed from the run file; ", "drop --seed");
-        if (options.momentum) return usageError("--resume takes the model from the run file; ", "drop --momentum");
-        if (!options.importPath.empty())
-            return usageError("--resume continues the saved networks; ", "--import cannot go with it");
-    }
-    return 0;
+    return checkCombinations(options);
+}
+
+// The CPUs this process may run on: those Slurm or taskset gave it, else all.
+unsigned availableCpus() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace
@@ -117,53 +178,85 @@ int main(int argc, char** argv) {
     if (status == -1) return 0;
     if (status != 0) return status;
 
-    const SteeringMode mode = options.momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
-    World world = makeWorld(options.seed, mode);
-    if (!options.resumePath.empty()) {
-        const RunFileResult resumed = loadRun(options.resumePath, world);
-        if (!resumed.ok()) {
-            std::fprintf(stderr, "zelvane-train: cannot resume %s\n", resumed.error.c_str());
-            return 1;
+    if (options.printSlices > 0) {
+        for (const std::string& slice : sliceSeedList(options.sweep.seeds, options.printSlices))
+            std::printf("%s\n", slice.c_str());
+        return 0;
+    }
+
+    const SteeringMode mode = options.settings.momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
+    // A single run's world, with its import or the run it continues, before
+    // anything else can fail.
+    World single;
+    if (!options.sweepGiven) {
+        single = makeWorld(options.seed, mode);
+        if (!options.resumePath.empty()) {
+            const RunFileResult resumed = loadRun(options.resumePath, single);
+            if (!resumed.ok()) {
+                std::fprintf(stderr, "zelvane-train: cannot resume %s\n", resumed.error.c_str());
+                return 1;
+            }
+        }
+        if (!options.importPath.empty()) {
+            const WeightFileResult imported = importWeights(options.importPath, single.animals);
+            if (!imported.ok()) {
+                std::fprintf(stderr, "zelvane-train: cannot import %s\n", imported.error.c_str());
+                return 1;
+            }
         }
     }
-    if (!options.importPath.empty()) {
-        const WeightFileResult imported = importWeights(options.importPath, world.animals);
-        if (!imported.ok()) {
-            std::fprintf(stderr, "zelvane-train: cannot import %s\n", imported.error.c_str());
+
+    std::FILE* log = nullptr;
+    if (!options.logPath.empty()) {
+        log = std::fopen(options.logPath.c_str(), "w");
+        if (log == nullptr || std::fprintf(log, "%s\n", generationLogHeader) < 0 || std::fflush(log) != 0) {
+            std::fprintf(stderr, "zelvane-train: cannot write the log %s: %s\n", options.logPath.c_str(),
+                         std::strerror(errno));
             return 1;
         }
     }
 
-    FrameInput input;
-    if (options.holdKey) input.hold(Key::W);
-    const FrameCommands commands = frameCommands(input);
-    const bool showProgress = isatty(STDERR_FILENO) != 0;
+    SweepOutput output;
+    output.log = log;
+    output.progress = isatty(STDERR_FILENO) != 0;
+    output.generations = options.settings.generations;
+    catchStopSignals();
 
-    long long ended = 0;
-    while (ended < options.generations) {
-        if (!updateStep(world, commands, nullptr)) continue;
-        ++ended;
-        const GenerationRecord& record = world.stats.history.back();
-        std::printf("%" PRId32 " %.9g %.9g\n", record.generation, static_cast<double>(record.averageFitness),
-                    static_cast<double>(world.stats.bestScore));
-        if (showProgress) std::fprintf(stderr, "\rgeneration %lld of %lld", ended, options.generations);
-    }
-    if (showProgress) std::fputs("\n", stderr);
-    std::fflush(stdout);
-
-    if (!options.exportPath.empty()) {
-        const WeightFileResult exported = exportWeights(options.exportPath, world.stats.allTimeBest);
-        if (!exported.ok()) {
-            std::fprintf(stderr, "zelvane-train: cannot export %s\n", exported.error.c_str());
-            return 1;
+    int result = 0;
+    if (options.sweepGiven) {
+        // Every thread builds the world of each seed it takes, so no two
+        // threads ever share one.
+        const SeedRunner run = [&](uint64_t seed, const GenerationEmitter& emit) {
+            World world = makeWorld(seed, mode);
+            return runSeed(world, seed, options.settings, true, emit, stopSignal);
+        };
+        const unsigned jobs = options.jobs > 0 ? options.jobs : availableCpus();
+        result = runSweep(options.sweep.seeds, jobs, run, output, stopSignal);
+    } else {
+        const SeedRunner run = [&](uint64_t seed, const GenerationEmitter& emit) {
+            return runSeed(single, seed, options.settings, false, emit, stopSignal);
+        };
+        result = runSweep({single.seed}, 1, run, output, stopSignal);
+        if (result == 0 && !options.exportPath.empty()) {
+            const WeightFileResult exported = exportWeights(options.exportPath, single.stats.allTimeBest);
+            if (!exported.ok()) {
+                std::fprintf(stderr, "zelvane-train: cannot export %s\n", exported.error.c_str());
+                result = 1;
+            }
+        }
+        if (result == 0 && !options.saveRunPath.empty()) {
+            const RunFileResult saved = saveRun(options.saveRunPath, single);
+            if (!saved.ok()) {
+                std::fprintf(stderr, "zelvane-train: cannot save the run %s\n", saved.error.c_str());
+                result = 1;
+            }
         }
     }
-    if (!options.saveRunPath.empty()) {
-        const RunFileResult saved = saveRun(options.saveRunPath, world);
-        if (!saved.ok()) {
-            std::fprintf(stderr, "zelvane-train: cannot save the run %s\n", saved.error.c_str());
-            return 1;
-        }
+    if (log != nullptr && std::fclose(log) != 0 && result == 0) {
+        std::fprintf(stderr, "zelvane-train: cannot write the log %s: %s\n", options.logPath.c_str(),
+                     std::strerror(errno));
+        result = 1;
     }
-    return 0;
+    if (result > 128) std::fprintf(stderr, "zelvane-train: stopped by signal %d\n", result - 128);
+    return result;
 }

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# scripts/sweep on this machine and scripts/plot on what it writes, as a user
+# runs them: the sweep's files are the trainer's own output and log, bad
+# options are refused, and the plots are pictures.
+#
+#   sweep_scripts.sh SCRIPTS_DIR TRAINER WORK_DIR
+set -euo pipefail
+scripts=$1
+train=$2
+work=$3
+rm -rf "$work"
+mkdir -p "$work"
+
+fail() { echo "$*" >&2; exit 1; }
+
+# Runs the command, expecting exit status $1 and $2 in its standard error.
+expect() {
+  local expected=$1 message=$2 status=0
+  shift 2
+  "$@" >"$work/out" 2>"$work/err" || status=$?
+  [ $status -eq "$expected" ] || fail "$* exited with $status, expected $expected: $(cat "$work/err")"
+  grep -q -- "$message" "$work/err" || fail "$* did not say '$message': $(cat "$work/err")"
+}
+
+"$scripts/sweep" --train "$train" --out "$work/kinematic" --seeds 1-3 --generations 2 --jobs 2
+"$train" --seeds 1-3 --generations 2 --log "$work/direct.csv" >"$work/direct.txt"
+cmp "$work/direct.txt" "$work/kinematic/output.txt" || fail "the sweep's output differs from the trainer's"
+cmp "$work/direct.csv" "$work/kinematic/log.csv" || fail "the sweep's log differs from the trainer's"
+"$scripts/sweep" --train "$train" --out "$work/momentum" --seeds 1-3 --generations 2 --momentum
+"$train" --seed 2 --generations 2 --log "$work/single.csv" >/dev/null
+
+expect 1 "is not empty" "$scripts/sweep" --train "$train" --out "$work/kinematic" --seeds 1-4
+expect 2 "usage: zelvane-train" "$scripts/sweep" --train "$train" --out "$work/bad" --seeds 5-3
+expect 2 "--log does not belong" "$scripts/sweep" --train "$train" --out "$work/bad" --seeds 1-2 --log x.csv
+expect 2 "--out DIR is missing" "$scripts/sweep" --train "$train" --seeds 1-2
+expect 2 "--tasks belongs to --slurm" "$scripts/sweep" --train "$train" --out "$work/bad" --seeds 1-2 --tasks 2
+expect 2 "--tasks needs" "$scripts/sweep" --slurm --tasks 0 --train "$train" --out "$work/bad" --seeds 1-2
+expect 1 "no Slurm sweep" "$scripts/sweep" --merge "$work/kinematic"
+expect 1 "no trainer" "$scripts/sweep" --train "$work/absent" --out "$work/bad" --seeds 1-2
+
+# A sweep, one seed, and two sweeps in one picture: 1200 x 900 PNG files.
+for case in "kinematic/log.csv" "single.csv" "kinematic/log.csv momentum/log.csv"; do
+  png=$work/plot-$(echo "$case" | tr ' /' '__').png
+  logs=()
+  for log in $case; do logs+=("$work/$log"); done
+  "$scripts/plot" "${logs[@]}" "$png"
+  [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "$png is not a PNG"
+  size=$(od -An -tu1 -j16 -N8 "$png" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }')
+  [ "$size" = "1200x900" ] || fail "$png is $size, expected 1200x900"
+done
+expect 2 "give one or two logs" "$scripts/plot" "$work/out.png"
+expect 2 "must end in .png" "$scripts/plot" "$work/single.csv" "$work/out.jpg"
+head -n 1 "$work/single.csv" >"$work/empty.csv"
+expect 1 "has no rows" "$scripts/plot" "$work/empty.csv" "$work/out.png"
+echo "seed,generation" >"$work/narrow.csv"
+expect 1 "has no column average_fitness" "$scripts/plot" "$work/narrow.csv" "$work/out.png"
+echo "sweep and plot scripts behave"

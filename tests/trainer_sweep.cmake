@@ -1,0 +1,126 @@
+# zelvane-train --seeds, --jobs and --log as a user runs them: the same lines
+# whatever the threads, each seed's lines those of its single run, the log's
+# rows beside the lines, and the usage errors of bad sweeps.
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(train expected_status)
+  execute_process(COMMAND ${TRAIN} ${ARGN} WORKING_DIRECTORY ${WORK}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL expected_status)
+    message(FATAL_ERROR "zelvane-train ${ARGN} exited with ${status}, expected ${expected_status}: ${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+set(header "seed,generation,steps,alive,average_fitness,generation_best,best_score,fitness_min,fitness_p10,fitness_p50,fitness_p90,fitness_max")
+
+# Seeds 1-8 on one thread and on two.
+train(0 --seeds 1-8 --generations 2 --jobs 1 --log one.csv)
+set(one "${out}")
+train(0 --seeds 8,1-7 --generations 2 --jobs 2 --log two.csv)
+if(NOT one STREQUAL out)
+  message(FATAL_ERROR "--jobs 1 printed\n${one}\n--jobs 2 printed\n${out}")
+endif()
+file(READ ${WORK}/one.csv one_log)
+file(READ ${WORK}/two.csv two_log)
+if(NOT one_log STREQUAL two_log)
+  message(FATAL_ERROR "the logs of --jobs 1 and --jobs 2 differ:\n${one_log}\n${two_log}")
+endif()
+
+# Each seed's lines are its single run's lines with the seed in front, and
+# each log row carries the same generation, average and best score.
+string(REGEX REPLACE "\n$" "" lines "${one}")
+string(REPLACE "\n" ";" lines "${lines}")
+string(REGEX REPLACE "\n$" "" rows "${one_log}")
+string(REPLACE "\n" ";" rows "${rows}")
+list(POP_FRONT rows first_row)
+if(NOT first_row STREQUAL header)
+  message(FATAL_ERROR "the log's header is\n${first_row}\nexpected\n${header}")
+endif()
+list(LENGTH lines line_count)
+list(LENGTH rows row_count)
+if(NOT line_count EQUAL 16 OR NOT row_count EQUAL 16)
+  message(FATAL_ERROR "expected 16 lines and rows, got ${line_count} and ${row_count}")
+endif()
+foreach(seed RANGE 1 8)
+  train(0 --seed ${seed} --generations 2)
+  string(REGEX REPLACE "\n$" "" body "${out}")
+  string(REPLACE "\n" "\n${seed} " body "${body}")
+  set(prefixed "${seed} ${body}\n")
+  string(FIND "${one}" "${prefixed}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the sweep does not hold seed ${seed}'s lines:\n${prefixed}")
+  endif()
+endforeach()
+foreach(i RANGE 15)
+  list(GET lines ${i} line)
+  list(GET rows ${i} row)
+  string(REPLACE "," ";" fields "${row}")
+  list(LENGTH fields field_count)
+  list(GET fields 0 seed)
+  list(GET fields 1 generation)
+  list(GET fields 4 average)
+  list(GET fields 6 best)
+  if(NOT field_count EQUAL 12 OR NOT line STREQUAL "${seed} ${generation} ${average} ${best}")
+    message(FATAL_ERROR "row\n${row}\ndoes not match line\n${line}")
+  endif()
+  list(GET fields 3 alive)
+  list(GET fields 2 steps)
+  list(GET fields 7 minimum)
+  list(GET fields 11 maximum)
+  if(steps LESS 1 OR steps GREATER 7200 OR alive LESS 0 OR alive GREATER 50
+     OR (alive GREATER 0 AND NOT steps EQUAL 7200) OR (steps LESS 7200 AND NOT alive EQUAL 0))
+    message(FATAL_ERROR "row ${row}: a generation ends after 7200 steps or when no animal lives")
+  endif()
+  if(minimum GREATER average OR average GREATER maximum)
+    message(FATAL_ERROR "row ${row}: the average lies outside the fitness range")
+  endif()
+endforeach()
+
+# A single run's log: its seed in the first column, and the lines unchanged.
+train(0 --seed 5 --generations 2 --log single.csv)
+set(single "${out}")
+train(0 --seed 5 --generations 2)
+if(NOT single STREQUAL out)
+  message(FATAL_ERROR "--log changed the lines:\n${single}\n${out}")
+endif()
+file(STRINGS ${WORK}/single.csv single_rows)
+list(GET single_rows 2 last_row)
+if(NOT single_rows MATCHES "^seed," OR NOT last_row MATCHES "^5,2,")
+  message(FATAL_ERROR "single.csv:\n${single_rows}")
+endif()
+
+# A log that cannot be written ends the run before anything is simulated.
+foreach(path "no-such-folder/log.csv" ".")
+  train(1 --seeds 1-2 --generations 1 --log ${path})
+  if(NOT err MATCHES "cannot write the log" OR NOT out STREQUAL "")
+    message(FATAL_ERROR "--log ${path}: ${err}${out}")
+  endif()
+endforeach()
+
+# Bad sweeps are usage errors.
+file(WRITE ${WORK}/weights.json "[]")
+foreach(args
+    "--seeds;5-3" "--seeds;a-b" "--seeds" "--seeds;1,2,1" "--seeds;1-1000001" "--seeds;3,,4"
+    "--jobs;0" "--jobs;x" "--jobs;-1" "--seeds;1-2;--seed;3" "--seed;3;--seeds;1-2"
+    "--seeds;1-2;--import;weights.json" "--import;weights.json;--seeds;1-2" "--seeds;1-2;--export;out.json"
+    "--log" "--print-slices;2")
+  train(2 ${args})
+  if(NOT err MATCHES "usage: zelvane-train" OR NOT out STREQUAL "")
+    message(FATAL_ERROR "zelvane-train ${args}: ${err}${out}")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${TRAIN} --seeds "" OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 2 OR NOT err MATCHES "the seed list is empty")
+  message(FATAL_ERROR "an empty seed list: ${status} ${err}")
+endif()
+
+# The slices scripts/sweep hands to its array tasks.
+train(0 --seeds 1-10 --generations 2 --print-slices 4)
+if(NOT out STREQUAL "1-2\n3-5\n6-7\n8-10\n")
+  message(FATAL_ERROR "--print-slices 4 of 1-10 printed\n${out}")
+endif()

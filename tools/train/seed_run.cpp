@@ -1,0 +1,39 @@
+#include "seed_run.h"
+
+#include <string>
+
+GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
+    const GenerationRecord& record = world.stats.history.back();
+    GenerationSummary summary;
+    summary.seed = seed;
+    summary.generation = record.generation;
+    summary.steps = world.lastEnd.steps;
+    summary.alive = world.lastEnd.animalsAlive;
+    summary.averageFitness = record.averageFitness;
+    summary.generationBest = record.generationBest;
+    summary.bestScore = world.stats.bestScore;
+    setFitnessPercentiles(summary, world.lastEnd.fitness);
+    return summary;
+}
+
+bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool withSeed, const GenerationEmitter& emit,
+             const std::atomic<int>& stop) {
+    FrameInput input;
+    if (settings.holdKey) input.hold(Key::W);
+    const FrameCommands commands = frameCommands(input);
+    std::string line;
+    std::string row;
+    long long ended = 0;
+    while (ended < settings.generations) {
+        if (stop.load(std::memory_order_relaxed) != 0) return false;
+        if (!updateStep(world, commands, nullptr)) continue;
+        ++ended;
+        const GenerationSummary summary = summarizeGeneration(seed, world);
+        line.clear();
+        row.clear();
+        appendOutputLine(line, summary, withSeed);
+        appendLogRow(row, summary);
+        if (!emit(line, row)) return false;
+    }
+    return true;
+}

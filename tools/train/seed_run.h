@@ -1,0 +1,24 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "generation_log.h"
+#include "sweep.h"
+#include "world/world.h"
+
+// How the trainer runs each seed.
+struct TrainSettings {
+    long long generations = 10;  // at least 1
+    bool momentum = false;       // the Momentum model instead of Kinematic
+    bool holdKey = false;        // W held the whole run: no Kinematic slow-down
+};
+
+// What the generation that just ended in `world` reports.
+GenerationSummary summarizeGeneration(uint64_t seed, const World& world);
+
+// Runs `world` (built from `seed`) for the settings' generations, as the
+// window program's fast mode with no file action, and hands each ended
+// generation's line (led by the seed when `withSeed`) and log row to `emit`.
+// Looks at `stop` before every update step. Returns false when it ended early.
+bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool withSeed, const GenerationEmitter& emit,
+             const std::atomic<int>& stop);

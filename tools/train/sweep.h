@@ -1,0 +1,37 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Called by a seed's run after each ended generation with that generation's
+// output line and log row, each ending in "\n". Returns false when the run
+// is to end now (the sweep failed).
+using GenerationEmitter = std::function<bool(const std::string& line, const std::string& row)>;
+
+// Runs one seed to its last generation, calling `emit` after each one.
+// Returns false when it ended early: a stop was asked for between two update
+// steps, or `emit` returned false.
+using SeedRunner = std::function<bool(uint64_t seed, const GenerationEmitter& emit)>;
+
+struct SweepOutput {
+    std::FILE* lines = stdout;
+    std::FILE* log = nullptr;  // the CSV log's rows go here; null without a log
+    bool progress = false;     // a progress line on standard error
+    long long generations = 0; // per seed, for the progress line
+};
+
+// Runs the seeds on `jobs` threads, each running one seed at a time, and
+// writes their lines and rows ordered by seed position, then generation: the
+// earliest unfinished seed is written as its generations end, later ones are
+// held until their turn. So the output does not depend on `jobs`. Threads run
+// at most a bounded number of seeds ahead of the one being written, which
+// bounds the memory held.
+//
+// Returns 0 when every seed ran; 128 + the signal when `stop` became non-zero
+// (the lines and rows written by then are whole); 1 when the log could not be
+// written (said on standard error).
+int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const SeedRunner& run, const SweepOutput& output,
+             const std::atomic<int>& stop);
