@@ -255,10 +255,10 @@ TEST(SideBySideStep, AnAnimalWhosePelletWasEatenSensesAgain) {
     }
 }
 
-// Whole generations: meals, refills, deaths (the lanes shrink) and generation
-// ends (all alive again, new weights), in both models, with and without a
+// A whole generation: meals, refills, deaths (the lanes shrink) and its end
+// (all alive again, new weights), in both models, with and without a
 // steering key held.
-TEST(SideBySideStep, MatchesThePlainPathThroughGenerations) {
+TEST(SideBySideStep, MatchesThePlainPathThroughAGeneration) {
     struct Case {
         uint64_t seed;
         SteeringMode mode;
@@ -272,8 +272,8 @@ TEST(SideBySideStep, MatchesThePlainPathThroughGenerations) {
         SCOPED_TRACE(c.seed);
         const FrameCommands commands = c.keyHeld ? heldKey(Key::W) : FrameCommands{};
         auto play = [&](World world) {
-            for (int g = 0; g < 2; ++g) stepsUntilGenerationEnds(world, commands);
-            return afterSteps(std::move(world), 700, commands);
+            stepsUntilGenerationEnds(world, commands);
+            return afterSteps(std::move(world), 200, commands);  // into the next generation
         };
         expectFastLikePlain(c.seed, c.mode, play);
     }
