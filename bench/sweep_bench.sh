@@ -29,22 +29,27 @@ done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# Runs the sweep with $1 threads; prints its wall time in seconds.
+# Runs the sweep with $1 threads; prints its wall time and its CPU time
+# (user and system) in seconds.
 timed_sweep() {
-  local jobs=$1 start end
-  start=$(date +%s%N)
-  "$train" --seeds "$seeds" --generations "$generations" --jobs "$jobs" --log "$tmp/log$jobs.csv" >"$tmp/out$jobs.txt"
-  end=$(date +%s%N)
-  awk -v ns=$((end - start)) 'BEGIN { printf "%.3f\n", ns / 1e9 }'
+  local jobs=$1 TIMEFORMAT='%R %U %S'
+  { time "$train" --seeds "$seeds" --generations "$generations" --jobs "$jobs" --log "$tmp/log$jobs.csv" \
+      >"$tmp/out$jobs.txt"; } 2>&1 | awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 times1=()
 times2=()
+cpu1=()
+cpu2=()
 for ((r = 0; r < repeats; r++)); do
-  times1+=("$(timed_sweep 1)")
-  times2+=("$(timed_sweep 2)")
+  read -r wall cpu <<<"$(timed_sweep 1)"
+  times1+=("$wall")
+  cpu1+=("$cpu")
+  read -r wall cpu <<<"$(timed_sweep 2)"
+  times2+=("$wall")
+  cpu2+=("$cpu")
   cmp -s "$tmp/out1.txt" "$tmp/out2.txt" || { echo "the two sweeps printed different lines" >&2; exit 1; }
   cmp -s "$tmp/log1.csv" "$tmp/log2.csv" || { echo "the two sweeps wrote different logs" >&2; exit 1; }
 done
@@ -53,8 +58,8 @@ t1=$(printf '%s\n' "${times1[@]}" | median)
 t2=$(printf '%s\n' "${times2[@]}" | median)
 
 echo "sweep: seeds $seeds, $generations generations, $steps update steps of 50 animals; $(nproc) CPUs"
-echo "--jobs 1: ${times1[*]} s   median $t1 s"
-echo "--jobs 2: ${times2[*]} s   median $t2 s"
+echo "--jobs 1: wall ${times1[*]} s (median $t1 s); CPU ${cpu1[*]} s"
+echo "--jobs 2: wall ${times2[*]} s (median $t2 s); CPU ${cpu2[*]} s"
 awk -v s="$steps" -v a="$t1" -v b="$t2" 'BEGIN {
   printf "update steps per second: --jobs 1 %.0f, --jobs 2 %.0f; --jobs 2 does %.2f times the work per second\n", s / a, s / b, a / b
 }'
