@@ -28,19 +28,11 @@
 #include "files/weight_file.h"
 #include "base/rng.h"
 #include "network/network.h"
+#include "file_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A file of `size` bytes that takes no room on the disk: all a hole.
 void sparseFile(const std::string& path, std::uintmax_t size) {

@@ -21,6 +21,7 @@
 #include "network/feed_forward.h"
 #include "test_support.h"
 #include "world/scenario.h"
+#include "file_support.h"
 
 namespace fs = std::filesystem;
 
@@ -43,23 +44,6 @@ std::string arrayOf(std::size_t count, const std::string& number) {
         text += number;
     }
     return text + "]";
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::vector<std::string> entriesOf(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Gives each test a fresh empty folder; at("name") is a path in it, and
