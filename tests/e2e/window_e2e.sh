@@ -365,8 +365,18 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
     # speed, so the run has a history and a model of its own.
     xdotool key space
     n=$(wait_list rows "$run/fast.png") || fail "runs: no generation ended in fast mode ($n)"
-    xdotool key space r
-    sleep 0.5
+    # Space and R act in the frame that reads them; H, sent after them, shows
+    # the help in that frame or a later one. Once the help shows, the run is
+    # in the Momentum model at normal speed, however slow the frames are.
+    xdotool key space r h
+    found=""
+    for _ in $(seq 120); do
+        shot "$run/toggled.png"
+        read -r colour _ <<< "$(dominant "$run/toggled.png" $panel | tr '\n' ' ')"
+        under_panel "$colour" && { found=yes; break; }
+        sleep 0.5
+    done
+    [ -n "$found" ] || fail "runs: no frame came after Space, R and H"
     shot "$run/before.png"
     xdotool key ctrl+s
     first=$(wait_runs "$run/runs" 1)
