@@ -7,7 +7,7 @@
 // scans run their AVX2 form at that level.
 //
 // The kernels are written once with GCC vector types and forced inline into
-// one wrapper per width; the wrapper compiled with target("avx2") gets AVX2
+// one wrapper per width; the wrapper compiled with target("avx2,fma") gets AVX2
 // instructions, and so on.
 
 #include <cstdint>
@@ -23,11 +23,11 @@ enum class SimdLevel { Portable, Avx2, Avx512 };  // in rising order
 // here is cached.
 inline SimdLevel supportedSimdLevel() {
 #if defined(__x86_64__) || defined(__i386__)
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return SimdLevel::Portable;
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
                    __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")
                ? SimdLevel::Avx512
-           : __builtin_cpu_supports("avx2") ? SimdLevel::Avx2
-                                            : SimdLevel::Portable;
+               : SimdLevel::Avx2;
 #else
     return SimdLevel::Portable;
 #endif
@@ -45,8 +45,8 @@ inline const char* simdLevelName(SimdLevel level) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-#define ZELVANE_TARGET_AVX2 __attribute__((target("avx2")))
-#define ZELVANE_TARGET_AVX512 __attribute__((target("avx2,avx512f,avx512dq,avx512vl,avx512bw")))
+#define ZELVANE_TARGET_AVX2 __attribute__((target("avx2,fma")))
+#define ZELVANE_TARGET_AVX512 __attribute__((target("avx2,fma,avx512f,avx512dq,avx512vl,avx512bw")))
 #else
 #define ZELVANE_TARGET_AVX2
 #define ZELVANE_TARGET_AVX512

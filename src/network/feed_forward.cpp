@@ -52,34 +52,32 @@ ZELVANE_INLINE void sumLayerOf32(const float* weights, const float* sources, int
     simd::store(sums + 24, acc3);
 }
 
-template <int TanhLanes>
+template <SimdLevel Level>
 ZELVANE_INLINE void evaluate(const float* weights, const float* inputs, float* hidden1, float* hidden2,
                              float* outputs) {
     float sums[hiddenCount];
     sumLayerOf32(weights + firstHiddenWeights, inputs, inputCount, sums);
-    tanh_kernel::tanhArrayAt<TanhLanes>(sums, hidden1, hiddenCount);
+    tanh_kernel::tanhArrayAt<Level>(sums, hidden1, hiddenCount);
     sumLayerOf32(weights + secondHiddenWeights, hidden1, hiddenCount, sums);
-    tanh_kernel::tanhArrayAt<TanhLanes>(sums, hidden2, hiddenCount);
+    tanh_kernel::tanhArrayAt<Level>(sums, hidden2, hiddenCount);
     Float4 acc = {};
     for (int k = 0; k < hiddenCount; ++k) acc = acc + hidden2[k] * simd::load<Float4>(weights + outputWeights + k * 4);
     simd::store(sums, acc);
-    tanh_kernel::tanhArrayAt<TanhLanes == 0 ? 0 : 4>(sums, outputs, outputCount);
+    tanh_kernel::tanhArrayAt<Level>(sums, outputs, outputCount);
 }
 
-// The tanh kernel's lane count is the width of its float comparisons: one
-// register at each level.
 void evaluatePortable(const float* weights, const float* inputs, float* hidden1, float* hidden2, float* outputs) {
-    evaluate<4>(weights, inputs, hidden1, hidden2, outputs);
+    evaluate<SimdLevel::Portable>(weights, inputs, hidden1, hidden2, outputs);
 }
 
 ZELVANE_TARGET_AVX2 void evaluateAvx2(const float* weights, const float* inputs, float* hidden1, float* hidden2,
                                       float* outputs) {
-    evaluate<8>(weights, inputs, hidden1, hidden2, outputs);
+    evaluate<SimdLevel::Avx2>(weights, inputs, hidden1, hidden2, outputs);
 }
 
 ZELVANE_TARGET_AVX512 void evaluateAvx512(const float* weights, const float* inputs, float* hidden1, float* hidden2,
                                           float* outputs) {
-    evaluate<0>(weights, inputs, hidden1, hidden2, outputs);
+    evaluate<SimdLevel::Avx512>(weights, inputs, hidden1, hidden2, outputs);
 }
 
 }  // namespace

@@ -54,10 +54,9 @@ ZELVANE_INLINE void storeRows(const float* packed, int count, float* rows) {
 }
 
 // One vector of V lanes through the whole network. Every pointer is at the
-// first of the V lanes in its block's rows. TanhLanes is the width of the
-// tanh kernel's float comparisons at this level (0: the AVX-512 kernel); G
-// the chains of a hidden layer.
-template <int V, int G, int TanhLanes>
+// first of the V lanes in its block's rows. Level picks the tanh kernel; G
+// is the number of chains of a hidden layer.
+template <int V, int G, SimdLevel Level>
 ZELVANE_INLINE void evaluateLanes(const float* weights, const float* inputs, float* hidden1, float* hidden2,
                                   float* outputs) {
     float sums[hiddenCount * V];
@@ -65,11 +64,11 @@ ZELVANE_INLINE void evaluateLanes(const float* weights, const float* inputs, flo
     float second[hiddenCount * V];
     float last[outputCount * V];
     sumLayer<V, G>(weights, hiddenCount, inputs, blockLanes, inputCount, sums);
-    tanh_kernel::tanhArrayAt<TanhLanes>(sums, first, hiddenCount * V);
+    tanh_kernel::tanhArrayAt<Level>(sums, first, hiddenCount * V);
     sumLayer<V, G>(weights + secondHiddenWeights * blockLanes, hiddenCount, first, V, hiddenCount, sums);
-    tanh_kernel::tanhArrayAt<TanhLanes>(sums, second, hiddenCount * V);
+    tanh_kernel::tanhArrayAt<Level>(sums, second, hiddenCount * V);
     sumLayer<V, outputCount>(weights + outputWeights * blockLanes, outputCount, second, V, hiddenCount, sums);
-    tanh_kernel::tanhArrayAt<TanhLanes>(sums, last, outputCount * V);
+    tanh_kernel::tanhArrayAt<Level>(sums, last, outputCount * V);
     storeRows<V>(first, hiddenCount, hidden1);
     storeRows<V>(second, hiddenCount, hidden2);
     storeRows<V>(last, outputCount, outputs);
@@ -92,18 +91,18 @@ LaneGroup groupAt(NetworkBlock& block, int32_t lane) {
             floats(block.outputs, b * outputCount, j)};
 }
 
-void evaluate4Portable(const LaneGroup& g) { evaluateLanes<4, 8, 4>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs); }
+void evaluate4Portable(const LaneGroup& g) { evaluateLanes<4, 8, SimdLevel::Portable>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs); }
 
 ZELVANE_TARGET_AVX2 void evaluate8Avx2(const LaneGroup& g) {
-    evaluateLanes<8, 8, 8>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+    evaluateLanes<8, 8, SimdLevel::Avx2>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
 }
 
 ZELVANE_TARGET_AVX512 void evaluate8Avx512(const LaneGroup& g) {
-    evaluateLanes<8, 8, 0>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+    evaluateLanes<8, 8, SimdLevel::Avx512>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
 }
 
 ZELVANE_TARGET_AVX512 void evaluate16Avx512(const LaneGroup& g) {
-    evaluateLanes<16, 16, 0>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+    evaluateLanes<16, 16, SimdLevel::Avx512>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
 }
 
 }  // namespace

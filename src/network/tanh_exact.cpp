@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "network/tanh_avx2.h"
 #include "network/tanh_avx512.h"
 #include "network/tanh_kernel.h"
 
@@ -9,13 +10,16 @@ float tanhExactReference(float x) {
     return static_cast<float>(tanhl(static_cast<long double>(x)));
 }
 
+void settleTanhLanes(const float* in, float* out, unsigned lanes) {
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const int lane = __builtin_ctz(lanes);
+        out[lane] = tanhExactReference(in[lane]);
+    }
+}
+
 namespace {
 
 void tanhArrayPortable(const float* in, float* out, std::size_t count) { tanh_kernel::tanhArray<4>(in, out, count); }
-
-ZELVANE_TARGET_AVX2 void tanhArrayAvx2(const float* in, float* out, std::size_t count) {
-    tanh_kernel::tanhArray<8>(in, out, count);
-}
 
 }  // namespace
 

@@ -13,6 +13,10 @@ float tanhExact(float x);
 // return the same bits.
 float tanhExactReference(float x);
 
+// out[lane] = tanhExactReference(in[lane]) for each lane set in `lanes`: the
+// vector kernels' way out for the rare values they cannot settle.
+void settleTanhLanes(const float* in, float* out, unsigned lanes);
+
 // tanhExact of in[0..count) into out[0..count) (distinct arrays), on the
 // vector path of `level` (at most the supported one). The forward pass uses
 // the same kernel inline.

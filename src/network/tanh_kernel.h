@@ -1,8 +1,9 @@
 #pragma once
-// The vector kernel of tanhExact for the portable and AVX2 paths, forced
-// inline so that each caller's wrappers compile it at their own width. Only
-// tanh_exact.cpp, feed_forward.cpp and forward_block.cpp include it; AVX-512
-// has a kernel of its own (tanh_avx512.h).
+// The vector kernel of tanhExact for the portable path (SSE2, no fused
+// multiply-add), forced inline into its callers. Only tanh_exact.cpp,
+// feed_forward.cpp and forward_block.cpp include it; AVX2 and AVX-512 have
+// kernels of their own (tanh_avx2.h, tanh_avx512.h) that follow the same
+// method.
 //
 // Method: for a = |x|, tanh(a) = m / (m + 2) with m = e^(2a) - 1. Write
 // 2a = k ln2 + r with integer k and |r| <= ln2 / 2; then
@@ -28,14 +29,14 @@
 // The sign is put back last, so tanh(-x) = -tanh(x) and -0 stays -0.
 
 #include "base/simd.h"
+#include "network/tanh_avx2.h"
 #include "network/tanh_avx512.h"
 #include "network/tanh_exact.h"
 
 namespace tanh_kernel {
 
-// N = 8 lanes give each step two independent 256-bit halves (or four 128-bit
-// quarters), which keeps the processor busy through the long dependent chain
-// below.
+// N = 4 lanes give each step two independent 128-bit halves, which keeps the
+// processor busy through the long dependent chain below.
 using simd::Lanes;
 
 // N lanes from `in` to `out`; returns a non-zero lane where the result is
@@ -131,14 +132,17 @@ ZELVANE_INLINE void tanhArray(const float* in, float* out, std::size_t count) {
     if (restCount > 0) settleLanes<N>(rest, out + i, restCount);
 }
 
-// The tanh of an array on one path: the kernel above at `N` lanes, or with
-// N = 0 the AVX-512 kernel (a call, since it is built for that target only).
-template <int N>
+// The tanh of an array on the path of `Level`: the kernel above at 4 lanes
+// for the portable path, or a call to the AVX2 or AVX-512 kernel (each built
+// for its own target only).
+template <SimdLevel Level>
 ZELVANE_INLINE void tanhArrayAt(const float* in, float* out, std::size_t count) {
-    if constexpr (N == 0)
+    if constexpr (Level == SimdLevel::Avx512)
         tanhArrayAvx512(in, out, count);
+    else if constexpr (Level == SimdLevel::Avx2)
+        tanhArrayAvx2(in, out, count);
     else
-        tanhArray<N>(in, out, count);
+        tanhArray<4>(in, out, count);
 }
 
 }  // namespace tanh_kernel

@@ -1,0 +1,113 @@
+// GCC 12 takes the deliberately undefined vectors inside its intrinsics for
+// uninitialised reads (its bug 105593).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include "network/tanh_avx2.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "base/simd.h"
+#include "network/tanh_exact.h"
+
+// The method of the portable kernel (tanh_kernel.h): tanh(a) = m / (m + 2)
+// with m = e^(2a) - 1, a = min(|x|, 10), in double precision, with
+//   2a = k ln2 + 2h,  |2h| <= ln2 / 2,  m = 2^k expm1(2h) + (2^k - 1),
+// and expm1(2h) from its Taylor series to h^12 (remainder below 2^-50
+// relative). Written with AVX2 and fused multiply-adds, which allow:
+//   - h = a - k ln2/2 in one fused step: k has at most 5 bits and ln2/2 is
+//     within 2^-55 of its double, so h is off by at most 2^-50 absolutely,
+//     which moves e^(2a) by 2^-48.9 relatively, and m by at most 2.5 times
+//     that for k >= 1 (m >= 2 e^(-ln2/2) - 1 > 0.41); k = 0 gives h = a
+//     exactly;
+//   - 2^k from the bits: k sits in the low bits of the shifted sum;
+//   - the settling test on the bits of t, as the AVX-512 kernel does it
+//     (tanh_avx512.cpp), with x itself the answer below 2^-12.
+// The series, the roundings and h stay well below 2^-44 in t, inside the
+// tolerance of 2^-40 that the test allows for.
+
+namespace {
+
+#define ZELVANE_AVX2_INLINE ZELVANE_TARGET_AVX2 inline __attribute__((always_inline))
+
+// t for the 4 lanes of `a` (0 <= a <= 10), and in `unsettled` a non-zero lane
+// where the float is not settled by t.
+ZELVANE_AVX2_INLINE __m128 tanh4(__m256d a, __m256i& unsettled) {
+    // k = round(2a / ln2), in the low bits of the shifted sum.
+    const __m256d shifter = _mm256_set1_pd(0x1.8p52);
+    const __m256d shifted = _mm256_fmadd_pd(a, _mm256_set1_pd(0x1.71547652b82fep+1), shifter);
+    const __m256d k = _mm256_sub_pd(shifted, shifter);
+    const __m256d h = _mm256_fnmadd_pd(k, _mm256_set1_pd(0x1.62e42fefa39efp-2), a);
+    // 2^k: k into the exponent field of 1.
+    const __m256d scale = _mm256_castsi256_pd(
+        _mm256_add_epi64(_mm256_slli_epi64(_mm256_castpd_si256(shifted), 52), _mm256_set1_epi64x(0x3ff0000000000000)));
+
+    // expm1(2h) = h (c0 + c1 h + ... + c11 h^11), c_i = 2^(i+1) / (i+1)!, by
+    // Estrin's scheme: the terms of Horner's in a much shorter chain of
+    // dependent operations, which keeps more lanes in flight.
+    const __m256d h2 = _mm256_mul_pd(h, h);
+    const __m256d h4 = _mm256_mul_pd(h2, h2);
+    const __m256d h8 = _mm256_mul_pd(h4, h4);
+    const __m256d p01 = _mm256_fmadd_pd(h, _mm256_set1_pd(2.0), _mm256_set1_pd(2.0));
+    const __m256d p23 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.5555555555555p-1), _mm256_set1_pd(0x1.5555555555555p+0));
+    const __m256d p45 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.6c16c16c16c17p-4), _mm256_set1_pd(0x1.1111111111111p-2));
+    const __m256d p67 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.a01a01a01a01ap-8), _mm256_set1_pd(0x1.a01a01a01a01ap-6));
+    const __m256d p89 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.27e4fb7789f5cp-12), _mm256_set1_pd(0x1.71de3a556c734p-10));
+    const __m256d p1011 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.1eed8eff8d898p-17), _mm256_set1_pd(0x1.ae64567f544e4p-15));
+    const __m256d p03 = _mm256_fmadd_pd(p23, h2, p01);
+    const __m256d p47 = _mm256_fmadd_pd(p67, h2, p45);
+    const __m256d p811 = _mm256_fmadd_pd(p1011, h2, p89);
+    const __m256d q = _mm256_fmadd_pd(p811, h8, _mm256_fmadd_pd(p47, h4, p03));
+    const __m256d expm1 = _mm256_mul_pd(q, h);
+    const __m256d m = _mm256_fmadd_pd(scale, expm1, _mm256_sub_pd(scale, _mm256_set1_pd(1.0)));
+    const __m256d t = _mm256_div_pd(m, _mm256_add_pd(m, _mm256_set1_pd(2.0)));
+
+    // Unsettled when the 29 bits a float drops lie within 2^14 of their
+    // midpoint 2^28: (dropped bits - (2^28 - 2^14)) mod 2^29 below 2^15.
+    const __m256i offset = _mm256_add_epi64(_mm256_castpd_si256(t), _mm256_set1_epi64x((1ll << 14) - (1ll << 28)));
+    const __m256i high = _mm256_and_si256(offset, _mm256_set1_epi64x((1ll << 29) - (1ll << 15)));
+    unsettled = _mm256_cmpeq_epi64(high, _mm256_setzero_si256());
+    return _mm256_cvtpd_ps(t);
+}
+
+// 8 lanes from `in` to `out`; returns the unsettled ones as bits.
+ZELVANE_AVX2_INLINE unsigned tanh8(const float* in, float* out) {
+    const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i absBits = _mm256_and_si256(bits, _mm256_set1_epi32(0x7fffffff));
+    const __m256i signBit = _mm256_xor_si256(bits, absBits);
+    const __m256i isNaN = _mm256_cmpgt_epi32(absBits, _mm256_set1_epi32(0x7f800000));
+    const __m256i isTiny = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x39800000), absBits);  // below 2^-12
+    // a = min(|x|, 10), on the bits (which order like the values); sends
+    // infinity, and NaN (marked above), to 10.
+    const __m256 clamped = _mm256_castsi256_ps(_mm256_min_epi32(absBits, _mm256_set1_epi32(0x41200000)));
+
+    __m256i lowUnsettled, highUnsettled;
+    const __m128 lowHalf = tanh4(_mm256_cvtps_pd(_mm256_castps256_ps128(clamped)), lowUnsettled);
+    const __m128 highHalf = tanh4(_mm256_cvtps_pd(_mm256_extractf128_ps(clamped, 1)), highUnsettled);
+    const __m256 magnitude = _mm256_set_m128(highHalf, lowHalf);
+    // The sign goes back last, so tanh(-x) = -tanh(x) and -0 stays -0.
+    const __m256i result = _mm256_or_si256(_mm256_castps_si256(magnitude), signBit);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(result, bits, isTiny));
+    const unsigned unsettled = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(lowUnsettled))) |
+                               static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(highUnsettled))) << 4;
+    return (unsettled & ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(isTiny)))) |
+           static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(isNaN)));
+}
+
+}  // namespace
+
+ZELVANE_TARGET_AVX2 void tanhArrayAvx2(const float* in, float* out, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const unsigned unsettled = tanh8(in + i, out + i);
+        if (__builtin_expect(unsettled != 0, 0)) settleTanhLanes(in + i, out + i, unsettled);
+    }
+    const std::size_t restCount = count - i;
+    if (restCount == 0) return;
+    float rest[8] = {};
+    float restOut[8];
+    std::memcpy(rest, in + i, restCount * sizeof(float));
+    const unsigned unsettled = tanh8(rest, restOut) & ((1u << restCount) - 1);
+    if (unsettled != 0) settleTanhLanes(rest, restOut, unsettled);
+    std::memcpy(out + i, restOut, restCount * sizeof(float));
+}
