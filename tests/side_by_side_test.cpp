@@ -41,8 +41,8 @@ std::vector<Network> mixedNetworks(std::size_t count) {
     return networks;
 }
 
-float hiddenValue(const std::vector<LaneRow>& rows, int32_t lane, int32_t neuron) {
-    return rows[static_cast<std::size_t>(lane / blockLanes * hiddenCount + neuron)].lane[lane % blockLanes];
+float hiddenValue(const NetworkBlock& block, const std::vector<LaneRow>& rows, int32_t lane, int32_t neuron) {
+    return rows.data()->lane[laneSlot(block, hiddenCount, lane, neuron)];
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ TEST(ForwardBlock, EveryEvaluatedLaneIsTheReferenceBitForBit) {
         for (int32_t lanes : {1, 3, 4, 6, 7, 8, 11, 12, 13, 16, 17, 23, 29, 32, 40}) {
             SCOPED_TRACE(lanes);
             NetworkBlock block;
-            reserveLanes(block, lanes);
+            reserveLanes(block, lanes, level);
             for (int32_t l = 0; l < lanes; ++l) {
                 loadLaneWeights(block, l, networks[l]);
                 setLaneInputs(block, l, networks[l]);
@@ -71,9 +71,9 @@ TEST(ForwardBlock, EveryEvaluatedLaneIsTheReferenceBitForBit) {
                 Network result = networks[l];
                 readLaneResults(block, l, result);
                 for (int32_t k = 0; k < hiddenCount; ++k) {
-                    ASSERT_TRUE(sameBits(hiddenValue(block.hidden1, l, k), reference.layers[1].neurons[k].value))
+                    ASSERT_TRUE(sameBits(hiddenValue(block, block.hidden1, l, k), reference.layers[1].neurons[k].value))
                         << "lane " << l << " layer 1 neuron " << k;
-                    ASSERT_TRUE(sameBits(hiddenValue(block.hidden2, l, k), reference.layers[2].neurons[k].value))
+                    ASSERT_TRUE(sameBits(hiddenValue(block, block.hidden2, l, k), reference.layers[2].neurons[k].value))
                         << "lane " << l << " layer 2 neuron " << k;
                 }
                 for (int32_t j = 0; j < outputCount; ++j) {
@@ -116,7 +116,7 @@ TEST(AnimalLanes, FollowDeathsWritesCopiesMovesAndNewGenerations) {
     std::vector<Animal> animals;
     createPopulation(animals, rng);
     AnimalLanes lanes;
-    syncLanes(lanes, animals);
+    syncLanes(lanes, animals, supportedSimdLevel());
     expectLanesInStep(lanes, animals);
 
     struct Change {
@@ -148,7 +148,7 @@ TEST(AnimalLanes, FollowDeathsWritesCopiesMovesAndNewGenerations) {
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         change.apply(animals, rng);
-        syncLanes(lanes, animals);
+        syncLanes(lanes, animals, supportedSimdLevel());
         expectLanesInStep(lanes, animals);
     }
 
@@ -157,7 +157,7 @@ TEST(AnimalLanes, FollowDeathsWritesCopiesMovesAndNewGenerations) {
     animals.clear();
     createPopulation(animals, rng);
     forgetLanes(lanes);
-    syncLanes(lanes, animals);
+    syncLanes(lanes, animals, supportedSimdLevel());
     expectLanesInStep(lanes, animals);
 }
 

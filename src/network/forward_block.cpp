@@ -1,33 +1,28 @@
 #include "network/forward_block.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 
 #include "network/tanh_kernel.h"
 
 namespace {
 
-// Rows of one block in each array.
-constexpr std::size_t weightRows = connectionCount;
 // Offsets of each layer's first connection in connection order.
 constexpr int32_t secondHiddenWeights = inputCount * hiddenCount;                   // 96
 constexpr int32_t outputWeights = secondHiddenWeights + hiddenCount * hiddenCount;  // 1120
 
-std::size_t blockOf(int32_t lane) { return static_cast<std::size_t>(lane / blockLanes); }
-int32_t laneInBlock(int32_t lane) { return lane % blockLanes; }
-
-float* floats(std::vector<LaneRow>& rows, std::size_t firstRow, int32_t lane) {
-    return rows[firstRow].lane + lane;
-}
+float* rowsOf(std::vector<LaneRow>& rows) { return rows.data()->lane; }
+const float* rowsOf(const std::vector<LaneRow>& rows) { return rows.data()->lane; }
 
 // The sums of one layer for V lanes. `weights` points at the layer's first
 // connection row (at the first of the V lanes): the weight from source k to
-// target l is at (k * targetCount + l) * blockLanes. Source k of the V lanes
-// is at sources + k * sourceStride; the sums go to sums[l * V ...].
+// target l is at (k * targetCount + l) * W, W the block width. Source k of the
+// V lanes is at sources + k * sourceStride; the sums go to sums[l * V ...].
 //
 // G targets at a time, each in its own register: G independent chains of
 // additions. Each chain adds its sources in ascending order.
-template <int V, int G>
+template <int V, int W, int G>
 ZELVANE_INLINE void sumLayer(const float* weights, int targetCount, const float* sources, int sourceStride,
                              int sourceCount, float* sums) {
     typedef typename simd::Lanes<V>::Float Float;
@@ -37,41 +32,41 @@ ZELVANE_INLINE void sumLayer(const float* weights, int targetCount, const float*
         for (int g = 0; g < G; ++g) acc[g] = Float{};
         for (int k = 0; k < sourceCount; ++k) {
             const Float value = simd::load<Float>(sources + k * sourceStride);
-            const float* row = weights + (k * targetCount + first) * blockLanes;
+            const float* row = weights + (k * targetCount + first) * W;
 #pragma GCC unroll 16
-            for (int g = 0; g < G; ++g) acc[g] = acc[g] + value * simd::load<Float>(row + g * blockLanes);
+            for (int g = 0; g < G; ++g) acc[g] = acc[g] + value * simd::load<Float>(row + g * W);
         }
 #pragma GCC unroll 16
         for (int g = 0; g < G; ++g) simd::store(sums + (first + g) * V, acc[g]);
     }
 }
 
-// Copies `count` rows of V lanes from a packed array into block rows.
-template <int V>
+// Copies `count` rows of V lanes from a packed array into block rows W wide.
+template <int V, int W>
 ZELVANE_INLINE void storeRows(const float* packed, int count, float* rows) {
     typedef typename simd::Lanes<V>::Float Float;
-    for (int r = 0; r < count; ++r) simd::store(rows + r * blockLanes, simd::load<Float>(packed + r * V));
+    for (int r = 0; r < count; ++r) simd::store(rows + r * W, simd::load<Float>(packed + r * V));
 }
 
-// One vector of V lanes through the whole network. Every pointer is at the
-// first of the V lanes in its block's rows. Level picks the tanh kernel; G
-// is the number of chains of a hidden layer.
-template <int V, int G, SimdLevel Level>
+// One vector of V lanes through the whole network, in blocks W wide. Every
+// pointer is at the first of the V lanes in its block's rows. Level picks the
+// tanh kernel; G is the number of chains of a hidden layer.
+template <int V, int W, int G, SimdLevel Level>
 ZELVANE_INLINE void evaluateLanes(const float* weights, const float* inputs, float* hidden1, float* hidden2,
                                   float* outputs) {
     float sums[hiddenCount * V];
     float first[hiddenCount * V];
     float second[hiddenCount * V];
     float last[outputCount * V];
-    sumLayer<V, G>(weights, hiddenCount, inputs, blockLanes, inputCount, sums);
+    sumLayer<V, W, G>(weights, hiddenCount, inputs, W, inputCount, sums);
     tanh_kernel::tanhArrayAt<Level>(sums, first, hiddenCount * V);
-    sumLayer<V, G>(weights + secondHiddenWeights * blockLanes, hiddenCount, first, V, hiddenCount, sums);
+    sumLayer<V, W, G>(weights + secondHiddenWeights * W, hiddenCount, first, V, hiddenCount, sums);
     tanh_kernel::tanhArrayAt<Level>(sums, second, hiddenCount * V);
-    sumLayer<V, outputCount>(weights + outputWeights * blockLanes, outputCount, second, V, hiddenCount, sums);
+    sumLayer<V, W, outputCount>(weights + outputWeights * W, outputCount, second, V, hiddenCount, sums);
     tanh_kernel::tanhArrayAt<Level>(sums, last, outputCount * V);
-    storeRows<V>(first, hiddenCount, hidden1);
-    storeRows<V>(second, hiddenCount, hidden2);
-    storeRows<V>(last, outputCount, outputs);
+    storeRows<V, W>(first, hiddenCount, hidden1);
+    storeRows<V, W>(second, hiddenCount, hidden2);
+    storeRows<V, W>(last, outputCount, outputs);
 }
 
 // The lanes of one block from `lane` (a multiple of V), at each level.
@@ -84,35 +79,46 @@ struct LaneGroup {
 };
 
 LaneGroup groupAt(NetworkBlock& block, int32_t lane) {
-    const std::size_t b = blockOf(lane);
-    const int32_t j = laneInBlock(lane);
-    return {floats(block.weights, b * weightRows, j), floats(block.inputs, b * inputCount, j),
-            floats(block.hidden1, b * hiddenCount, j), floats(block.hidden2, b * hiddenCount, j),
-            floats(block.outputs, b * outputCount, j)};
+    return {rowsOf(block.weights) + laneSlot(block, connectionCount, lane, 0),
+            rowsOf(block.inputs) + laneSlot(block, inputCount, lane, 0),
+            rowsOf(block.hidden1) + laneSlot(block, hiddenCount, lane, 0),
+            rowsOf(block.hidden2) + laneSlot(block, hiddenCount, lane, 0),
+            rowsOf(block.outputs) + laneSlot(block, outputCount, lane, 0)};
 }
 
-void evaluate4Portable(const LaneGroup& g) { evaluateLanes<4, 8, SimdLevel::Portable>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs); }
+void evaluate4Portable(const LaneGroup& g) {
+    evaluateLanes<4, 4, 8, SimdLevel::Portable>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+}
 
 ZELVANE_TARGET_AVX2 void evaluate8Avx2(const LaneGroup& g) {
-    evaluateLanes<8, 8, SimdLevel::Avx2>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+    evaluateLanes<8, 8, 8, SimdLevel::Avx2>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
 }
 
+// Half a block of 16, for a last vector that is not full enough for 16.
 ZELVANE_TARGET_AVX512 void evaluate8Avx512(const LaneGroup& g) {
-    evaluateLanes<8, 8, SimdLevel::Avx512>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+    evaluateLanes<8, 16, 8, SimdLevel::Avx512>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
 }
 
 ZELVANE_TARGET_AVX512 void evaluate16Avx512(const LaneGroup& g) {
-    evaluateLanes<16, 16, SimdLevel::Avx512>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+    evaluateLanes<16, 16, 16, SimdLevel::Avx512>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
 }
 
 }  // namespace
 
-void reserveLanes(NetworkBlock& block, int32_t lanes) {
+int32_t laneWidth(SimdLevel level) {
+    return level == SimdLevel::Avx512 ? 16 : level == SimdLevel::Avx2 ? 8 : 4;
+}
+
+void reserveLanes(NetworkBlock& block, int32_t lanes, SimdLevel level) {
+    const int32_t width = laneWidth(level);
+    if (width != block.width) block = NetworkBlock{0, width, {}, {}, {}, {}, {}};
     if (lanes <= block.capacity) return;
     const int32_t blocks = (lanes + blockLanes - 1) / blockLanes;
     block.capacity = blocks * blockLanes;
+    // Each array holds `rows` rows of every lane: capacity * rows floats, a
+    // whole number of LaneRows since the capacity is a multiple of blockLanes.
     const std::size_t count = static_cast<std::size_t>(blocks);
-    block.weights.resize(count * weightRows, LaneRow{});
+    block.weights.resize(count * connectionCount, LaneRow{});
     block.inputs.resize(count * inputCount, LaneRow{});
     block.hidden1.resize(count * hiddenCount, LaneRow{});
     block.hidden2.resize(count * hiddenCount, LaneRow{});
@@ -122,28 +128,27 @@ void reserveLanes(NetworkBlock& block, int32_t lanes) {
 void loadLaneWeights(NetworkBlock& block, int32_t lane, const Network& network) {
     assert(lane >= 0 && lane < block.capacity);
     assert(network.packedWeights.size() == static_cast<std::size_t>(connectionCount));
-    LaneRow* rows = &block.weights[blockOf(lane) * weightRows];
-    const int32_t j = laneInBlock(lane);
+    float* const slot = rowsOf(block.weights) + laneSlot(block, connectionCount, lane, 0);
+    const std::size_t width = static_cast<std::size_t>(block.width);
     const float* weights = network.packedWeights.data();
-    for (int32_t p = 0; p < connectionCount; ++p) rows[p].lane[j] = weights[p];
+    for (int32_t p = 0; p < connectionCount; ++p) slot[p * width] = weights[p];
 }
 
 bool laneWeightsMatch(const NetworkBlock& block, int32_t lane, const Network& network) {
     if (lane < 0 || lane >= block.capacity || network.packedWeights.size() != static_cast<std::size_t>(connectionCount))
         return false;
-    const LaneRow* rows = &block.weights[blockOf(lane) * weightRows];
-    const int32_t j = laneInBlock(lane);
+    const float* const slot = rowsOf(block.weights) + laneSlot(block, connectionCount, lane, 0);
+    const std::size_t width = static_cast<std::size_t>(block.width);
     for (int32_t p = 0; p < connectionCount; ++p)
-        if (std::memcmp(&rows[p].lane[j], &network.packedWeights[p], sizeof(float)) != 0) return false;
+        if (std::memcmp(&slot[p * width], &network.packedWeights[p], sizeof(float)) != 0) return false;
     return true;
 }
 
 void setLaneInputs(NetworkBlock& block, int32_t lane, const Network& network) {
     assert(lane >= 0 && lane < block.capacity);
     const std::vector<Neuron>& inputs = network.layers[0].neurons;
-    LaneRow* rows = &block.inputs[blockOf(lane) * inputCount];
-    const int32_t j = laneInBlock(lane);
-    for (int32_t k = 0; k < inputCount; ++k) rows[k].lane[j] = inputs[k].value;
+    float* const slot = rowsOf(block.inputs) + laneSlot(block, inputCount, lane, 0);
+    for (int32_t k = 0; k < inputCount; ++k) slot[k * block.width] = inputs[k].value;
 }
 
 namespace {
@@ -159,7 +164,7 @@ int32_t coveredByVectors(int32_t lanes, int32_t width) {
 
 int32_t feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level) {
     assert(lanes >= 0 && lanes <= block.capacity);
-    assert(level <= supportedSimdLevel());
+    assert(level <= supportedSimdLevel() && laneWidth(level) == block.width);
     int32_t lane = 0;
     switch (level) {
         case SimdLevel::Avx512: {
@@ -182,11 +187,10 @@ int32_t feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level) {
 void readLaneResults(const NetworkBlock& block, int32_t lane, Network& network) {
     assert(lane >= 0 && lane < block.capacity);
     assert(network.layers.size() == 4 && network.outputs.size() == static_cast<std::size_t>(outputCount));
-    const LaneRow* rows = &block.outputs[blockOf(lane) * outputCount];
-    const int32_t j = laneInBlock(lane);
+    const float* const slot = rowsOf(block.outputs) + laneSlot(block, outputCount, lane, 0);
     std::vector<Neuron>& last = network.layers[3].neurons;
     for (int32_t l = 0; l < outputCount; ++l) {
-        const float value = rows[l].lane[j];
+        const float value = slot[l * block.width];
         last[l].value = value;
         network.outputs[l] = value;
     }

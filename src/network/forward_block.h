@@ -11,15 +11,20 @@
 // additions, so the pass runs at the rate of the arithmetic instead of
 // waiting on one chain.
 //
-// Lanes come in blocks of 16. Within a block the values are laid out
-// lane-minor: row r holds that value for the block's 16 lanes. The weights are
+// Lanes come in blocks as wide as the vectors of the level the block is laid
+// out for (16 floats with AVX-512, 8 with AVX2, 4 with SSE2), so that every
+// load of the pass reads whole rows. Within a block the values are laid out
+// lane-minor: row r holds that value for the block's lanes. The weights are
 // connection-major: the weights of connection p (in the network's connection
-// order) for the 16 networks of block b are row b * connectionCount + p.
+// order) for the networks of block b are row b * connectionCount + p.
 // Each lane's sums add their sources in ascending order, one product and one
 // sum at a time, with no fused multiply-add, exactly as feedForwardReference
 // walks the incoming references: every value is the same bits.
 
-constexpr int32_t blockLanes = 16;
+constexpr int32_t blockLanes = 16;  // the widest block; capacities are multiples of it
+
+// The block width of `level`.
+int32_t laneWidth(SimdLevel level);
 
 struct alignas(64) LaneRow {
     float lane[blockLanes];
@@ -27,6 +32,8 @@ struct alignas(64) LaneRow {
 
 struct NetworkBlock {
     int32_t capacity = 0;          // lanes; a multiple of blockLanes
+    int32_t width = blockLanes;    // lanes per block: laneWidth of the level it is laid out for
+    // Whole LaneRows of storage, read as rows of `width` floats.
     std::vector<LaneRow> weights;  // connectionCount rows per block; written only by loadLaneWeights
     std::vector<LaneRow> inputs;   // inputCount rows per block; written by setLaneInputs
     // The results of the latest pass: each lane's layer 1, 2 and 3 values.
@@ -35,9 +42,16 @@ struct NetworkBlock {
     std::vector<LaneRow> outputs;  // outputCount rows per block
 };
 
-// Makes room for at least `lanes` lanes, keeping what the lanes below the old
-// capacity hold; new lanes hold zeros.
-void reserveLanes(NetworkBlock& block, int32_t lanes);
+// The place of row `row` of `lane` in one of the block's arrays, which holds
+// `rows` rows per block, counted in floats.
+inline std::size_t laneSlot(const NetworkBlock& block, int32_t rows, int32_t lane, int32_t row) {
+    return (static_cast<std::size_t>(lane / block.width) * rows + row) * block.width + lane % block.width;
+}
+
+// Makes room for at least `lanes` lanes laid out for `level`, keeping what the
+// lanes below the old capacity hold; new lanes hold zeros. A block laid out
+// for another level's width is emptied first: every lane must be loaded again.
+void reserveLanes(NetworkBlock& block, int32_t lanes, SimdLevel level);
 
 // Lays the weights of `network` (a built 3-32-32-4 network) into `lane`.
 void loadLaneWeights(NetworkBlock& block, int32_t lane, const Network& network);
@@ -49,7 +63,8 @@ bool laneWeightsMatch(const NetworkBlock& block, int32_t lane, const Network& ne
 void setLaneInputs(NetworkBlock& block, int32_t lane, const Network& network);
 
 // Evaluates lanes 0 to evaluated - 1 from their inputs, on the vector path of
-// `level` (at most the supported one), and returns `evaluated`. A vector
+// `level` (at most the supported one, and the level the block is laid out
+// for), and returns `evaluated`. A vector
 // costs the same however few of its lanes are in use, and a few networks
 // cost less one at a time (feedForward) than a mostly empty vector: the pass
 // takes whole vectors, and a last one only when it is at least three quarters

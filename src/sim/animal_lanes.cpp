@@ -7,14 +7,14 @@ void forgetLanes(AnimalLanes& lanes) {
     lanes.laneOfAnimal.assign(lanes.laneOfAnimal.size(), -1);
 }
 
-void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals) {
+void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals, SimdLevel level) {
     const int32_t animalCount = static_cast<int32_t>(animals.size());
-    if (lanes.laneOfAnimal.size() != animals.size()) {
+    if (lanes.laneOfAnimal.size() != animals.size() || lanes.networks.width != laneWidth(level)) {
         lanes.laneOfAnimal.assign(animals.size(), -1);
         lanes.count = 0;
     }
     // Sizes settle in the first step; later steps allocate nothing.
-    reserveLanes(lanes.networks, animalCount);
+    reserveLanes(lanes.networks, animalCount, level);
     lanes.animalOfLane.resize(static_cast<std::size_t>(animalCount));
     lanes.stamps.resize(static_cast<std::size_t>(animalCount));
     const std::size_t capacity = static_cast<std::size_t>(lanes.networks.capacity);

@@ -62,8 +62,8 @@ void forgetLanes(AnimalLanes& lanes);
 // Brings the lanes in step with `animals`: the dead leave their lanes (the
 // last lane's animal takes the freed one), every living animal without a lane
 // gets one, and every lane whose stamp differs from its animal's network gets
-// that network's weights.
-void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals);
+// that network's weights. The lanes are laid out for the vectors of `level`.
+void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals, SimdLevel level);
 
 // The stamp of the weights `network` holds now.
 inline LaneStamp stampOf(const Network& network) {

@@ -113,7 +113,7 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
     PelletColumns& columns = world.pelletColumns;
     loadPelletColumns(columns, world.food);
     AnimalLanes& lanes = world.lanes;
-    syncLanes(lanes, world.animals);
+    syncLanes(lanes, world.animals, world.simd);
     world.sensed.resize(world.animals.size());
 
     senseLanes(lanes, world.animals, world.food, columns, world.simd, world.sensed);
