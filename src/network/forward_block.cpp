@@ -94,19 +94,14 @@ ZELVANE_TARGET_AVX2 void evaluate8Avx2(const LaneGroup& g) {
     evaluateLanes<8, 8, 8, SimdLevel::Avx2>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
 }
 
-// Half a block of 16, for a last vector that is not full enough for 16.
 ZELVANE_TARGET_AVX512 void evaluate8Avx512(const LaneGroup& g) {
-    evaluateLanes<8, 16, 8, SimdLevel::Avx512>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
-}
-
-ZELVANE_TARGET_AVX512 void evaluate16Avx512(const LaneGroup& g) {
-    evaluateLanes<16, 16, 16, SimdLevel::Avx512>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+    evaluateLanes<8, 8, 16, SimdLevel::Avx512>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
 }
 
 }  // namespace
 
 int32_t laneWidth(SimdLevel level) {
-    return level == SimdLevel::Avx512 ? 16 : level == SimdLevel::Avx2 ? 8 : 4;
+    return level == SimdLevel::Portable ? 4 : 8;
 }
 
 void reserveLanes(NetworkBlock& block, int32_t lanes, SimdLevel level) {
@@ -168,9 +163,7 @@ int32_t feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level) {
     int32_t lane = 0;
     switch (level) {
         case SimdLevel::Avx512: {
-            for (const int32_t end = coveredByVectors(lanes, 16); lane < end; lane += 16)
-                evaluate16Avx512(groupAt(block, lane));
-            for (const int32_t end = lane + coveredByVectors(lanes - lane, 8); lane < end; lane += 8)
+            for (const int32_t end = coveredByVectors(lanes, 8); lane < end; lane += 8)
                 evaluate8Avx512(groupAt(block, lane));
             break;
         }

@@ -6,14 +6,17 @@
 #include "network/network.h"
 
 // Many networks of the 3-32-32-4 shape evaluated side by side, one network
-// per vector lane: every vector operation of the pass works for up to 16
+// per vector lane: every vector operation of the pass works for up to 8
 // networks at once, and the 32 sums of a layer are 32 independent chains of
 // additions, so the pass runs at the rate of the arithmetic instead of
 // waiting on one chain.
 //
-// Lanes come in blocks as wide as the vectors of the level the block is laid
-// out for (16 floats with AVX-512, 8 with AVX2, 4 with SSE2), so that every
-// load of the pass reads whole rows. Within a block the values are laid out
+// Lanes come in blocks as wide as the vectors of the pass (8 floats with
+// AVX-512 and AVX2, 4 with SSE2), so that every load of the pass reads whole
+// rows. The pass streams 5 kB of weights per network from the second-level
+// cache, which bounds it more than the arithmetic does: 16-float rows would
+// not make a full vector faster, and would make a last vector with few lanes
+// in use stream as much as a full one. Within a block the values are laid out
 // lane-minor: row r holds that value for the block's lanes. The weights are
 // connection-major: the weights of connection p (in the network's connection
 // order) for the networks of block b are row b * connectionCount + p.
@@ -21,7 +24,7 @@
 // sum at a time, with no fused multiply-add, exactly as feedForwardReference
 // walks the incoming references: every value is the same bits.
 
-constexpr int32_t blockLanes = 16;  // the widest block; capacities are multiples of it
+constexpr int32_t blockLanes = 16;  // capacities are multiples of it, in LaneRows of this many floats
 
 // The block width of `level`.
 int32_t laneWidth(SimdLevel level);
@@ -32,7 +35,7 @@ struct alignas(64) LaneRow {
 
 struct NetworkBlock {
     int32_t capacity = 0;          // lanes; a multiple of blockLanes
-    int32_t width = blockLanes;    // lanes per block: laneWidth of the level it is laid out for
+    int32_t width = 0;             // lanes per block: laneWidth of the level it is laid out for
     // Whole LaneRows of storage, read as rows of `width` floats.
     std::vector<LaneRow> weights;  // connectionCount rows per block; written only by loadLaneWeights
     std::vector<LaneRow> inputs;   // inputCount rows per block; written by setLaneInputs
