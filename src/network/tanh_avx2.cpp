@@ -13,8 +13,8 @@
 // The method of the portable kernel (tanh_kernel.h): tanh(a) = m / (m + 2)
 // with m = e^(2a) - 1, a = min(|x|, 10), in double precision, with
 //   2a = k ln2 + 2h,  |2h| <= ln2 / 2,  m = 2^k expm1(2h) + (2^k - 1),
-// and expm1(2h) from its Taylor series to h^12 (remainder below 2^-50
-// relative). Written with AVX2 and fused multiply-adds, which allow:
+// and expm1(2h) from a polynomial of degree 10 (within 2^-49 relative).
+// Written with AVX2 and fused multiply-adds, which allow:
 //   - h = a - k ln2/2 in one fused step: k has at most 5 bits and ln2/2 is
 //     within 2^-55 of its double, so h is off by at most 2^-50 absolutely,
 //     which moves e^(2a) by 2^-48.9 relatively, and m by at most 2.5 times
@@ -42,22 +42,23 @@ ZELVANE_AVX2_INLINE __m128 tanh4(__m256d a, __m256i& unsettled) {
     const __m256d scale = _mm256_castsi256_pd(
         _mm256_add_epi64(_mm256_slli_epi64(_mm256_castpd_si256(shifted), 52), _mm256_set1_epi64x(0x3ff0000000000000)));
 
-    // expm1(2h) = h (c0 + c1 h + ... + c11 h^11), c_i = 2^(i+1) / (i+1)!, by
+    // expm1(2h) = h (c0 + c1 h + ... + c9 h^9), with the coefficients of the
+    // polynomial that interpolates expm1(2h) / h at the 10 Chebyshev nodes of
+    // |h| <= ln2 / 4 (with 2^-14 to spare): within 2^-49 of it relatively
+    // across the whole range, coefficients rounded to doubles included. By
     // Estrin's scheme: the terms of Horner's in a much shorter chain of
     // dependent operations, which keeps more lanes in flight.
     const __m256d h2 = _mm256_mul_pd(h, h);
     const __m256d h4 = _mm256_mul_pd(h2, h2);
     const __m256d h8 = _mm256_mul_pd(h4, h4);
-    const __m256d p01 = _mm256_fmadd_pd(h, _mm256_set1_pd(2.0), _mm256_set1_pd(2.0));
-    const __m256d p23 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.5555555555555p-1), _mm256_set1_pd(0x1.5555555555555p+0));
-    const __m256d p45 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.6c16c16c16c17p-4), _mm256_set1_pd(0x1.1111111111111p-2));
-    const __m256d p67 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.a01a01a01a01ap-8), _mm256_set1_pd(0x1.a01a01a01a01ap-6));
-    const __m256d p89 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.27e4fb7789f5cp-12), _mm256_set1_pd(0x1.71de3a556c734p-10));
-    const __m256d p1011 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.1eed8eff8d898p-17), _mm256_set1_pd(0x1.ae64567f544e4p-15));
+    const __m256d p01 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.0000000000001p+1), _mm256_set1_pd(0x1.0000000000006p+1));
+    const __m256d p23 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.5555555553d63p-1), _mm256_set1_pd(0x1.5555555550d79p+0));
+    const __m256d p45 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.6c16c1788bd90p-4), _mm256_set1_pd(0x1.11111123c1f47p-2));
+    const __m256d p67 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.a019b90d2ae7ap-8), _mm256_set1_pd(0x1.a01994bd214e7p-6));
+    const __m256d p89 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.289185613a3d6p-12), _mm256_set1_pd(0x1.72e1150d0c9b6p-10));
     const __m256d p03 = _mm256_fmadd_pd(p23, h2, p01);
     const __m256d p47 = _mm256_fmadd_pd(p67, h2, p45);
-    const __m256d p811 = _mm256_fmadd_pd(p1011, h2, p89);
-    const __m256d q = _mm256_fmadd_pd(p811, h8, _mm256_fmadd_pd(p47, h4, p03));
+    const __m256d q = _mm256_fmadd_pd(p89, h8, _mm256_fmadd_pd(p47, h4, p03));
     const __m256d expm1 = _mm256_mul_pd(q, h);
     const __m256d m = _mm256_fmadd_pd(scale, expm1, _mm256_sub_pd(scale, _mm256_set1_pd(1.0)));
     const __m256d t = _mm256_div_pd(m, _mm256_add_pd(m, _mm256_set1_pd(2.0)));

@@ -18,13 +18,15 @@
 // reduction: with a table of 2^(j/16), looked up by one permutation of two
 // registers,
 //   2a = (16 k + j) ln2 / 16 + 2h,  |h| <= ln2 / 64,  e^(2a) = 2^k 2^(j/16) e^(2h),
-// where n = 16 k + j = round(32 a / ln2) has at most 9 bits, so n ln2hi / 32
-// and a - n ln2hi / 32 are exact (as r is in the portable kernel), and
-// expm1(2h) needs its series only to h^6 (remainder below 2^-45 relative).
+// where n = 16 k + j = round(32 a / ln2) <= 462, and expm1(2h) needs its
+// series only to h^6 (remainder below 2^-45 relative). h = a - n ln2/32 is one
+// fused step: ln2/32 is within 2^-59 of its double, so h is off by at most
+// (n + 1) 2^-59 absolutely, which moves m = e^(2a) - 1 by less than 2^-49
+// relatively (for small n, m is small too, but no smaller than n ln2 / 16).
 // Then m = s expm1(2h) + (s - 1) with s = 2^k 2^(j/16): s - 1 is exact for
 // s < 2, and m >= 2^(1/32) - 1 whenever n > 0, so the errors of the table
 // entry (2^-53), of the series and of the roundings grow at most 48-fold, to
-// below 2^-44.8 in m and in t: well inside the tolerance. Fused multiply-adds
+// below 2^-44.5 in m and in t: well inside the tolerance. Fused multiply-adds
 // only make single roundings of what would otherwise take two.
 //
 // The settling test reads the bits of t. A float keeps the top 24 of the 53
@@ -46,9 +48,7 @@ ZELVANE_AVX512_INLINE __m256 tanh8(__m512d a, __mmask8& unsettled) {
     const __m512d shifter = _mm512_set1_pd(0x1.8p52);
     const __m512d shifted = _mm512_fmadd_pd(a, _mm512_set1_pd(0x1.71547652b82fep+5), shifter);
     const __m512d n = _mm512_sub_pd(shifted, shifter);
-    constexpr double ln2Hi = 0x1.62e42feep-1;        // low 21 bits zero
-    constexpr double ln2Lo = 0x1.a39ef35793c76p-33;  // ln2 - ln2Hi
-    const __m512d h = _mm512_fnmadd_pd(n, _mm512_set1_pd(ln2Lo / 32), _mm512_fnmadd_pd(n, _mm512_set1_pd(ln2Hi / 32), a));
+    const __m512d h = _mm512_fnmadd_pd(n, _mm512_set1_pd(0x1.62e42fefa39efp-6), a);
 
     // s = 2^k 2^(j/16), from the doubles nearest 2^(j/16). The shifted sum's
     // bits are those of 1.5 2^52 plus n, so shifting them left by 48 leaves
@@ -79,11 +79,10 @@ ZELVANE_AVX512_INLINE __m256 tanh8(__m512d a, __mmask8& unsettled) {
     const __m512d m = _mm512_fmadd_pd(s, expm1, _mm512_sub_pd(s, _mm512_set1_pd(1.0)));
     const __m512d t = _mm512_div_pd(m, _mm512_add_pd(m, _mm512_set1_pd(2.0)));
 
-    // (dropped bits - (2^28 - 2^14)) mod 2^29 below 2^15: within 2^14 of the
-    // midpoint.
+    // (dropped bits - (2^28 - 2^14)) mod 2^29 below 2^15, that is bits 15 to
+    // 28 of the offset bits all zero: within 2^14 of the midpoint.
     const __m512i offset = _mm512_add_epi64(_mm512_castpd_si512(t), _mm512_set1_epi64((1ll << 14) - (1ll << 28)));
-    const __m512i dropped = _mm512_and_si512(offset, _mm512_set1_epi64((1ll << 29) - 1));
-    unsettled = _mm512_cmplt_epu64_mask(dropped, _mm512_set1_epi64(1ll << 15));
+    unsettled = _mm512_testn_epi64_mask(offset, _mm512_set1_epi64((1ll << 29) - (1ll << 15)));
     return _mm512_cvtpd_ps(t);
 }
 
