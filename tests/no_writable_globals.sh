@@ -8,7 +8,14 @@
 # (sanitizer) builds add globals of their own and are not checked.
 #   no_writable_globals.sh <libzelvane_core.a>
 set -euo pipefail
-found=$(objdump -t -C "$1" |
+# A library of compiler intermediate code alone (link-time optimisation
+# without machine code) has no symbols to check: say so rather than pass.
+symbols=$(objdump -t -C "$1")
+if ! grep -q 'updateStep(' <<<"$symbols"; then
+    echo "no machine code symbols in $1 (built for link-time optimisation only?)"
+    exit 1
+fi
+found=$(echo "$symbols" |
     awk '$0 ~ /[[:space:]]\.(data|bss|tdata|tbss)[.[:space:]]/ && $0 !~ /\.data\.rel\.ro/' |
     grep -v -e 'DW\.ref\.__gxx_personality_v0' -e '^[0-9a-f]* l *d ' || true)
 if [ -n "$found" ]; then
