@@ -7,6 +7,7 @@
 // steps.
 //
 //   zelvane-bench [--seed N] [--generations N] [--repeats N] [--momentum] [--fast-only]
+//                 [--only avx512|avx2|sse2|plain]
 
 #include <algorithm>
 #include <chrono>
@@ -102,7 +103,9 @@ double median(std::vector<double> values) {
 }
 
 int usage() {
-    std::fputs("usage: zelvane-bench [--seed N] [--generations N] [--repeats N] [--momentum] [--fast-only]\n", stderr);
+    std::fputs("usage: zelvane-bench [--seed N] [--generations N] [--repeats N] [--momentum] [--fast-only]\n"
+               "                     [--only avx512|avx2|sse2|plain]\n",
+               stderr);
     return 2;
 }
 
@@ -114,6 +117,7 @@ int main(int argc, char** argv) {
     int repeats = 3;
     bool momentum = false;
     bool fastOnly = false;
+    std::string only;  // one path alone, for profiling it
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -122,6 +126,7 @@ int main(int argc, char** argv) {
         else if (arg == "--repeats" && hasValue) repeats = std::atoi(argv[++i]);
         else if (arg == "--momentum") momentum = true;
         else if (arg == "--fast-only") fastOnly = true;
+        else if (arg == "--only" && hasValue) only = argv[++i];
         else return usage();
     }
     if (generations < 1 || repeats < 1) return usage();
@@ -132,6 +137,17 @@ int main(int argc, char** argv) {
     if (supportedSimdLevel() >= SimdLevel::Avx2) paths.push_back({"fast, AVX2", StepPath::Fast, SimdLevel::Avx2});
     paths.push_back({"fast, SSE2 (portable)", StepPath::Fast, SimdLevel::Portable});
     if (!fastOnly) paths.push_back({"plain (reference)", StepPath::Plain, SimdLevel::Portable});
+    if (!only.empty()) {
+        const char* const keys[] = {"avx512", "avx2", "sse2", "plain"};
+        const char* const names[] = {"fast, AVX-512", "fast, AVX2", "fast, SSE2 (portable)", "plain (reference)"};
+        std::vector<Path> chosen;
+        for (int k = 0; k < 4; ++k)
+            for (const Path& path : paths)
+                if (only == keys[k] && std::string(path.name) == names[k]) chosen.push_back(path);
+        if (chosen.empty()) return usage();  // unknown, or not supported here
+        paths = chosen;
+        fastOnly = true;  // no plain path to compare with
+    }
 
     const SteeringMode mode = momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
     std::vector<std::vector<double>> perAnimalStep(paths.size());

@@ -30,9 +30,8 @@ namespace {
 
 #define ZELVANE_AVX2_INLINE ZELVANE_TARGET_AVX2 inline __attribute__((always_inline))
 
-// t for the 4 lanes of `a` (0 <= a <= 10), and in `unsettled` a non-zero lane
-// where the float is not settled by t.
-ZELVANE_AVX2_INLINE __m128 tanh4(__m256d a, __m256i& unsettled) {
+// t for the 4 lanes of `a` (0 <= a <= 10).
+ZELVANE_AVX2_INLINE __m256d tanh4(__m256d a) {
     // k = round(2a / ln2), in the low bits of the shifted sum.
     const __m256d shifter = _mm256_set1_pd(0x1.8p52);
     const __m256d shifted = _mm256_fmadd_pd(a, _mm256_set1_pd(0x1.71547652b82fep+1), shifter);
@@ -63,16 +62,30 @@ ZELVANE_AVX2_INLINE __m128 tanh4(__m256d a, __m256i& unsettled) {
     const __m256d m = _mm256_fmadd_pd(scale, expm1, _mm256_sub_pd(scale, _mm256_set1_pd(1.0)));
     const __m256d t = _mm256_div_pd(m, _mm256_add_pd(m, _mm256_set1_pd(2.0)));
 
-    // Unsettled when the 29 bits a float drops lie within 2^14 of their
-    // midpoint 2^28: (dropped bits - (2^28 - 2^14)) mod 2^29 below 2^15.
-    const __m256i offset = _mm256_add_epi64(_mm256_castpd_si256(t), _mm256_set1_epi64x((1ll << 14) - (1ll << 28)));
-    const __m256i high = _mm256_and_si256(offset, _mm256_set1_epi64x((1ll << 29) - (1ll << 15)));
-    unsettled = _mm256_cmpeq_epi64(high, _mm256_setzero_si256());
-    return _mm256_cvtpd_ps(t);
+    return t;
 }
 
-// 8 lanes from `in` to `out`; returns the unsettled ones as bits.
-ZELVANE_AVX2_INLINE unsigned tanh8(const float* in, float* out) {
+// Non-zero in a 32-bit lane where the float of the t whose low 32 bits that
+// lane holds is not settled by t: the 29 bits a float drops lie within 2^14 of
+// their midpoint 2^28, that is (dropped bits - (2^28 - 2^14)) mod 2^29 is below
+// 2^15. Only the low 29 bits of t take part, so the 32-bit sum does.
+ZELVANE_AVX2_INLINE __m256i unsettledBits(__m256i lowWords) {
+    const __m256i offset = _mm256_add_epi32(lowWords, _mm256_set1_epi32((1 << 14) - (1 << 28)));
+    const __m256i high = _mm256_and_si256(offset, _mm256_set1_epi32((1 << 29) - (1 << 15)));
+    return _mm256_cmpeq_epi32(high, _mm256_setzero_si256());
+}
+
+// The low 32 bits of the 4 + 4 doubles, in lanes 0, 1, 4, 5 (low half) and
+// 2, 3, 6, 7 (high half).
+ZELVANE_AVX2_INLINE __m256i lowWordsOf(__m256d low, __m256d high) {
+    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castpd_ps(low), _mm256_castpd_ps(high), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// 8 lanes from `in` to `out`; returns a vector that is non-zero where a lane
+// may be unsettled: wherever it is not zero, unsettledLanes tells which.
+// (Lanes below 2^-12 take x whatever the kernel says, but may be reported
+// too; the reference gives x for them as well.)
+ZELVANE_AVX2_INLINE __m256i tanh8(const float* in, float* out) {
     const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     const __m256i absBits = _mm256_and_si256(bits, _mm256_set1_epi32(0x7fffffff));
     const __m256i signBit = _mm256_xor_si256(bits, absBits);
@@ -82,33 +95,47 @@ ZELVANE_AVX2_INLINE unsigned tanh8(const float* in, float* out) {
     // infinity, and NaN (marked above), to 10.
     const __m256 clamped = _mm256_castsi256_ps(_mm256_min_epi32(absBits, _mm256_set1_epi32(0x41200000)));
 
-    __m256i lowUnsettled, highUnsettled;
-    const __m128 lowHalf = tanh4(_mm256_cvtps_pd(_mm256_castps256_ps128(clamped)), lowUnsettled);
-    const __m128 highHalf = tanh4(_mm256_cvtps_pd(_mm256_extractf128_ps(clamped, 1)), highUnsettled);
-    const __m256 magnitude = _mm256_set_m128(highHalf, lowHalf);
+    const __m256d low = tanh4(_mm256_cvtps_pd(_mm256_castps256_ps128(clamped)));
+    const __m256d high = tanh4(_mm256_cvtps_pd(_mm256_extractf128_ps(clamped, 1)));
+    const __m256 magnitude = _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
     // The sign goes back last, so tanh(-x) = -tanh(x) and -0 stays -0.
     const __m256i result = _mm256_or_si256(_mm256_castps_si256(magnitude), signBit);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(result, bits, isTiny));
-    const unsigned unsettled = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(lowUnsettled))) |
-                               static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(highUnsettled))) << 4;
-    return (unsettled & ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(isTiny)))) |
-           static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(isNaN)));
+    return _mm256_or_si256(unsettledBits(lowWordsOf(low, high)), isNaN);
+}
+
+// The lanes of the 8 values from `in` that tanh8 reports unsettled, as bits.
+ZELVANE_AVX2_INLINE unsigned unsettledLanes(const float* in) {
+    const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i absBits = _mm256_and_si256(bits, _mm256_set1_epi32(0x7fffffff));
+    const __m256 clamped = _mm256_castsi256_ps(_mm256_min_epi32(absBits, _mm256_set1_epi32(0x41200000)));
+    const __m256d low = tanh4(_mm256_cvtps_pd(_mm256_castps256_ps128(clamped)));
+    const __m256d high = tanh4(_mm256_cvtps_pd(_mm256_extractf128_ps(clamped, 1)));
+    // Back in lane order: 0, 1, 4, 5, 2, 3, 6, 7 holds lanes 0 to 7 of the
+    // low half, then of the high half.
+    const __m256i unsettled = _mm256_permutevar8x32_epi32(unsettledBits(lowWordsOf(low, high)),
+                                                          _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    const __m256i isNaN = _mm256_cmpgt_epi32(absBits, _mm256_set1_epi32(0x7f800000));
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(unsettled, isNaN))));
 }
 
 }  // namespace
 
 ZELVANE_TARGET_AVX2 void tanhArrayAvx2(const float* in, float* out, std::size_t count) {
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const unsigned unsettled = tanh8(in + i, out + i);
-        if (__builtin_expect(unsettled != 0, 0)) settleTanhLanes(in + i, out + i, unsettled);
-    }
-    const std::size_t restCount = count - i;
+    // Whole vectors of 8, with one test at the end: about one value in 2^14
+    // is unsettled, so most arrays need no second look.
+    const std::size_t whole = count / 8 * 8;
+    __m256i unsettled = _mm256_setzero_si256();
+    for (std::size_t i = 0; i < whole; i += 8) unsettled = _mm256_or_si256(unsettled, tanh8(in + i, out + i));
+    if (__builtin_expect(!_mm256_testz_si256(unsettled, unsettled), 0))
+        for (std::size_t i = 0; i < whole; i += 8) settleTanhLanes(in + i, out + i, unsettledLanes(in + i));
+
+    const std::size_t restCount = count - whole;
     if (restCount == 0) return;
     float rest[8] = {};
     float restOut[8];
-    std::memcpy(rest, in + i, restCount * sizeof(float));
-    const unsigned unsettled = tanh8(rest, restOut) & ((1u << restCount) - 1);
-    if (unsettled != 0) settleTanhLanes(rest, restOut, unsettled);
-    std::memcpy(out + i, restOut, restCount * sizeof(float));
+    std::memcpy(rest, in + whole, restCount * sizeof(float));
+    if (!_mm256_testz_si256(tanh8(rest, restOut), _mm256_set1_epi32(-1)))
+        settleTanhLanes(rest, restOut, unsettledLanes(rest) & ((1u << restCount) - 1));
+    std::memcpy(out + whole, restOut, restCount * sizeof(float));
 }
