@@ -27,18 +27,34 @@ void setInputs(Network& network, float a, float b, float c) {
     network.layers[0].neurons[2].value = c;
 }
 
-// Evaluates a copy with the reference and the network itself with the fast
-// pass, and compares every neuron and output.
-void expectFastMatchesReference(Network& network, SimdLevel level) {
-    Network reference = network;
-    feedForwardReference(reference);
-    feedForward(network, level);
+// Every neuron and output of `network` is that of `reference`, bit for bit.
+void expectSameValues(const Network& network, const Network& reference) {
     for (std::size_t i = 0; i < network.layers.size(); ++i)
         for (std::size_t j = 0; j < network.layers[i].neurons.size(); ++j)
             ASSERT_TRUE(sameBits(network.layers[i].neurons[j].value, reference.layers[i].neurons[j].value))
                 << "layer " << i << " neuron " << j;
     for (std::size_t j = 0; j < network.outputs.size(); ++j)
         ASSERT_TRUE(sameBits(network.outputs[j], reference.outputs[j])) << "output " << j;
+}
+
+// Evaluates a copy with the reference and the network itself with the fast
+// pass, and compares every neuron and output.
+void expectFastMatchesReference(Network& network, SimdLevel level) {
+    Network reference = network;
+    feedForwardReference(reference);
+    feedForward(network, level);
+    expectSameValues(network, reference);
+}
+
+// The same for two networks evaluated as a pair.
+void expectPairMatchesReference(Network& first, Network& second, SimdLevel level) {
+    Network firstReference = first;
+    Network secondReference = second;
+    feedForwardReference(firstReference);
+    feedForwardReference(secondReference);
+    feedForwardPair(first, second, level);
+    expectSameValues(first, firstReference);
+    expectSameValues(second, secondReference);
 }
 
 }  // namespace
@@ -49,6 +65,7 @@ TEST(FastForward, MatchesTheReferenceOnRandomNetworksAndInputs) {
     const float scales[] = {1e-30f, 1e-3f, 1.0f, 30.0f, 1e6f};
     Rng rng(11);
     atEveryLevel([&](SimdLevel level) {
+        Network previous = randomNetwork(rng);
         for (int n = 0; n < 40; ++n) {
             Network network = randomNetwork(rng);
             if (n % 2 == 1) {
@@ -59,7 +76,9 @@ TEST(FastForward, MatchesTheReferenceOnRandomNetworksAndInputs) {
                 std::uniform_real_distribution<float> input(-scale, scale);
                 setInputs(network, input(random), input(random), input(random));
                 expectFastMatchesReference(network, level);
+                expectPairMatchesReference(network, previous, level);
             }
+            previous = network;
         }
     });
 }

@@ -32,57 +32,74 @@ constexpr int firstHiddenWeights = 0;
 constexpr int secondHiddenWeights = inputCount * hiddenCount;                        // 96
 constexpr int outputWeights = secondHiddenWeights + hiddenCount * hiddenCount;       // 1120
 
-// One layer of 32 targets: the weights of source k to targets 0..31 are the
-// 32 floats at weights + k * 32. Each lane holds one target's sum and adds the
-// sources in ascending order, one product and one sum at a time: exactly the
-// order of the incoming references.
-ZELVANE_INLINE void sumLayerOf32(const float* weights, const float* sources, int sourceCount, float* sums) {
-    Float8 acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};  // targets 0-7, 8-15, 16-23, 24-31
+// One layer of 32 targets for N networks at once: the weights of source k to
+// targets 0..31 of network n are the 32 floats at weights[n] + k * 32. Each
+// lane holds one target's sum and adds the sources in ascending order, one
+// product and one sum at a time: exactly the order of the incoming
+// references. The networks' chains are independent, so N of them overlap.
+template <int N>
+ZELVANE_INLINE void sumLayersOf32(const float* const* weights, int offset, const float* const* sources,
+                                  int sourceCount, float* sums) {
+    Float8 acc[N][4] = {};  // per network: targets 0-7, 8-15, 16-23, 24-31
     for (int k = 0; k < sourceCount; ++k) {
-        const float value = sources[k];
-        const float* row = weights + k * hiddenCount;
-        acc0 = acc0 + value * simd::load<Float8>(row);
-        acc1 = acc1 + value * simd::load<Float8>(row + 8);
-        acc2 = acc2 + value * simd::load<Float8>(row + 16);
-        acc3 = acc3 + value * simd::load<Float8>(row + 24);
+#pragma GCC unroll 4
+        for (int n = 0; n < N; ++n) {
+            const float value = sources[n][k];
+            const float* row = weights[n] + offset + k * hiddenCount;
+            acc[n][0] = acc[n][0] + value * simd::load<Float8>(row);
+            acc[n][1] = acc[n][1] + value * simd::load<Float8>(row + 8);
+            acc[n][2] = acc[n][2] + value * simd::load<Float8>(row + 16);
+            acc[n][3] = acc[n][3] + value * simd::load<Float8>(row + 24);
+        }
     }
-    simd::store(sums, acc0);
-    simd::store(sums + 8, acc1);
-    simd::store(sums + 16, acc2);
-    simd::store(sums + 24, acc3);
+#pragma GCC unroll 4
+    for (int n = 0; n < N; ++n)
+        for (int j = 0; j < 4; ++j) simd::store(sums + n * hiddenCount + 8 * j, acc[n][j]);
 }
 
-template <SimdLevel Level>
-ZELVANE_INLINE void evaluate(const float* weights, const float* inputs, float* hidden1, float* hidden2,
+// The values of N networks, network n's weights at weights[n] and inputs at
+// inputs[n]; its layers go to hidden1, hidden2 and outputs at n * 32, n * 32
+// and n * 4.
+template <SimdLevel Level, int N>
+ZELVANE_INLINE void evaluate(const float* const* weights, const float* const* inputs, float* hidden1, float* hidden2,
                              float* outputs) {
-    float sums[hiddenCount];
-    sumLayerOf32(weights + firstHiddenWeights, inputs, inputCount, sums);
-    tanh_kernel::tanhArrayAt<Level>(sums, hidden1, hiddenCount);
-    sumLayerOf32(weights + secondHiddenWeights, hidden1, hiddenCount, sums);
-    tanh_kernel::tanhArrayAt<Level>(sums, hidden2, hiddenCount);
-    Float4 acc = {};
-    for (int k = 0; k < hiddenCount; ++k) acc = acc + hidden2[k] * simd::load<Float4>(weights + outputWeights + k * 4);
-    simd::store(sums, acc);
-    tanh_kernel::tanhArrayAt<Level>(sums, outputs, outputCount);
+    float sums[N * hiddenCount];
+    sumLayersOf32<N>(weights, firstHiddenWeights, inputs, inputCount, sums);
+    tanh_kernel::tanhArrayAt<Level>(sums, hidden1, N * hiddenCount);
+    const float* firstLayers[N];
+    for (int n = 0; n < N; ++n) firstLayers[n] = hidden1 + n * hiddenCount;
+    sumLayersOf32<N>(weights, secondHiddenWeights, firstLayers, hiddenCount, sums);
+    tanh_kernel::tanhArrayAt<Level>(sums, hidden2, N * hiddenCount);
+    Float4 acc[N] = {};
+    for (int k = 0; k < hiddenCount; ++k) {
+#pragma GCC unroll 4
+        for (int n = 0; n < N; ++n)
+            acc[n] = acc[n] + hidden2[n * hiddenCount + k] * simd::load<Float4>(weights[n] + outputWeights + k * 4);
+    }
+    for (int n = 0; n < N; ++n) simd::store(sums + n * outputCount, acc[n]);
+    tanh_kernel::tanhArrayAt<Level>(sums, outputs, N * outputCount);
 }
 
-void evaluatePortable(const float* weights, const float* inputs, float* hidden1, float* hidden2, float* outputs) {
-    evaluate<SimdLevel::Portable>(weights, inputs, hidden1, hidden2, outputs);
+// One network, or two side by side, at each level.
+template <int N>
+void evaluatePortable(const float* const* weights, const float* const* inputs, float* hidden1, float* hidden2,
+                      float* outputs) {
+    evaluate<SimdLevel::Portable, N>(weights, inputs, hidden1, hidden2, outputs);
 }
 
-ZELVANE_TARGET_AVX2 void evaluateAvx2(const float* weights, const float* inputs, float* hidden1, float* hidden2,
-                                      float* outputs) {
-    evaluate<SimdLevel::Avx2>(weights, inputs, hidden1, hidden2, outputs);
+template <int N>
+ZELVANE_TARGET_AVX2 void evaluateAvx2(const float* const* weights, const float* const* inputs, float* hidden1,
+                                      float* hidden2, float* outputs) {
+    evaluate<SimdLevel::Avx2, N>(weights, inputs, hidden1, hidden2, outputs);
 }
 
-ZELVANE_TARGET_AVX512 void evaluateAvx512(const float* weights, const float* inputs, float* hidden1, float* hidden2,
-                                          float* outputs) {
-    evaluate<SimdLevel::Avx512>(weights, inputs, hidden1, hidden2, outputs);
+template <int N>
+ZELVANE_TARGET_AVX512 void evaluateAvx512(const float* const* weights, const float* const* inputs, float* hidden1,
+                                          float* hidden2, float* outputs) {
+    evaluate<SimdLevel::Avx512, N>(weights, inputs, hidden1, hidden2, outputs);
 }
 
-}  // namespace
-
-void feedForward(Network& network, SimdLevel level) {
+void checkShape(const Network& network) {
     const std::vector<Layer>& layers = network.layers;
     // The fast path knows only the 3-32-32-4 shape, and trusts packedWeights:
     // a weight written past setWeight would show here in a debug build.
@@ -90,27 +107,60 @@ void feedForward(Network& network, SimdLevel level) {
            layers[1].neurons.size() == hiddenCount && layers[2].neurons.size() == hiddenCount &&
            layers[3].neurons.size() == outputCount && network.outputs.size() == outputCount);
     assert(network.packedWeightsMatch());
+    (void)layers;
+}
 
-    float inputs[inputCount];
-    float hidden1[hiddenCount];
-    float hidden2[hiddenCount];
-    float last[outputCount];
-    for (int k = 0; k < inputCount; ++k) inputs[k] = layers[0].neurons[k].value;
-    const float* weights = network.packedWeights.data();
-    assert(level <= supportedSimdLevel());
-    switch (level) {
-        case SimdLevel::Avx512: evaluateAvx512(weights, inputs, hidden1, hidden2, last); break;
-        case SimdLevel::Avx2: evaluateAvx2(weights, inputs, hidden1, hidden2, last); break;
-        case SimdLevel::Portable: evaluatePortable(weights, inputs, hidden1, hidden2, last); break;
-    }
+// Network `n` of N evaluated together: its inputs into inputs[n * 3 ...], its
+// weights into weights[n].
+void gather(const Network& network, int n, float* inputs, const float** weights) {
+    checkShape(network);
+    for (int k = 0; k < inputCount; ++k) inputs[n * inputCount + k] = network.layers[0].neurons[k].value;
+    weights[n] = network.packedWeights.data();
+}
 
+// Writes network `n`'s results of an evaluation of N into it.
+void scatter(Network& network, int n, const float* hidden1, const float* hidden2, const float* last) {
     std::vector<Neuron>& first = network.layers[1].neurons;
     std::vector<Neuron>& second = network.layers[2].neurons;
     std::vector<Neuron>& third = network.layers[3].neurons;
-    for (int l = 0; l < hiddenCount; ++l) first[l].value = hidden1[l];
-    for (int l = 0; l < hiddenCount; ++l) second[l].value = hidden2[l];
+    for (int l = 0; l < hiddenCount; ++l) first[l].value = hidden1[n * hiddenCount + l];
+    for (int l = 0; l < hiddenCount; ++l) second[l].value = hidden2[n * hiddenCount + l];
     for (int l = 0; l < outputCount; ++l) {
-        third[l].value = last[l];
-        network.outputs[l] = last[l];
+        third[l].value = last[n * outputCount + l];
+        network.outputs[l] = last[n * outputCount + l];
     }
+}
+
+// Evaluates the N networks side by side and writes each its results.
+template <int N>
+void evaluateNetworks(Network* const* networks, SimdLevel level) {
+    float inputValues[N * inputCount];
+    const float* inputs[N];
+    const float* weights[N];
+    float hidden1[N * hiddenCount];
+    float hidden2[N * hiddenCount];
+    float last[N * outputCount];
+    for (int n = 0; n < N; ++n) {
+        gather(*networks[n], n, inputValues, weights);
+        inputs[n] = inputValues + n * inputCount;
+    }
+    assert(level <= supportedSimdLevel());
+    switch (level) {
+        case SimdLevel::Avx512: evaluateAvx512<N>(weights, inputs, hidden1, hidden2, last); break;
+        case SimdLevel::Avx2: evaluateAvx2<N>(weights, inputs, hidden1, hidden2, last); break;
+        case SimdLevel::Portable: evaluatePortable<N>(weights, inputs, hidden1, hidden2, last); break;
+    }
+    for (int n = 0; n < N; ++n) scatter(*networks[n], n, hidden1, hidden2, last);
+}
+
+}  // namespace
+
+void feedForward(Network& network, SimdLevel level) {
+    Network* const networks[] = {&network};
+    evaluateNetworks<1>(networks, level);
+}
+
+void feedForwardPair(Network& first, Network& second, SimdLevel level) {
+    Network* const networks[] = {&first, &second};
+    evaluateNetworks<2>(networks, level);
 }

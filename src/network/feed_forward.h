@@ -10,6 +10,12 @@ struct Network;
 // agree bit for bit on every level.
 void feedForward(Network& network, SimdLevel level);
 
+// feedForward on two networks (not the same one) at once: each gets exactly
+// what feedForward gives it, in much less than the time of two calls, since
+// the sums of a network form 32 chains of additions that wait on one
+// another, and two networks' chains overlap.
+void feedForwardPair(Network& first, Network& second, SimdLevel level);
+
 // The straightforward evaluation, walking each neuron's incoming references,
 // tanh through tanhExactReference; feedForward must agree with it bit for bit.
 void feedForwardReference(Network& network);

@@ -99,12 +99,12 @@ void actOneByOne(World& world, SteeringMode mode, bool keepSpeed) {
 
 // The same turns with every network evaluated in one pass, side by side.
 // Every living animal senses the pellets as they stand at the start of the
-// step, then all networks run at once; then the animals move and feed one
+// step, then all networks run at once (the few that a last, mostly empty
+// vector would carry in pairs instead); then the animals move and feed one
 // after another in array order. An animal's sensing of the step start is what
 // its turn would sense unless an earlier animal of this step ate the pellet
 // it found, or refilled the pellets (sensingHolds); such an animal senses
-// again and is evaluated again on its own before it moves (as is an animal
-// in a lane the pass left to be evaluated one at a time). Its inputs depend
+// again and is evaluated again on its own before it moves. Its inputs depend
 // on nothing else that earlier turns change, so every animal thinks and acts
 // on exactly what its turn in array order would give it. The cosines and
 // sines of each move and meal are worked out ahead too, all at once; a meal
@@ -118,6 +118,12 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
 
     senseLanes(lanes, world.animals, world.food, columns, world.simd, world.sensed);
     const int32_t evaluated = feedForwardBlock(lanes.networks, lanes.count, world.simd);
+    // The few lanes the pass left, two at a time where it can.
+    int32_t left = evaluated;
+    for (; left + 2 <= lanes.count; left += 2)
+        feedForwardPair(world.animals[lanes.animalOfLane[left]].network,
+                        world.animals[lanes.animalOfLane[left + 1]].network, world.simd);
+    if (left < lanes.count) feedForward(world.animals[lanes.animalOfLane[left]].network, world.simd);
 
     for (std::size_t i = 0; i < world.animals.size(); ++i) {
         Animal& animal = world.animals[i];
@@ -128,11 +134,10 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
         if (!holds) {
             sensed = senseFood(animal, world.food, columns, world.simd);
             writeInputs(animal);
-        }
-        if (holds && lane < evaluated)
-            readLaneResults(lanes.networks, lane, animal.network);
-        else
             feedForward(animal.network, world.simd);
+        } else if (lane < evaluated) {
+            readLaneResults(lanes.networks, lane, animal.network);
+        }
         move(animal, mode, keepSpeed, &lanes.facing[lane]);
         eatAndScore(animal, world.food, columns, sensed.clearance, world.stats.animalsAlive, world.rng, world.simd,
                     &lanes.foodDirection[lane]);
