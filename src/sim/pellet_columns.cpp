@@ -28,20 +28,25 @@ void loadPelletColumns(PelletColumns& columns, const std::vector<Food>& food) {
     float* const x = columns.x.data();
     float* const y = columns.y.data();
     float* const radius = columns.radius.data();
-    float maxRadius = 0.0f;
     for (std::size_t i = 0; i < food.size(); ++i) {
         const Food& pellet = food[i];
         x[i] = pellet.eaten ? eatenX : pellet.position.x;
         y[i] = pellet.position.y;
         radius[i] = pellet.radius;
-        maxRadius = std::max(maxRadius, pellet.radius);
     }
-    columns.maxRadius = maxRadius;
     for (std::size_t i = food.size(); i < padded; ++i) {
         x[i] = eatenX;
         y[i] = 0.0f;
         radius[i] = 0.0f;
     }
+    // The largest radius (at least 0), four chains of maxima at once: one
+    // chain through all pellets would take longer than the rest of the load.
+    simd::Float4 largest = {};
+    for (std::size_t i = 0; i < padded; i += 4) {
+        const simd::Float4 r = simd::load<simd::Float4>(radius + i);
+        largest = r > largest ? r : largest;
+    }
+    columns.maxRadius = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
 }
 
 void markEaten(PelletColumns& columns, std::size_t index) {
