@@ -1,10 +1,11 @@
 #pragma once
 // The vector width of the hot loops (forward pass, tanh, food scans), chosen
 // at run time so that one binary runs on any x86-64 processor: 512-bit
-// AVX-512 or 256-bit AVX2 where the processor has them, otherwise the 128-bit
-// SSE2 every x86-64 has. All give the same bits; only the speed differs.
-// Only the tanh of the forward pass gains from 512-bit vectors; the pellet
-// scans run their AVX2 form at that level.
+// AVX-512 or 256-bit AVX2 where the processor has them (each with the fused
+// multiply-adds that the tanh kernels use; the network sums never fuse),
+// otherwise the 128-bit SSE2 every x86-64 has. All give the same bits; only
+// the speed differs. At the AVX-512 level the forward pass still runs blocks
+// of 8 lanes (forward_block.h explains why), and the mouth scan its AVX2 form.
 //
 // The kernels are written once with GCC vector types and forced inline into
 // one wrapper per width; the wrapper compiled with target("avx2,fma") gets AVX2
