@@ -15,14 +15,14 @@ constexpr int32_t outputWeights = secondHiddenWeights + hiddenCount * hiddenCoun
 float* rowsOf(std::vector<LaneRow>& rows) { return rows.data()->lane; }
 const float* rowsOf(const std::vector<LaneRow>& rows) { return rows.data()->lane; }
 
-// The sums of one layer for V lanes. `weights` points at the layer's first
-// connection row (at the first of the V lanes): the weight from source k to
-// target l is at (k * targetCount + l) * W, W the block width. Source k of the
-// V lanes is at sources + k * sourceStride; the sums go to sums[l * V ...].
+// The sums of one layer for a block of V lanes. `weights` points at the
+// layer's first connection row: the weight from source k to target l is at
+// (k * targetCount + l) * V. Source k of the V lanes is at
+// sources + k * sourceStride; the sums go to sums[l * V ...].
 //
 // G targets at a time, each in its own register: G independent chains of
 // additions. Each chain adds its sources in ascending order.
-template <int V, int W, int G>
+template <int V, int G>
 ZELVANE_INLINE void sumLayer(const float* weights, int targetCount, const float* sources, int sourceStride,
                              int sourceCount, float* sums) {
     typedef typename simd::Lanes<V>::Float Float;
@@ -32,44 +32,44 @@ ZELVANE_INLINE void sumLayer(const float* weights, int targetCount, const float*
         for (int g = 0; g < G; ++g) acc[g] = Float{};
         for (int k = 0; k < sourceCount; ++k) {
             const Float value = simd::load<Float>(sources + k * sourceStride);
-            const float* row = weights + (k * targetCount + first) * W;
+            const float* row = weights + (k * targetCount + first) * V;
 #pragma GCC unroll 16
-            for (int g = 0; g < G; ++g) acc[g] = acc[g] + value * simd::load<Float>(row + g * W);
+            for (int g = 0; g < G; ++g) acc[g] = acc[g] + value * simd::load<Float>(row + g * V);
         }
 #pragma GCC unroll 16
         for (int g = 0; g < G; ++g) simd::store(sums + (first + g) * V, acc[g]);
     }
 }
 
-// Copies `count` rows of V lanes from a packed array into block rows W wide.
-template <int V, int W>
+// Copies `count` rows of V lanes from a packed array into a block's rows.
+template <int V>
 ZELVANE_INLINE void storeRows(const float* packed, int count, float* rows) {
     typedef typename simd::Lanes<V>::Float Float;
-    for (int r = 0; r < count; ++r) simd::store(rows + r * W, simd::load<Float>(packed + r * V));
+    for (int r = 0; r < count; ++r) simd::store(rows + r * V, simd::load<Float>(packed + r * V));
 }
 
-// One vector of V lanes through the whole network, in blocks W wide. Every
-// pointer is at the first of the V lanes in its block's rows. Level picks the
-// tanh kernel; G is the number of chains of a hidden layer.
-template <int V, int W, int G, SimdLevel Level>
+// One block of V lanes through the whole network. Every pointer is at the
+// block's first row. Level picks the tanh kernel; G is the number of chains
+// of a hidden layer.
+template <int V, int G, SimdLevel Level>
 ZELVANE_INLINE void evaluateLanes(const float* weights, const float* inputs, float* hidden1, float* hidden2,
                                   float* outputs) {
     float sums[hiddenCount * V];
     float first[hiddenCount * V];
     float second[hiddenCount * V];
     float last[outputCount * V];
-    sumLayer<V, W, G>(weights, hiddenCount, inputs, W, inputCount, sums);
+    sumLayer<V, G>(weights, hiddenCount, inputs, V, inputCount, sums);
     tanh_kernel::tanhArrayAt<Level>(sums, first, hiddenCount * V);
-    sumLayer<V, W, G>(weights + secondHiddenWeights * W, hiddenCount, first, V, hiddenCount, sums);
+    sumLayer<V, G>(weights + secondHiddenWeights * V, hiddenCount, first, V, hiddenCount, sums);
     tanh_kernel::tanhArrayAt<Level>(sums, second, hiddenCount * V);
-    sumLayer<V, W, outputCount>(weights + outputWeights * W, outputCount, second, V, hiddenCount, sums);
+    sumLayer<V, outputCount>(weights + outputWeights * V, outputCount, second, V, hiddenCount, sums);
     tanh_kernel::tanhArrayAt<Level>(sums, last, outputCount * V);
-    storeRows<V, W>(first, hiddenCount, hidden1);
-    storeRows<V, W>(second, hiddenCount, hidden2);
-    storeRows<V, W>(last, outputCount, outputs);
+    storeRows<V>(first, hiddenCount, hidden1);
+    storeRows<V>(second, hiddenCount, hidden2);
+    storeRows<V>(last, outputCount, outputs);
 }
 
-// The lanes of one block from `lane` (a multiple of V), at each level.
+// The rows of the block that holds `lane`, in each array.
 struct LaneGroup {
     const float* weights;
     const float* inputs;
@@ -87,15 +87,15 @@ LaneGroup groupAt(NetworkBlock& block, int32_t lane) {
 }
 
 void evaluate4Portable(const LaneGroup& g) {
-    evaluateLanes<4, 4, 8, SimdLevel::Portable>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+    evaluateLanes<4, 8, SimdLevel::Portable>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
 }
 
 ZELVANE_TARGET_AVX2 void evaluate8Avx2(const LaneGroup& g) {
-    evaluateLanes<8, 8, 8, SimdLevel::Avx2>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+    evaluateLanes<8, 8, SimdLevel::Avx2>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
 }
 
 ZELVANE_TARGET_AVX512 void evaluate8Avx512(const LaneGroup& g) {
-    evaluateLanes<8, 8, 16, SimdLevel::Avx512>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+    evaluateLanes<8, 16, SimdLevel::Avx512>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
 }
 
 }  // namespace
@@ -162,11 +162,10 @@ int32_t feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level) {
     assert(level <= supportedSimdLevel() && laneWidth(level) == block.width);
     int32_t lane = 0;
     switch (level) {
-        case SimdLevel::Avx512: {
+        case SimdLevel::Avx512:
             for (const int32_t end = coveredByVectors(lanes, 8); lane < end; lane += 8)
                 evaluate8Avx512(groupAt(block, lane));
             break;
-        }
         case SimdLevel::Avx2:
             for (const int32_t end = coveredByVectors(lanes, 8); lane < end; lane += 8) evaluate8Avx2(groupAt(block, lane));
             break;
