@@ -23,7 +23,7 @@
 //   - 2^k from the bits: k sits in the low bits of the shifted sum;
 //   - the settling test on the bits of t, as the AVX-512 kernel does it
 //     (tanh_avx512.cpp), with x itself the answer below 2^-12.
-// The series, the roundings and h stay well below 2^-44 in t, inside the
+// The polynomial, the roundings and h stay well below 2^-44 in t, inside the
 // tolerance of 2^-40 that the test allows for.
 
 namespace {
@@ -43,7 +43,7 @@ ZELVANE_AVX2_INLINE __m256d tanh4(__m256d a) {
 
     // expm1(2h) = h (c0 + c1 h + ... + c9 h^9), with the coefficients of the
     // polynomial that interpolates expm1(2h) / h at the 10 Chebyshev nodes of
-    // |h| <= ln2 / 4 (with 2^-14 to spare): within 2^-49 of it relatively
+    // |h| <= ln2 / 4 (and a ten-thousandth beyond): within 2^-49 of it relatively
     // across the whole range, coefficients rounded to doubles included. By
     // Estrin's scheme: the terms of Horner's in a much shorter chain of
     // dependent operations, which keeps more lanes in flight.
@@ -60,9 +60,7 @@ ZELVANE_AVX2_INLINE __m256d tanh4(__m256d a) {
     const __m256d q = _mm256_fmadd_pd(p89, h8, _mm256_fmadd_pd(p47, h4, p03));
     const __m256d expm1 = _mm256_mul_pd(q, h);
     const __m256d m = _mm256_fmadd_pd(scale, expm1, _mm256_sub_pd(scale, _mm256_set1_pd(1.0)));
-    const __m256d t = _mm256_div_pd(m, _mm256_add_pd(m, _mm256_set1_pd(2.0)));
-
-    return t;
+    return _mm256_div_pd(m, _mm256_add_pd(m, _mm256_set1_pd(2.0)));
 }
 
 // Non-zero in a 32-bit lane where the float of the t whose low 32 bits that
