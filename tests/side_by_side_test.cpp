@@ -159,6 +159,14 @@ TEST(AnimalLanes, FollowDeathsWritesCopiesMovesAndNewGenerations) {
     forgetLanes(lanes);
     syncLanes(lanes, animals, supportedSimdLevel());
     expectLanesInStep(lanes, animals);
+
+    // Lanes laid out for one level's block width and then synced for another
+    // are laid out anew in the other's.
+    atEveryLevel([&](SimdLevel level) {
+        syncLanes(lanes, animals, level);
+        EXPECT_EQ(lanes.networks.width, laneWidth(level));
+        expectLanesInStep(lanes, animals);
+    });
 }
 
 namespace {
