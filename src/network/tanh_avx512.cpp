@@ -41,9 +41,8 @@ namespace {
 
 #define ZELVANE_AVX512_INLINE ZELVANE_TARGET_AVX512 inline __attribute__((always_inline))
 
-// t for the 8 lanes of `a` (0 <= a <= 10), and in `unsettled` the lanes whose
-// float is not settled by t.
-ZELVANE_AVX512_INLINE __m256 tanh8(__m512d a, __mmask8& unsettled) {
+// t for the 8 lanes of `a` (0 <= a <= 10).
+ZELVANE_AVX512_INLINE __m512d tanh8(__m512d a) {
     // n = round(32 a / ln2), in the low bits of the shifted sum.
     const __m512d shifter = _mm512_set1_pd(0x1.8p52);
     const __m512d shifted = _mm512_fmadd_pd(a, _mm512_set1_pd(0x1.71547652b82fep+5), shifter);
@@ -77,13 +76,7 @@ ZELVANE_AVX512_INLINE __m256 tanh8(__m512d a, __mmask8& unsettled) {
     const __m512d q = _mm512_fmadd_pd(_mm512_fmadd_pd(p45, h2, p23), h2, p01);
     const __m512d expm1 = _mm512_mul_pd(q, h);
     const __m512d m = _mm512_fmadd_pd(s, expm1, _mm512_sub_pd(s, _mm512_set1_pd(1.0)));
-    const __m512d t = _mm512_div_pd(m, _mm512_add_pd(m, _mm512_set1_pd(2.0)));
-
-    // (dropped bits - (2^28 - 2^14)) mod 2^29 below 2^15, that is bits 15 to
-    // 28 of the offset bits all zero: within 2^14 of the midpoint.
-    const __m512i offset = _mm512_add_epi64(_mm512_castpd_si512(t), _mm512_set1_epi64((1ll << 14) - (1ll << 28)));
-    unsettled = _mm512_testn_epi64_mask(offset, _mm512_set1_epi64((1ll << 29) - (1ll << 15)));
-    return _mm512_cvtpd_ps(t);
+    return _mm512_div_pd(m, _mm512_add_pd(m, _mm512_set1_pd(2.0)));
 }
 
 // 16 lanes from `in` to `out`; returns the unsettled ones.
@@ -97,16 +90,23 @@ ZELVANE_AVX512_INLINE __mmask16 tanh16(const float* in, float* out) {
     // infinity, and NaN (marked above), to 10.
     const __m512 clamped = _mm512_castsi512_ps(_mm512_min_epi32(absBits, _mm512_set1_epi32(0x41200000)));
 
-    __mmask8 lowUnsettled, highUnsettled;
-    const __m256 lowHalf = tanh8(_mm512_cvtps_pd(_mm512_castps512_ps256(clamped)), lowUnsettled);
-    const __m256 highHalf = tanh8(_mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(clamped), 1))),
-                                  highUnsettled);
-    const __m512 magnitude = _mm512_insertf32x8(_mm512_castps256_ps512(lowHalf), highHalf, 1);
+    const __m512d low = tanh8(_mm512_cvtps_pd(_mm512_castps512_ps256(clamped)));
+    const __m512d high = tanh8(_mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(clamped), 1))));
+    const __m512 magnitude = _mm512_insertf32x8(_mm512_castps256_ps512(_mm512_cvtpd_ps(low)), _mm512_cvtpd_ps(high), 1);
     // The sign goes back last, so tanh(-x) = -tanh(x) and -0 stays -0.
     __m512i result = _mm512_or_si512(_mm512_castps_si512(magnitude), signBit);
     result = _mm512_mask_mov_epi32(result, isTiny, bits);
     _mm512_storeu_si512(out, result);
-    const __mmask16 unsettled = static_cast<__mmask16>(lowUnsettled | (static_cast<unsigned>(highUnsettled) << 8));
+
+    // The low 32 bits of the 16 doubles, in lane order, and the lanes where
+    // (dropped bits - (2^28 - 2^14)) mod 2^29 is below 2^15, that is bits 15
+    // to 28 of the offset all zero: within 2^14 of the midpoint. Only the low
+    // 29 bits of t take part, so the 32-bit sum does.
+    const __m512i lowWords = _mm512_permutex2var_epi32(
+        _mm512_castpd_si512(low), _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30),
+        _mm512_castpd_si512(high));
+    const __m512i offset = _mm512_add_epi32(lowWords, _mm512_set1_epi32((1 << 14) - (1 << 28)));
+    const __mmask16 unsettled = _mm512_testn_epi32_mask(offset, _mm512_set1_epi32((1 << 29) - (1 << 15)));
     return static_cast<__mmask16>((unsettled & ~isTiny) | isNaN);
 }
 
