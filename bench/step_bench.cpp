@@ -50,6 +50,7 @@ namespace {
 
 struct Path {
     const char* name;
+    const char* key;  // for --only
     StepPath step;
     SimdLevel simd;
 };
@@ -133,17 +134,16 @@ int main(int argc, char** argv) {
 
     std::vector<Path> paths;
     if (supportedSimdLevel() >= SimdLevel::Avx512)
-        paths.push_back({"fast, AVX-512", StepPath::Fast, SimdLevel::Avx512});
-    if (supportedSimdLevel() >= SimdLevel::Avx2) paths.push_back({"fast, AVX2", StepPath::Fast, SimdLevel::Avx2});
-    paths.push_back({"fast, SSE2 (portable)", StepPath::Fast, SimdLevel::Portable});
-    if (!fastOnly) paths.push_back({"plain (reference)", StepPath::Plain, SimdLevel::Portable});
+        paths.push_back({"fast, AVX-512", "avx512", StepPath::Fast, SimdLevel::Avx512});
+    if (supportedSimdLevel() >= SimdLevel::Avx2)
+        paths.push_back({"fast, AVX2", "avx2", StepPath::Fast, SimdLevel::Avx2});
+    paths.push_back({"fast, SSE2 (portable)", "sse2", StepPath::Fast, SimdLevel::Portable});
+    if (!fastOnly || !only.empty())
+        paths.push_back({"plain (reference)", "plain", StepPath::Plain, SimdLevel::Portable});
     if (!only.empty()) {
-        const char* const keys[] = {"avx512", "avx2", "sse2", "plain"};
-        const char* const names[] = {"fast, AVX-512", "fast, AVX2", "fast, SSE2 (portable)", "plain (reference)"};
         std::vector<Path> chosen;
-        for (int k = 0; k < 4; ++k)
-            for (const Path& path : paths)
-                if (only == keys[k] && std::string(path.name) == names[k]) chosen.push_back(path);
+        for (const Path& path : paths)
+            if (only == path.key) chosen.push_back(path);
         if (chosen.empty()) return usage();  // unknown, or not supported here
         paths = chosen;
         fastOnly = true;  // no plain path to compare with

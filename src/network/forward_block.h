@@ -67,13 +67,13 @@ void setLaneInputs(NetworkBlock& block, int32_t lane, const Network& network);
 
 // Evaluates lanes 0 to evaluated - 1 from their inputs, on the vector path of
 // `level` (at most the supported one, and the level the block is laid out
-// for), and returns `evaluated`. A vector
-// costs the same however few of its lanes are in use, and a few networks
-// cost less one at a time (feedForward) than a mostly empty vector: the pass
-// takes whole vectors, and a last one only when it is at least three quarters
-// full; the lanes it leaves, at the end, are the caller's to evaluate. Lanes
-// beyond `lanes` in the last vector are evaluated on whatever they hold;
-// their results mean nothing.
+// for), and returns `evaluated`. A vector costs the same however few of its
+// lanes are in use, and a few networks cost less in pairs or alone
+// (feedForwardPair, feedForward) than a mostly empty vector: the pass takes
+// whole vectors, and a last one only when it is at least three quarters full;
+// the lanes it leaves, at the end, are the caller's to evaluate. Lanes beyond
+// `lanes` in the last vector are evaluated on whatever they hold; their
+// results mean nothing.
 int32_t feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level);
 
 // Writes the results of `lane`'s latest evaluation into `network`: the values

@@ -54,7 +54,8 @@ ZELVANE_AVX2_INLINE __m256d tanh4(__m256d a) {
     const __m256d p23 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.5555555553d63p-1), _mm256_set1_pd(0x1.5555555550d79p+0));
     const __m256d p45 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.6c16c1788bd90p-4), _mm256_set1_pd(0x1.11111123c1f47p-2));
     const __m256d p67 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.a019b90d2ae7ap-8), _mm256_set1_pd(0x1.a01994bd214e7p-6));
-    const __m256d p89 = _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.289185613a3d6p-12), _mm256_set1_pd(0x1.72e1150d0c9b6p-10));
+    const __m256d p89 =
+        _mm256_fmadd_pd(h, _mm256_set1_pd(0x1.289185613a3d6p-12), _mm256_set1_pd(0x1.72e1150d0c9b6p-10));
     const __m256d p03 = _mm256_fmadd_pd(p23, h2, p01);
     const __m256d p47 = _mm256_fmadd_pd(p67, h2, p45);
     const __m256d q = _mm256_fmadd_pd(p89, h8, _mm256_fmadd_pd(p47, h4, p03));
@@ -76,7 +77,21 @@ ZELVANE_AVX2_INLINE __m256i unsettledBits(__m256i lowWords) {
 // The low 32 bits of the 4 + 4 doubles, in lanes 0, 1, 4, 5 (low half) and
 // 2, 3, 6, 7 (high half).
 ZELVANE_AVX2_INLINE __m256i lowWordsOf(__m256d low, __m256d high) {
-    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castpd_ps(low), _mm256_castpd_ps(high), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256 words = _mm256_shuffle_ps(_mm256_castpd_ps(low), _mm256_castpd_ps(high), _MM_SHUFFLE(2, 0, 2, 0));
+    return _mm256_castps_si256(words);
+}
+
+// t for the 8 lanes of `absBits` (|x| as bits), clamped to [0, 10] first: on
+// the bits, which order like the values, so infinity and NaN go to 10.
+struct Halves {
+    __m256d low;   // lanes 0 to 3
+    __m256d high;  // lanes 4 to 7
+};
+
+ZELVANE_AVX2_INLINE Halves tanhHalves(__m256i absBits) {
+    const __m256 clamped = _mm256_castsi256_ps(_mm256_min_epi32(absBits, _mm256_set1_epi32(0x41200000)));
+    return {tanh4(_mm256_cvtps_pd(_mm256_castps256_ps128(clamped))),
+            tanh4(_mm256_cvtps_pd(_mm256_extractf128_ps(clamped, 1)))};
 }
 
 // 8 lanes from `in` to `out`; returns a vector that is non-zero where a lane
@@ -89,29 +104,22 @@ ZELVANE_AVX2_INLINE __m256i tanh8(const float* in, float* out) {
     const __m256i signBit = _mm256_xor_si256(bits, absBits);
     const __m256i isNaN = _mm256_cmpgt_epi32(absBits, _mm256_set1_epi32(0x7f800000));
     const __m256i isTiny = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x39800000), absBits);  // below 2^-12
-    // a = min(|x|, 10), on the bits (which order like the values); sends
-    // infinity, and NaN (marked above), to 10.
-    const __m256 clamped = _mm256_castsi256_ps(_mm256_min_epi32(absBits, _mm256_set1_epi32(0x41200000)));
-
-    const __m256d low = tanh4(_mm256_cvtps_pd(_mm256_castps256_ps128(clamped)));
-    const __m256d high = tanh4(_mm256_cvtps_pd(_mm256_extractf128_ps(clamped, 1)));
-    const __m256 magnitude = _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+    const Halves t = tanhHalves(absBits);
+    const __m256 magnitude = _mm256_set_m128(_mm256_cvtpd_ps(t.high), _mm256_cvtpd_ps(t.low));
     // The sign goes back last, so tanh(-x) = -tanh(x) and -0 stays -0.
     const __m256i result = _mm256_or_si256(_mm256_castps_si256(magnitude), signBit);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(result, bits, isTiny));
-    return _mm256_or_si256(unsettledBits(lowWordsOf(low, high)), isNaN);
+    return _mm256_or_si256(unsettledBits(lowWordsOf(t.low, t.high)), isNaN);
 }
 
 // The lanes of the 8 values from `in` that tanh8 reports unsettled, as bits.
 ZELVANE_AVX2_INLINE unsigned unsettledLanes(const float* in) {
     const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     const __m256i absBits = _mm256_and_si256(bits, _mm256_set1_epi32(0x7fffffff));
-    const __m256 clamped = _mm256_castsi256_ps(_mm256_min_epi32(absBits, _mm256_set1_epi32(0x41200000)));
-    const __m256d low = tanh4(_mm256_cvtps_pd(_mm256_castps256_ps128(clamped)));
-    const __m256d high = tanh4(_mm256_cvtps_pd(_mm256_extractf128_ps(clamped, 1)));
+    const Halves t = tanhHalves(absBits);
     // Back in lane order: 0, 1, 4, 5, 2, 3, 6, 7 holds lanes 0 to 7 of the
     // low half, then of the high half.
-    const __m256i unsettled = _mm256_permutevar8x32_epi32(unsettledBits(lowWordsOf(low, high)),
+    const __m256i unsettled = _mm256_permutevar8x32_epi32(unsettledBits(lowWordsOf(t.low, t.high)),
                                                           _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
     const __m256i isNaN = _mm256_cmpgt_epi32(absBits, _mm256_set1_epi32(0x7f800000));
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(unsettled, isNaN))));

@@ -107,8 +107,7 @@ template <int N>
 ZELVANE_INLINE void settleLanes(const float* in, float* out, std::size_t count) {
     float again[N];
     const unsigned unsettled = simd::laneBits(tanhLanes<N>(in, again));
-    for (std::size_t lane = 0; lane < count; ++lane)
-        if ((unsettled >> lane & 1) != 0) out[lane] = tanhExactReference(in[lane]);
+    settleTanhLanes(in, out, unsettled & ((1u << count) - 1));
 }
 
 // tanhExact of in[0..count) into out[0..count), any count; two distinct
