@@ -41,9 +41,10 @@ struct AnimalLanes {
     std::vector<int32_t> animalOfLane;  // for lanes 0..count-1: the animal's place in the array
     std::vector<int32_t> laneOfAnimal;  // per animal: its lane, or -1 (dead, or not yet placed)
     std::vector<LaneStamp> stamps;      // per lane in use
-    // Scratch of senseLanes, per lane: its animal's position and nearest
-    // pellet, and the cosines and sines worked out ahead for the animal's
-    // move (of its wrapped heading) and meal (of its food bearing).
+    // Scratch of senseLanes, per lane: its animal's position (then the
+    // offset from there to its pellet) and nearest pellet, and the cosines and
+    // sines worked out ahead for the animal's move (of its wrapped heading)
+    // and meal (of its food bearing).
     std::vector<float> x;
     std::vector<float> y;
     std::vector<NearestPellet> nearest;

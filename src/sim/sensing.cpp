@@ -3,29 +3,24 @@
 #include <cassert>
 #include <cmath>
 
-namespace {
-
-void storeNearest(Animal& animal, const std::vector<Food>& food, NearestPellet nearest) {
-    const Vector2 at = animal.position;
-    const Vector2 target = food[nearest.index].position;
-    animal.foodDistance = nearest.distance;
-    animal.foodBearing = std::atan2(target.y - at.y, target.x - at.x);
-}
-
-}  // namespace
-
 void senseFood(Animal& animal, const std::vector<Food>& food) {
-    storeNearest(animal, food, nearestUneatenPellet(food, animal.position));
+    const NearestPellet nearest = nearestUneatenPellet(food, animal.position);
+    storeSensing(animal, nearest, bearingTo(animal.position, food[nearest.index].position));
 }
 
 SensedFood senseFood(Animal& animal, const std::vector<Food>& food, PelletColumns& columns, SimdLevel level) {
     assert(pelletColumnsMatch(columns, food));
-    return storeSensing(animal, food, nearestUneatenPellet(columns, animal.position, level), columns);
+    const NearestPellet nearest = nearestUneatenPellet(columns, animal.position, level);
+    return storeSensing(animal, nearest, bearingTo(animal.position, food[nearest.index].position), columns);
 }
 
-SensedFood storeSensing(Animal& animal, const std::vector<Food>& food, NearestPellet nearest,
-                        const PelletColumns& columns) {
-    storeNearest(animal, food, nearest);
+void storeSensing(Animal& animal, NearestPellet nearest, float bearing) {
+    animal.foodDistance = nearest.distance;
+    animal.foodBearing = bearing;
+}
+
+SensedFood storeSensing(Animal& animal, NearestPellet nearest, float bearing, const PelletColumns& columns) {
+    storeSensing(animal, nearest, bearing);
     return {nearest.index, {animal.position, nearest.distance, columns.loads}};
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <vector>
 
 #include "base/simd.h"
@@ -24,10 +25,16 @@ struct SensedFood {
 // The same, searching `columns`, which must describe `food`.
 SensedFood senseFood(Animal& animal, const std::vector<Food>& food, PelletColumns& columns, SimdLevel level);
 
-// The second half of that: stores what a search of `columns` from the
-// animal's position found (its distance and bearing) and returns it.
-SensedFood storeSensing(Animal& animal, const std::vector<Food>& food, NearestPellet nearest,
-                        const PelletColumns& columns);
+// The bearing from `at` to `target`: atan2 of the float differences, in
+// radians, between -pi and pi.
+inline float bearingTo(Vector2 at, Vector2 target) { return std::atan2(target.y - at.y, target.x - at.x); }
+
+// The second half of sensing: stores what a search from the animal's position
+// found, its distance, and the bearing of its pellet (bearingTo, or the same
+// bits from atan2Array).
+void storeSensing(Animal& animal, NearestPellet nearest, float bearing);
+// The same after a search of `columns`; returns what it found.
+SensedFood storeSensing(Animal& animal, NearestPellet nearest, float bearing, const PelletColumns& columns);
 
 // True when sensing again now, from the same place, would find what `sensed`
 // found: its pellet is still uneaten and the pellets were not refilled since.

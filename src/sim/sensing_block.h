@@ -14,5 +14,7 @@
 // animal a's sensing; entries of animals without a lane are left alone. Also
 // works out, for all lanes at once, the cosines and sines that each animal's
 // move and meal of this step will take (lanes.facing, lanes.foodDirection).
+// The bearings are taken by atan2Array when `vectorBearings` is true (what
+// atan2ArrayMatchesLibrary said), else one by one from the C library.
 void senseLanes(AnimalLanes& lanes, std::vector<Animal>& animals, const std::vector<Food>& food,
-                PelletColumns& columns, SimdLevel level, std::vector<SensedFood>& sensed);
+                PelletColumns& columns, SimdLevel level, bool vectorBearings, std::vector<SensedFood>& sensed);

@@ -713,6 +713,7 @@ RunFileResult parse(std::string_view text, World& world) {
     World loaded;
     loaded.path = world.path;
     loaded.simd = world.simd;
+    loaded.vectorBearings = world.vectorBearings;
     std::string refusal;
     try {
         readRun(root, history, loaded, refusal);

@@ -116,7 +116,7 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
     syncLanes(lanes, world.animals, world.simd);
     world.sensed.resize(world.animals.size());
 
-    senseLanes(lanes, world.animals, world.food, columns, world.simd, world.sensed);
+    senseLanes(lanes, world.animals, world.food, columns, world.simd, world.vectorBearings, world.sensed);
     const int32_t evaluated = feedForwardBlock(lanes.networks, lanes.count, world.simd);
     // The few lanes the pass left, two at a time where it can.
     int32_t left = evaluated;

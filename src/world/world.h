@@ -49,6 +49,7 @@ struct World {
     WorldControls controls;
     StepPath path = StepPath::Fast;
     SimdLevel simd = SimdLevel::Portable;  // the vector path of the fast step; one the processor runs
+    bool vectorBearings = false;  // the fast step takes bearings by atan2Array (where the C library allows)
     int32_t generationSteps = 0;           // update steps of the current generation so far
     GenerationEnd lastEnd;
 
