@@ -105,6 +105,7 @@ void connect(Network& network, NextWeight next) {
     for (std::size_t i = 0; i + 1 < layers.size(); ++i) {
         std::vector<Neuron>& sources = layers[i].neurons;
         std::vector<Neuron>& targets = layers[i + 1].neurons;
+        for (Neuron& target : targets) target.incoming.reserve(sources.size());
         for (std::size_t k = 0; k < sources.size(); ++k) {
             for (std::size_t l = 0; l < targets.size(); ++l) {
                 const float weight = next();
