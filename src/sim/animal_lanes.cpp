@@ -22,6 +22,7 @@ void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals, SimdLevel
     lanes.y.resize(capacity);
     lanes.nearest.resize(capacity);
     lanes.angles.resize(2 * capacity);
+    lanes.turned.resize(capacity);
     lanes.cosines.resize(2 * capacity);
     lanes.sines.resize(2 * capacity);
     lanes.facing.resize(capacity);

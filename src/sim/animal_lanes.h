@@ -48,7 +48,8 @@ struct AnimalLanes {
     std::vector<float> x;
     std::vector<float> y;
     std::vector<NearestPellet> nearest;
-    std::vector<float> angles;  // headings in [0, count), bearings in [count, 2 count)
+    std::vector<float> angles;  // bearings in [0, count), then the headings the facing memos lack
+    std::vector<int32_t> turned;  // the lanes of those headings, in order
     std::vector<float> cosines;
     std::vector<float> sines;
     std::vector<CosSinMemo> facing;

@@ -19,9 +19,9 @@ void senseLanes(AnimalLanes& lanes, std::vector<Animal>& animals, const std::vec
     }
     nearestUneatenPellets(columns, lanes.x.data(), lanes.y.data(), count, lanes.nearest.data(), level);
     // The bearings of the pellets found, all at once: x and y now take the
-    // offsets from each animal to its pellet, and the bearings go where the
-    // cosines and sines below will read them.
-    float* const bearings = lanes.angles.data() + count;
+    // offsets from each animal to its pellet. The bearings fill the front of
+    // `angles`, where the cosines and sines below read them.
+    float* const angles = lanes.angles.data();
     for (std::size_t lane = 0; lane < count; ++lane) {
         const Vector2 at = {lanes.x[lane], lanes.y[lane]};
         const Vector2 target = food[lanes.nearest[lane].index].position;
@@ -29,25 +29,34 @@ void senseLanes(AnimalLanes& lanes, std::vector<Animal>& animals, const std::vec
         lanes.y[lane] = target.y - at.y;
     }
     if (vectorBearings) {
-        atan2Array(level, lanes.y.data(), lanes.x.data(), bearings, count);
+        atan2Array(level, lanes.y.data(), lanes.x.data(), angles, count);
     } else {
-        for (std::size_t lane = 0; lane < count; ++lane) bearings[lane] = std::atan2(lanes.y[lane], lanes.x[lane]);
+        for (std::size_t lane = 0; lane < count; ++lane) angles[lane] = std::atan2(lanes.y[lane], lanes.x[lane]);
     }
+    // After the bearings, the headings (as the move wraps them) that the
+    // lanes' facing memos do not hold already: most animals do not turn in
+    // most steps.
+    std::size_t turned = 0;
     for (std::size_t lane = 0; lane < count; ++lane) {
         const int32_t a = lanes.animalOfLane[lane];
         Animal& animal = animals[a];
-        sensed[a] = storeSensing(animal, lanes.nearest[lane], bearings[lane], columns);
+        sensed[a] = storeSensing(animal, lanes.nearest[lane], angles[lane], columns);
         writeInputs(animal);
         setLaneInputs(lanes.networks, static_cast<int32_t>(lane), animal.network);
-        lanes.angles[lane] = wrapHeading(animal.heading);  // what the move wraps it to
+        const float heading = wrapHeading(animal.heading);
+        const CosSinMemo& facing = lanes.facing[lane];
+        if (!facing.valid || facing.angleBits != floatBits(heading)) {
+            angles[count + turned] = heading;
+            lanes.turned[turned++] = static_cast<int32_t>(lane);
+        }
     }
 
     // The cosines and sines the moves and meals of this step will ask for.
-    float* const angles = lanes.angles.data();
-    cosSinArray(level, angles, lanes.cosines.data(), lanes.sines.data(), 2 * count);
-    for (std::size_t lane = 0; lane < count; ++lane) {
-        lanes.facing[lane] = {true, floatBits(angles[lane]), {lanes.cosines[lane], lanes.sines[lane]}};
-        const std::size_t bearing = count + lane;
-        lanes.foodDirection[lane] = {true, floatBits(angles[bearing]), {lanes.cosines[bearing], lanes.sines[bearing]}};
-    }
+    float* const cosines = lanes.cosines.data();
+    float* const sines = lanes.sines.data();
+    cosSinArray(level, angles, cosines, sines, count + turned);
+    for (std::size_t lane = 0; lane < count; ++lane)
+        lanes.foodDirection[lane] = {true, floatBits(angles[lane]), {cosines[lane], sines[lane]}};
+    for (std::size_t i = count; i < count + turned; ++i)
+        lanes.facing[lanes.turned[i - count]] = {true, floatBits(angles[i]), {cosines[i], sines[i]}};
 }
