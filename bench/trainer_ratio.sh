@@ -33,12 +33,14 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 # Runs "$@" with its output to $tmp/out; prints the wall time in seconds.
+# The clock is bash's own (EPOCHREALTIME), read without starting a process,
+# so only the program's start, run and end fall between the two readings.
 timed() {
   local start end
-  start=$(date +%s.%N)
+  start=$EPOCHREALTIME
   "$@" >"$tmp/out" 2>/dev/null
-  end=$(date +%s.%N)
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }'
+  end=$EPOCHREALTIME
+  awk -v s="${start/,/.}" -v e="${end/,/.}" 'BEGIN { printf "%.4f\n", e - s }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
