@@ -292,7 +292,14 @@ TEST(FastWorldStep, MatchesThePlainPathThroughMealsAndARefill) {
         const World plain = afterSteps(plainOne, 399);
         atEveryLevel([&](SimdLevel level) {
             expectSameWorld(afterSteps(lastTwoPellets(4, mode, StepPath::Fast, level), 1), plainOne);
-            expectSameWorld(afterSteps(lastTwoPellets(4, mode, StepPath::Fast, level), 400), plain);
+            // Bearings in vectors (as on our machines) and from the C library
+            // one by one (where its atan2f is another method).
+            for (bool vectorBearings : {true, false}) {
+                World fast = lastTwoPellets(4, mode, StepPath::Fast, level);
+                ASSERT_TRUE(fast.vectorBearings);
+                fast.vectorBearings = vectorBearings;
+                expectSameWorld(afterSteps(fast, 400), plain);
+            }
         });
     }
 }
