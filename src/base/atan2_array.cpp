@@ -85,7 +85,8 @@ ZELVANE_INLINE unsigned atan2Lanes(const float* ys, const float* xs, float* out)
     angle = it < 0x31000000 ? t : angle;
     angle = it >= 0x4c000000 ? zero + (atanHigh[3] + atanLow[3]) : angle;
 
-    // The quadrant: y < 0 flips the sign; x < 0 reflects about pi/2.
+    // The quadrant: y < 0 flips the sign; x < 0 gives pi - angle, or angle - pi
+    // below the axis, each with the low part of pi taken first.
     const Int yNegative = hy < 0;
     const Int xNegative = hx < 0;
     const Float reflected = pi - (angle - piLow);
