@@ -4,15 +4,14 @@
 //   ctest --test-dir build -L exhaustive
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "base/simd.h"
 #include "network/tanh_exact.h"
+#include "exhaustive_run.h"
 
 namespace {
 
@@ -46,19 +45,4 @@ void check(const std::vector<SimdLevel>& levels) {
 
 }  // namespace
 
-int main() {
-    std::vector<SimdLevel> levels = {SimdLevel::Portable};
-    if (supportedSimdLevel() >= SimdLevel::Avx2) levels.push_back(SimdLevel::Avx2);
-    if (supportedSimdLevel() >= SimdLevel::Avx512) levels.push_back(SimdLevel::Avx512);
-
-    const auto start = std::chrono::steady_clock::now();
-    std::thread second(check, std::cref(levels));
-    check(levels);
-    second.join();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-    std::printf("2^32 floats, paths:");
-    for (SimdLevel level : levels) std::printf(" %s", simdLevelName(level));
-    std::printf("; %llu mismatches; %.0f s\n", static_cast<unsigned long long>(mismatches.load()), seconds);
-    return mismatches.load() == 0 ? 0 : 1;
-}
+int main() { return runExhaustive("2^32 floats", check, mismatches); }

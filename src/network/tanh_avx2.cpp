@@ -81,13 +81,13 @@ ZELVANE_AVX2_INLINE __m256i lowWordsOf(__m256d low, __m256d high) {
     return _mm256_castps_si256(words);
 }
 
-// t for the 8 lanes of `absBits` (|x| as bits), clamped to [0, 10] first: on
-// the bits, which order like the values, so infinity and NaN go to 10.
 struct Halves {
     __m256d low;   // lanes 0 to 3
     __m256d high;  // lanes 4 to 7
 };
 
+// t for the 8 lanes of `absBits` (|x| as bits), clamped to [0, 10] first: on
+// the bits, which order like the values, so infinity and NaN go to 10.
 ZELVANE_AVX2_INLINE Halves tanhHalves(__m256i absBits) {
     const __m256 clamped = _mm256_castsi256_ps(_mm256_min_epi32(absBits, _mm256_set1_epi32(0x41200000)));
     return {tanh4(_mm256_cvtps_pd(_mm256_castps256_ps128(clamped))),
