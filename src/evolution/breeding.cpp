@@ -17,18 +17,28 @@ void breedFrom(Network& child, const std::vector<Network>& parents, Rng& rng) {
     const std::vector<float>& second = parents[1].packedWeights;
     assert(parents[0].packedWeightsMatch() && parents[1].packedWeightsMatch());
     assert(fittest.size() == child.connections.size() && second.size() == child.connections.size());
-    Color& color = child.color;
+    // The generator and the colour work as locals, kept in registers: in
+    // place, every weight written (and its version count) could be a write to
+    // them as far as the compiler knows, and each draw would wait for the
+    // state to go through memory. Both go back at the end.
+    Rng draws = rng;
+    Color color = child.color;
+    // Which parent a weight comes from is a coin toss the processor cannot
+    // predict, so it picks an address rather than a branch.
+    const float* const sources[2] = {fittest.data(), second.data()};
     for (std::size_t j = 0; j < child.connections.size(); ++j) {
-        const int a = rng.randomValue(0, 100);
+        const int a = draws.randomValue(0, 100);
         if (a < 80) {
-            child.setWeight(j, a <= 50 ? fittest[j] : second[j]);  // a select rather than a branch
+            child.setWeight(j, sources[a > 50][j]);
         } else {
-            color.r = mutateChannel(color.r, rng.randomValue(-10, 10));
-            color.g = mutateChannel(color.g, rng.randomValue(-10, 10));
-            color.b = mutateChannel(color.b, rng.randomValue(-10, 10));
-            child.setWeight(j, randomWeight(rng));
+            color.r = mutateChannel(color.r, draws.randomValue(-10, 10));
+            color.g = mutateChannel(color.g, draws.randomValue(-10, 10));
+            color.b = mutateChannel(color.b, draws.randomValue(-10, 10));
+            child.setWeight(j, randomWeight(draws));
         }
     }
+    child.color = color;
+    rng = draws;
 }
 
 void breedNextGeneration(std::vector<Animal>& population, Rng& rng) {
