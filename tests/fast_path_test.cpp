@@ -241,7 +241,9 @@ TEST(PelletColumns, FirstTouchedPelletMatchesThePlainScan) {
             });
         }
         EXPECT_GT(touched, s.trials / 16) << "the cases should often touch something";
-        if (s.sensed) EXPECT_GT(skipped, s.trials / 8) << "the cases should also test the shortcut";
+        if (s.sensed) {
+            EXPECT_GT(skipped, s.trials / 8) << "the cases should also test the shortcut";
+        }
     }
 }
 

@@ -250,9 +250,13 @@ TEST(Feeding, OneStepFromEachSituation) {
         EXPECT_FLOAT_EQ(animal.energy, c.energyAfter);
         EXPECT_EQ(animal.alive, c.aliveAfter);
         EXPECT_EQ(alive, c.aliveAfter ? 50 : 49);
-        if (!std::isnan(c.fitnessAfter)) EXPECT_NEAR(animal.fitness, c.fitnessAfter, 1e-5);
+        if (!std::isnan(c.fitnessAfter)) {
+            EXPECT_NEAR(animal.fitness, c.fitnessAfter, 1e-5);
+        }
         eatAndScore(animal, food, alive, rng);
-        if (!c.aliveAfter) EXPECT_EQ(alive, 49) << "a death counts once";
+        if (!c.aliveAfter) {
+            EXPECT_EQ(alive, 49) << "a death counts once";
+        }
     }
 }
 
