@@ -68,8 +68,9 @@ int main(int argc, char** argv) {
 
     Rng rng(1);
     std::vector<Animal> animals(50);
-    for (Animal& animal : animals) animal.network = randomNetwork(rng);
-    const std::vector<float> weights = networkWeights(randomNetwork(rng));
+    const std::vector<int32_t> layerSizes = networkLayerSizes(defaultRules());
+    for (Animal& animal : animals) animal.network = randomNetwork(rng, layerSizes);
+    const std::vector<float> weights = networkWeights(randomNetwork(rng, layerSizes));
 
     std::string folder = (std::filesystem::temp_directory_path() / "zelvane-import-bench-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr) {

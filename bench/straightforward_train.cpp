@@ -42,6 +42,8 @@ void feedForwardTanhf(Network& network) {
 // One update step; true when it ended a generation.
 bool step(World& world, bool keepSpeed, long long& animalSteps) {
     RunStats& stats = world.stats;
+    const Rules& rules = world.rules;
+    const float stepSeconds = rules.stepSeconds();
     stats.generationTime = stepSeconds + stats.generationTime;
     for (Animal& animal : world.animals) {
         if (!animal.alive) continue;
@@ -50,10 +52,10 @@ bool step(World& world, bool keepSpeed, long long& animalSteps) {
         writeInputs(animal);
         feedForwardTanhf(animal.network);
         if (world.controls.steeringMode == SteeringMode::Momentum)
-            moveMomentum(animal);
+            moveMomentum(animal, rules);
         else
-            moveKinematic(animal, keepSpeed);
-        eatAndScore(animal, world.food, stats.animalsAlive, world.rng);
+            moveKinematic(animal, keepSpeed, rules);
+        eatAndScore(animal, world.food, stats.animalsAlive, world.rng, rules);
     }
     for (Food& pellet : world.food) {
         pellet.position.x = stepSeconds * pellet.velocity.x + pellet.position.x;
@@ -71,7 +73,7 @@ bool step(World& world, bool keepSpeed, long long& animalSteps) {
             stats.allTimeBest = animal.network;
         }
     }
-    if (stats.animalsAlive > 0 && stats.generationTime < 60.0f) return false;
+    if (stats.animalsAlive > 0 && stats.generationTime < rules.time.generationSeconds) return false;
 
     const float generationBest = stats.generationBest;
     stats.generation = stats.generation + 1;
@@ -81,8 +83,8 @@ bool step(World& world, bool keepSpeed, long long& animalSteps) {
     float sum = 0.0f;
     for (const Animal& animal : world.animals) sum += animal.fitness;
     stats.history.push_back({stats.generation, sum / static_cast<float>(world.animals.size()), generationBest});
-    breedNextGeneration(world.animals, world.rng);
-    respawnFood(world.food, world.rng);
+    breedNextGeneration(world.animals, world.rng, rules);
+    respawnFood(world.food, world.rng, rules);
     return true;
 }
 

@@ -9,7 +9,7 @@
 # (-). A package not listed here is looked for as a command of its name.
 declare -A ZELVANE_PROVIDES=(
   [g++]="cmd:g++" [cmake]="cmd:cmake" [ninja-build]="cmd:ninja" [pkg-config]="cmd:pkg-config"
-  [nlohmann-json3-dev]="pc:nlohmann_json" [libsdl2-dev]="pc:sdl2" [libsdl2-mixer-dev]="pc:SDL2_mixer"
+  [nlohmann-json3-dev]="pc:nlohmann_json" [libtomlplusplus-dev]="pc:tomlplusplus" [libsdl2-dev]="pc:sdl2" [libsdl2-mixer-dev]="pc:SDL2_mixer"
   [libimgui-dev]="pc:imgui" [libfreetype-dev]="pc:freetype2" [libgl-dev]="pc:gl" [libgtest-dev]="pc:gtest_main"
   [fonts-dejavu-core]="-"
   [xvfb]="cmd:Xvfb" [xdotool]="cmd:xdotool" [imagemagick]="cmd:convert cmd:import cmd:identify"
@@ -91,7 +91,8 @@ zelvane_install() {
 
 # fonts-dejavu-core: the world labels' font, read at run time.
 ZELVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config nlohmann-json3-dev
-  libsdl2-dev libsdl2-mixer-dev libimgui-dev libfreetype-dev libgl-dev fonts-dejavu-core)
+  libsdl2-dev libsdl2-mixer-dev libimgui-dev libfreetype-dev libgl-dev fonts-dejavu-core
+  libtomlplusplus-dev)
 ZELVANE_TEST_PACKAGES=(libgtest-dev
   xvfb xdotool imagemagick libgl1-mesa-dri libglx-mesa0
   clang libclang-rt-14-dev

@@ -59,15 +59,28 @@ void expectPairMatchesReference(Network& first, Network& second, SimdLevel level
 
 }  // namespace
 
-TEST(FastForward, MatchesTheReferenceOnRandomNetworksAndInputs) {
+// The default shape has an evaluation of its own; every other shape takes
+// the general one.
+class FastForwardShapes : public ::testing::TestWithParam<std::vector<int32_t>> {};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FastForwardShapes,
+                         ::testing::Values(std::vector<int32_t>{32, 32}, std::vector<int32_t>{},
+                                           std::vector<int32_t>{1}, std::vector<int32_t>{8},
+                                           std::vector<int32_t>{16, 16, 8}, std::vector<int32_t>{64},
+                                           std::vector<int32_t>{256, 7, 256, 2}));
+
+TEST_P(FastForwardShapes, MatchesTheReferenceOnRandomNetworksAndInputs) {
     std::mt19937 random(7);
     // Input scales from tiny to saturating; weights as built (tenths) or any float.
     const float scales[] = {1e-30f, 1e-3f, 1.0f, 30.0f, 1e6f};
     Rng rng(11);
+    Rules rules = defaultRules();
+    rules.network.hidden = GetParam();
+    const std::vector<int32_t> sizes = networkLayerSizes(rules);
     atEveryLevel([&](SimdLevel level) {
-        Network previous = randomNetwork(rng);
+        Network previous = randomNetwork(rng, sizes);
         for (int n = 0; n < 40; ++n) {
-            Network network = randomNetwork(rng);
+            Network network = randomNetwork(rng, sizes);
             if (n % 2 == 1) {
                 std::uniform_real_distribution<float> anyWeight(-3.0f, 3.0f);
                 for (std::size_t p = 0; p < network.connections.size(); ++p) network.setWeight(p, anyWeight(random));
@@ -85,7 +98,7 @@ TEST(FastForward, MatchesTheReferenceOnRandomNetworksAndInputs) {
 
 TEST(FastForward, SaturatedZeroAndSignedZeroSums) {
     Rng rng(12);
-    Network network = randomNetwork(rng);
+    Network network = randomNetwork(rng, classicLayers());
     atEveryLevel([&](SimdLevel level) {
         for (std::size_t p = 0; p < network.connections.size(); ++p) network.setWeight(p, p % 2 ? 1.0f : -1.0f);
         setInputs(network, 1e30f, -1e30f, 5.0f);  // sums far past saturation, and infinite ones
@@ -100,11 +113,11 @@ TEST(FastForward, SaturatedZeroAndSignedZeroSums) {
 
 TEST(NetworkMirror, FollowsWritesCopiesAndMoves) {
     Rng rng(13);
-    Network source = randomNetwork(rng);
+    Network source = randomNetwork(rng, classicLayers());
     EXPECT_TRUE(source.packedWeightsMatch());
 
     Network copy = source;  // copy construction
-    Network assigned = randomNetwork(rng);
+    Network assigned = randomNetwork(rng, classicLayers());
     assigned = source;  // copy assignment over a built network
     source.setWeight(5, 0.7f);
     source.setWeight(1200, -0.3f);
@@ -250,7 +263,7 @@ TEST(PelletColumns, FirstTouchedPelletMatchesThePlainScan) {
 TEST(PelletColumns, MealsAndRefillsKeepTheColumnsInStep) {
     Rng rng(9);
     std::vector<Food> food;
-    spawnFood(food, rng);
+    spawnFood(food, rng, classicRules());
     for (std::size_t i = 2; i < food.size(); ++i) food[i].eaten = true;
     PelletColumns columns;
     loadPelletColumns(columns, food);
@@ -259,11 +272,11 @@ TEST(PelletColumns, MealsAndRefillsKeepTheColumnsInStep) {
     Animal second = animalAt(rng, food[1].position.x, food[1].position.y);
     const SimdLevel level = supportedSimdLevel();
     const PelletClearance firstSensed = senseFood(first, food, columns, level).clearance;
-    eatAndScore(first, food, columns, firstSensed, alive, rng, level);
+    eatAndScore(first, food, columns, firstSensed, alive, rng, classicRules(), level);
     EXPECT_TRUE(food[0].eaten);
     EXPECT_TRUE(pelletColumnsMatch(columns, food));
     const PelletClearance secondSensed = senseFood(second, food, columns, level).clearance;
-    eatAndScore(second, food, columns, secondSensed, alive, rng, level);  // the last pellet: all respawn
+    eatAndScore(second, food, columns, secondSensed, alive, rng, classicRules(), level);  // the last pellet: all respawn
     for (const Food& pellet : food) EXPECT_FALSE(pellet.eaten);
     EXPECT_TRUE(pelletColumnsMatch(columns, food));
 }
@@ -303,5 +316,52 @@ TEST(FastWorldStep, MatchesThePlainPathThroughMealsAndARefill) {
                 expectSameWorld(afterSteps(fast, 400), plain);
             }
         });
+    }
+}
+
+namespace {
+
+// A world under other rules: its shape, population and pellets, with
+// generations of half a second, so that a few hundred steps cross breeding
+// twice, in a world small enough for meals and refills.
+struct Experiment {
+    std::vector<int32_t> hidden;
+    int32_t population;
+    int32_t pellets;
+    SteeringMode mode;
+};
+
+World experimentWorld(const Experiment& e, StepPath path, SimdLevel level) {
+    Rules rules = defaultRules();
+    rules.network.hidden = e.hidden;
+    rules.population.size = e.population;
+    rules.world.pellets = e.pellets;
+    rules.world.width = 300;
+    rules.world.height = 200;
+    rules.world.pelletRadius = 8.0f;
+    rules.breeding.survivors = std::min(e.population, 3);
+    rules.time.generationSeconds = 0.5f;
+    World world = makeWorld(rules, 9, e.mode, level);
+    world.path = path;
+    return world;
+}
+
+}  // namespace
+
+TEST(FastWorldStep, AnyShapePopulationAndPelletCountMatchesThePlainPath) {
+    const SteeringMode K = SteeringMode::Kinematic;
+    const SteeringMode M = SteeringMode::Momentum;
+    const Experiment experiments[] = {
+        {{}, 17, 1, K},        {{1}, 3, 1000, K},     {{8}, 2, 1, M},      {{16, 16, 8}, 17, 1000, M},
+        {{64}, 500, 1000, K},  {{32, 32}, 500, 1, M}, {{}, 500, 1000, M},  {{1}, 3, 1, M},
+        {{16, 16, 8}, 2, 1, K}, {{64}, 3, 1, K},      {{8}, 17, 1000, K},  {{32, 32}, 2, 1000, K},
+    };
+    constexpr int steps = 150;
+    for (const Experiment& e : experiments) {
+        SCOPED_TRACE(::testing::Message() << "hidden of " << e.hidden.size() << " layers, " << e.population
+                                          << " animals, " << e.pellets << " pellets");
+        const World plain = afterSteps(experimentWorld(e, StepPath::Plain, SimdLevel::Portable), steps);
+        ASSERT_GE(plain.stats.generation, 2);
+        atEveryLevel([&](SimdLevel level) { expectSameWorld(afterSteps(experimentWorld(e, StepPath::Fast, level), steps), plain); });
     }
 }

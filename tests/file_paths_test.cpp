@@ -29,6 +29,7 @@
 #include "base/rng.h"
 #include "network/network.h"
 #include "file_support.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -192,7 +193,7 @@ TEST_F(WeightFileBound, HugeAndZeroFilledFilesAreRefusedAndChangeNoAnimal) {
     };
     Rng rng(21);
     std::vector<Animal> animals(2);
-    for (Animal& animal : animals) animal.network = randomNetwork(rng);
+    for (Animal& animal : animals) animal.network = randomNetwork(rng, classicLayers());
     const std::vector<float> before = networkWeights(animals[1].network);
     for (const Case& c : cases) {
         sparseFile(at(c.name), c.size);

@@ -70,7 +70,7 @@ TEST(WeightText, CompactArrayOfDoubleTexts) {
     EXPECT_EQ(formatWeights({}), "[]");
     EXPECT_EQ(formatWeights({0.1f, 1.0f, -2.5f, 0.0f}), "[0.10000000149011612,1.0,-2.5,0.0]");
     Rng rng(4);
-    const std::string text = formatWeights(networkWeights(randomNetwork(rng)));
+    const std::string text = formatWeights(networkWeights(randomNetwork(rng, classicLayers())));
     EXPECT_EQ(text.find_first_of(" \t\r\n"), std::string::npos);
     EXPECT_EQ(text.front(), '[');
     EXPECT_EQ(text.back(), ']');
@@ -170,12 +170,12 @@ using WeightFile = ScratchDirectory;
 
 TEST_F(WeightFile, ExportThenImportGivesEveryAnimalTheWeightsOnly) {
     Rng rng(11);
-    const Network source = randomNetwork(rng);
+    const Network source = randomNetwork(rng, classicLayers());
     ASSERT_TRUE(exportWeights(at("net.json"), source).ok());
     EXPECT_EQ(entriesOf(scratch_), std::vector<std::string>{"net.json"});  // no temporary file left
 
     std::vector<Animal> animals(3);
-    for (Animal& animal : animals) animal.network = randomNetwork(rng);
+    for (Animal& animal : animals) animal.network = randomNetwork(rng, classicLayers());
     const Color firstColor = animals[0].network.color;
     ASSERT_TRUE(importWeights(at("net.json"), animals).ok());
     for (const Animal& animal : animals) EXPECT_TRUE(sameWeights(animal.network, source));
@@ -214,8 +214,8 @@ TEST_F(WeightFile, FailedExportSaysSoAndLeavesNothingBehind) {
 TEST_F(WeightFile, BadFileChangesNoAnimal) {
     fs::create_directory(at("folder"));
     writeFile(at("empty.json"), "");
-    writeFile(at("short.json"), arrayOf(connectionCount - 1, "0.5"));
-    writeFile(at("late.json"), arrayOf(connectionCount, "0.5") + "x");
+    writeFile(at("short.json"), arrayOf(classicConnections() - 1, "0.5"));
+    writeFile(at("late.json"), arrayOf(classicConnections(), "0.5") + "x");
     struct Case {
         const char* path;
         const char* reason;
@@ -227,7 +227,7 @@ TEST_F(WeightFile, BadFileChangesNoAnimal) {
                           {"late.json", "not JSON"}};
     Rng rng(12);
     std::vector<Animal> animals(2);
-    for (Animal& animal : animals) animal.network = randomNetwork(rng);
+    for (Animal& animal : animals) animal.network = randomNetwork(rng, classicLayers());
     const std::vector<Animal> before = animals;
     for (const Case& c : cases) {
         const WeightFileResult result = importWeights(at(c.path), animals);

@@ -43,7 +43,7 @@ TEST(Network, EmptyNetworkHasFourZeroOutputsAndNothingElse) {
 
 TEST(Network, RandomNetworkHasTheShapeAndConnectionOrder) {
     Rng rng(7);
-    const Network network = randomNetwork(rng);
+    const Network network = randomNetwork(rng, classicLayers());
     ASSERT_EQ(network.layers.size(), 4u);
     const std::size_t sizes[] = {3, 32, 32, 4};
     const std::size_t incoming[] = {0, 3, 32, 32};
@@ -82,7 +82,7 @@ TEST(Network, RandomNetworkHasTheShapeAndConnectionOrder) {
 
 TEST(Network, RandomNetworkDrawsColourThenWeightsInConnectionOrder) {
     Rng rng(99);
-    const Network network = randomNetwork(rng);
+    const Network network = randomNetwork(rng, classicLayers());
     const uint32_t afterNetwork = rng.next();
 
     rng = Rng(99);
@@ -101,7 +101,7 @@ TEST(Network, RandomNetworkDrawsColourThenWeightsInConnectionOrder) {
 
 TEST(FeedForward, KnownValues) {
     Rng rng(3);
-    Network network = randomNetwork(rng);
+    Network network = randomNetwork(rng, classicLayers());
 
     setAllWeights(network, 0.1f);
     setInputs(network, 1, 0, 0);
@@ -127,7 +127,7 @@ TEST(FeedForward, KnownValues) {
 
 TEST(FeedForward, ZeroInputsGiveZeroOutputsAndRepeatsAreIdentical) {
     Rng rng(4);
-    Network network = randomNetwork(rng);
+    Network network = randomNetwork(rng, classicLayers());
     setInputs(network, 0, 0, 0);
     feedForward(network, supportedSimdLevel());
     EXPECT_EQ(network.outputs, std::vector<float>(4, 0.0f));
@@ -141,7 +141,7 @@ TEST(FeedForward, ZeroInputsGiveZeroOutputsAndRepeatsAreIdentical) {
 
 TEST(FeedForward, WeightWrittenBetweenEvaluationsIsUsed) {
     Rng rng(5);
-    Network network = randomNetwork(rng);
+    Network network = randomNetwork(rng, classicLayers());
     setAllWeights(network, 0.0f);
     setInputs(network, 1, 0, 0);
     network.setWeight(0, 1.0f);     // input 0 -> hidden 0
@@ -159,7 +159,7 @@ TEST(FeedForward, WeightWrittenBetweenEvaluationsIsUsed) {
 
 TEST(NetworkCopy, EvaluatesIdenticallyAndOutlivesItsSource) {
     Rng rng(11);
-    auto source = std::make_unique<Network>(randomNetwork(rng));
+    auto source = std::make_unique<Network>(randomNetwork(rng, classicLayers()));
     setInputs(*source, 0.9f, 0.2f, -0.7f);
     feedForward(*source, supportedSimdLevel());
     const std::vector<float> expected = source->outputs;
@@ -177,8 +177,8 @@ TEST(NetworkCopy, EvaluatesIdenticallyAndOutlivesItsSource) {
 
 TEST(NetworkCopy, AssignmentOverABuiltNetworkAndSelfAssignment) {
     Rng rng(12);
-    Network source = randomNetwork(rng);
-    Network target = randomNetwork(rng);
+    Network source = randomNetwork(rng, classicLayers());
+    Network target = randomNetwork(rng, classicLayers());
     setInputs(source, 0.3f, -0.8f, 0.1f);
     feedForward(source, supportedSimdLevel());
 
@@ -205,7 +205,7 @@ TEST(NetworkCopy, AssignmentOverABuiltNetworkAndSelfAssignment) {
 
 TEST(NetworkMove, KeepsReferencesValid) {
     Rng rng(13);
-    Network source = randomNetwork(rng);
+    Network source = randomNetwork(rng, classicLayers());
     setInputs(source, -0.5f, 0.5f, 0.25f);
     Network probe(source);
     feedForward(probe, supportedSimdLevel());

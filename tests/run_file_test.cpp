@@ -147,7 +147,7 @@ TEST(RunFile, EveryFloatComesBackBitForBit) {
         ASSERT_TRUE(parseRun(text, loaded).ok()) << v;
         expectSameWorld(loaded, world);
         EXPECT_EQ(loaded.seed, world.seed);
-        EXPECT_EQ(loaded.controls.stepsPerFrame, ticksPerSecond * fastStepFactor);
+        EXPECT_EQ(loaded.controls.stepsPerFrame, loaded.rules.time.stepsPerSecond * loaded.rules.time.fastFactor);
         EXPECT_TRUE(sameBits(loaded.stats.history[0].averageFitness, v));
         EXPECT_TRUE(sameBits(loaded.food[3].nutrition, v));
         EXPECT_EQ(formatRun(loaded), text);
@@ -224,7 +224,8 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
         {"another format", edit([](Json& j) { j["format"] = "zelvane-weights"; }),
          "format: \"zelvane-weights\", not \"zelvane-run\""},
         {"no format", edit([](Json& j) { j.erase("format"); }), "format: missing"},
-        {"another version", edit([](Json& j) { j["version"] = 2; }), "version: 2 is not a version this program reads"},
+        {"another version", edit([](Json& j) { j["version"] = 3; }), "version: 3 is not a version this program reads"},
+        {"version 2 without its rules", edit([](Json& j) { j["version"] = 2; }), "rules: missing"},
         {"49 animals", edit([](Json& j) { j["animals"].erase(49); }), "animals: 49 animals, not 50"},
         {"101 pellets", edit([](Json& j) { j["food"].push_back(j["food"][0]); }), "food: 101 pellets, not 100"},
         {"a weight short", edit([](Json& j) { j["animals"][12]["network"]["weights"].erase(5); }),
@@ -545,5 +546,62 @@ TEST(KeyMap, CtrlSSavesTheRunAndSAloneDoesNothing) {
         const FrameCommands commands = frameCommands(input);
         EXPECT_EQ(commands.has(Command::SaveRun), c.save);
         EXPECT_EQ(commands.has(Command::Reset), c.reset);
+    }
+}
+
+// A run under other rules is written as version 2 with every rule, reads back
+// to the same world under the same rules, and continues identically; its
+// rules are checked like an experiment's.
+TEST(RunFile, OtherRulesAreRecordedReadBackAndChecked) {
+    Rules rules = defaultRules();
+    rules.network.hidden = {16, 8};
+    rules.population.size = 7;
+    rules.world.pellets = 13;
+    rules.world.width = 400;
+    rules.energy.drain = 0.0f;
+    rules.breeding.survivors = 3;
+    rules.time.generationSeconds = 1.5f;
+    const World world = afterSteps(makeWorld(rules, 5), 250);
+    ASSERT_GE(world.stats.generation, 1);
+    const std::string text = formatRun(world);
+    EXPECT_EQ(text.rfind("{\"format\":\"zelvane-run\",\"version\":2,\"rules\":{\"world\":{\"width\":400,", 0), 0u)
+        << text.substr(0, 100);
+    World loaded = makeWorld(1);
+    ASSERT_TRUE(parseRun(text, loaded).ok());
+    expectSameWorld(loaded, world);
+    EXPECT_EQ(formatRun(loaded), text);
+    expectSameWorld(afterSteps(loaded, 200), afterSteps(world, 200));
+
+    const auto edited = [&](const std::function<void(Json&)>& change) {
+        Json json = Json::parse(text);
+        change(json);
+        return json.dump();
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a rule out of range", edited([](Json& j) { j["rules"]["population"]["size"] = 1; }),
+         "rules.population.size: 1 is out of range (2 to 10000)"},
+        {"rules that do not go together", edited([](Json& j) { j["rules"]["breeding"]["survivors"] = 8; }),
+         "rules: breeding.survivors = 8 is out of range: 2 to population.size (7)"},
+        {"a rule missing", edited([](Json& j) { j["rules"]["energy"].erase("drain"); }), "rules.energy.drain: missing"},
+        {"a rule unknown", edited([](Json& j) { j["rules"]["energy"]["bonus"] = 1; }),
+         "rules.energy.bonus: not a field of this program's run files"},
+        {"a layer too large", edited([](Json& j) { j["rules"]["network"]["hidden"] = {16, 300}; }),
+         "rules.network.hidden[1]: 300 is out of range (1 to 256)"},
+        {"animals of another shape", edited([](Json& j) { j["rules"]["network"]["hidden"] = {16, 9}; }),
+         "animals[0].network.weights: 208 weights, not 228"},
+        {"a version 1 file, which is of the default rules", edited([](Json& j) { j["version"] = 1; }),
+         "animals: 7 animals, not 50"},
+    };
+    for (const Case& c : cases) {
+        World target = makeWorld(2);
+        const World before = target;
+        const RunFileResult result = parseRun(c.text, target);
+        EXPECT_EQ(result.error, c.error) << c.what;
+        expectSameWorld(target, before);
     }
 }

@@ -23,13 +23,13 @@ namespace {
 
 // Networks as built, and with weights of any size, with inputs from tiny to
 // saturating.
-std::vector<Network> mixedNetworks(std::size_t count) {
+std::vector<Network> mixedNetworks(std::size_t count, const std::vector<int32_t>& layerSizes = classicLayers()) {
     Rng rng(21);
     std::mt19937 random(4);
     const float scales[] = {1e-3f, 1.0f, 3.0f, 30.0f};
     std::vector<Network> networks;
     for (std::size_t n = 0; n < count; ++n) {
-        Network network = randomNetwork(rng);
+        Network network = randomNetwork(rng, layerSizes);
         if (n % 3 == 1) {
             std::uniform_real_distribution<float> anyWeight(-4.0f, 4.0f);
             for (std::size_t p = 0; p < network.connections.size(); ++p) network.setWeight(p, anyWeight(random));
@@ -41,19 +41,29 @@ std::vector<Network> mixedNetworks(std::size_t count) {
     return networks;
 }
 
-float hiddenValue(const NetworkBlock& block, const std::vector<LaneRow>& rows, int32_t lane, int32_t neuron) {
-    return rows.data()->lane[laneSlot(block, hiddenCount, lane, neuron)];
-}
-
 }  // namespace
 
-TEST(ForwardBlock, EveryEvaluatedLaneIsTheReferenceBitForBit) {
-    const std::vector<Network> networks = mixedNetworks(40);
+// Every shape the experiments allow takes the side-by-side pass: the default
+// one its own fixed-size pass, the others the general one.
+class ForwardBlockShapes : public ::testing::TestWithParam<std::vector<int32_t>> {};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ForwardBlockShapes,
+                         ::testing::Values(std::vector<int32_t>{32, 32}, std::vector<int32_t>{},
+                                           std::vector<int32_t>{1}, std::vector<int32_t>{8},
+                                           std::vector<int32_t>{16, 16, 8}, std::vector<int32_t>{64},
+                                           std::vector<int32_t>{5, 256, 3, 17}));
+
+TEST_P(ForwardBlockShapes, EveryEvaluatedLaneIsTheReferenceBitForBit) {
+    const std::vector<int32_t>& hidden = GetParam();
+    Rules rules = defaultRules();
+    rules.network.hidden = hidden;
+    const std::vector<int32_t> sizes = networkLayerSizes(rules);
+    const std::vector<Network> networks = mixedNetworks(40, sizes);
     atEveryLevel([&](SimdLevel level) {
         for (int32_t lanes : {1, 3, 4, 6, 7, 8, 11, 12, 13, 16, 17, 23, 29, 32, 40}) {
             SCOPED_TRACE(lanes);
             NetworkBlock block;
-            reserveLanes(block, lanes, level);
+            reserveLanes(block, lanes, level, hidden);
             for (int32_t l = 0; l < lanes; ++l) {
                 loadLaneWeights(block, l, networks[l]);
                 setLaneInputs(block, l, networks[l]);
@@ -70,15 +80,13 @@ TEST(ForwardBlock, EveryEvaluatedLaneIsTheReferenceBitForBit) {
                 feedForwardReference(reference);
                 Network result = networks[l];
                 readLaneResults(block, l, result);
-                for (int32_t k = 0; k < hiddenCount; ++k) {
-                    ASSERT_TRUE(sameBits(hiddenValue(block, block.hidden1, l, k), reference.layers[1].neurons[k].value))
-                        << "lane " << l << " layer 1 neuron " << k;
-                    ASSERT_TRUE(sameBits(hiddenValue(block, block.hidden2, l, k), reference.layers[2].neurons[k].value))
-                        << "lane " << l << " layer 2 neuron " << k;
-                }
+                for (int32_t layer = 1; layer + 1 < static_cast<int32_t>(sizes.size()); ++layer)
+                    for (int32_t k = 0; k < sizes[layer]; ++k)
+                        ASSERT_TRUE(sameBits(laneHiddenValue(block, l, layer, k), reference.layers[layer].neurons[k].value))
+                            << "lane " << l << " layer " << layer << " neuron " << k;
                 for (int32_t j = 0; j < outputCount; ++j) {
                     ASSERT_TRUE(sameBits(result.outputs[j], reference.outputs[j])) << "lane " << l << " output " << j;
-                    ASSERT_TRUE(sameBits(result.layers[3].neurons[j].value, reference.outputs[j]));
+                    ASSERT_TRUE(sameBits(result.layers.back().neurons[j].value, reference.outputs[j]));
                 }
             }
         }
@@ -114,9 +122,9 @@ void expectLanesInStep(const AnimalLanes& lanes, const std::vector<Animal>& anim
 TEST(AnimalLanes, FollowDeathsWritesCopiesMovesAndNewGenerations) {
     Rng rng(22);
     std::vector<Animal> animals;
-    createPopulation(animals, rng);
+    createPopulation(animals, rng, classicRules());
     AnimalLanes lanes;
-    syncLanes(lanes, animals, supportedSimdLevel());
+    syncLanes(lanes, animals, supportedSimdLevel(), classicRules().network.hidden);
     expectLanesInStep(lanes, animals);
 
     struct Change {
@@ -135,35 +143,35 @@ TEST(AnimalLanes, FollowDeathsWritesCopiesMovesAndNewGenerations) {
                      animal.network.setWeight(p, 0.25f * static_cast<float>(p % 7));
          }},
         {"a network copied over another", [](std::vector<Animal>& a, Rng&) { a[10].network = a[11].network; }},
-        {"a new network moved in", [](std::vector<Animal>& a, Rng& r) { a[12].network = randomNetwork(r); }},
+        {"a new network moved in", [](std::vector<Animal>& a, Rng& r) { a[12].network = randomNetwork(r, classicLayers()); }},
         {"more deaths", [](std::vector<Animal>& a, Rng&) {
              for (int i = 20; i < 45; ++i) a[i].alive = false;
          }},
         {"a bred generation, all alive again",
          [](std::vector<Animal>& a, Rng& r) {
              for (std::size_t i = 0; i < a.size(); ++i) a[i].fitness = static_cast<float>((i * 37) % 50);
-             breedNextGeneration(a, r);
+             breedNextGeneration(a, r, classicRules());
          }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         change.apply(animals, rng);
-        syncLanes(lanes, animals, supportedSimdLevel());
+        syncLanes(lanes, animals, supportedSimdLevel(), classicRules().network.hidden);
         expectLanesInStep(lanes, animals);
     }
 
     // A new population may reuse the storage of the old networks: after
     // forgetLanes every lane is laid out anew.
     animals.clear();
-    createPopulation(animals, rng);
+    createPopulation(animals, rng, classicRules());
     forgetLanes(lanes);
-    syncLanes(lanes, animals, supportedSimdLevel());
+    syncLanes(lanes, animals, supportedSimdLevel(), classicRules().network.hidden);
     expectLanesInStep(lanes, animals);
 
     // Lanes laid out for one level's block width and then synced for another
     // are laid out anew in the other's.
     atEveryLevel([&](SimdLevel level) {
-        syncLanes(lanes, animals, level);
+        syncLanes(lanes, animals, level, classicRules().network.hidden);
         EXPECT_EQ(lanes.networks.width, laneWidth(level));
         expectLanesInStep(lanes, animals);
     });
@@ -298,7 +306,7 @@ TEST(SideBySideStep, WeightsChangedBetweenStepsAreUsedAtOnce) {
         world = afterSteps(std::move(world), 50);
         world.animals[4].network = world.animals[9].network;
         Rng other(5);
-        world.animals[6].network = randomNetwork(other);
+        world.animals[6].network = randomNetwork(other, classicLayers());
         return afterSteps(std::move(world), 50);
     };
     expectFastLikePlain(81, SteeringMode::Kinematic, play);

@@ -14,8 +14,8 @@ TEST(Creation, PelletsTakeTheFirstDrawsThenAnimals) {
     Rng rng(21);
     std::vector<Food> food;
     std::vector<Animal> animals;
-    spawnFood(food, rng);
-    createPopulation(animals, rng);
+    spawnFood(food, rng, classicRules());
+    createPopulation(animals, rng, classicRules());
     ASSERT_EQ(food.size(), 100u);
     ASSERT_EQ(animals.size(), 50u);
 
@@ -35,7 +35,7 @@ TEST(Creation, PelletsTakeTheFirstDrawsThenAnimals) {
     }
     // Each animal: its network's 1251 draws, then x and y.
     for (const Animal& animal : animals) {
-        const Network network = randomNetwork(replay);
+        const Network network = randomNetwork(replay, classicLayers());
         EXPECT_EQ(animal.network.color, network.color);
         EXPECT_EQ(animal.position.x, static_cast<float>(replay.randomValue(0, 1200)));
         EXPECT_EQ(animal.position.y, static_cast<float>(replay.randomValue(0, 1200)));
@@ -48,19 +48,19 @@ TEST(Creation, PelletsTakeTheFirstDrawsThenAnimals) {
         EXPECT_EQ(animal.foodDirection.y, 0.0f);
     }
 
-    spawnFood(food, rng);
+    spawnFood(food, rng, classicRules());
     EXPECT_EQ(food.size(), 200u) << "appends, does not replace";
 }
 
 TEST(Creation, RespawnKeepsNutritionRadiusAndColours) {
     Rng rng(22);
     std::vector<Food> food;
-    spawnFood(food, rng);
+    spawnFood(food, rng, classicRules());
     const std::vector<Food> before = food;
     for (Food& pellet : food) pellet.eaten = true;
 
     Rng respawn(5);
-    respawnFood(food, respawn);
+    respawnFood(food, respawn, classicRules());
     Rng replay(5);
     for (std::size_t i = 0; i < food.size(); ++i) {
         EXPECT_FALSE(food[i].eaten);
@@ -149,7 +149,7 @@ TEST(Kinematic, OneStepFromEachState) {
         animal.speed = c.speed;
         animal.heading = c.heading;
         setOutputs(animal, c.outputs[0], c.outputs[1], c.outputs[2], c.outputs[3]);
-        moveKinematic(animal, c.keepSpeed);
+        moveKinematic(animal, c.keepSpeed, classicRules());
         EXPECT_FLOAT_EQ(animal.speed, c.speedAfter);
         EXPECT_FLOAT_EQ(animal.heading, c.headingAfter);
         if (c.heading == 0) {
@@ -168,7 +168,7 @@ TEST(Kinematic, ForwardReachesTheLimitAfter177StepsAndNeverPassesOneIncrement) {
     int firstAtLimit = 0;
     float highest = 0;
     for (int step = 1; step <= 3000; ++step) {
-        moveKinematic(animal, false);
+        moveKinematic(animal, false, classicRules());
         if (firstAtLimit == 0 && animal.speed >= 250) firstAtLimit = step;
         highest = std::max(highest, animal.speed);
     }
@@ -183,28 +183,28 @@ TEST(Momentum, DragThrustAndRest) {
     setOutputs(animal, 0, 0, 0, 0);
 
     animal.velocity = {3, 0};
-    moveMomentum(animal);
+    moveMomentum(animal, classicRules());
     EXPECT_EQ(animal.velocity.x, 0.0f) << "drag of 500/120 stops a velocity of 3";
 
     animal.velocity = {0.03f, 0.04f};
-    moveMomentum(animal);
+    moveMomentum(animal, classicRules());
     EXPECT_EQ(animal.velocity.x, 0.0f);
     EXPECT_EQ(animal.velocity.y, 0.0f);
 
     setOutputs(animal, 1, 0, 0, 0);
-    moveMomentum(animal);
+    moveMomentum(animal, classicRules());
     EXPECT_FLOAT_EQ(animal.velocity.x, 750.0f / 120.0f);
     EXPECT_EQ(animal.velocity.y, 0.0f);
 
     Animal still = animalAt(rng, 0, 0);
     setOutputs(still, 0, 1, 0, 0);  // back alone while the Kinematic speed is 0
-    moveMomentum(still);
+    moveMomentum(still, classicRules());
     EXPECT_EQ(still.velocity.x, 0.0f);
     EXPECT_EQ(still.velocity.y, 0.0f);
 
     animal.velocity = {600, 0};
     setOutputs(animal, 1, 0, 0, 0);
-    moveMomentum(animal);
+    moveMomentum(animal, classicRules());
     EXPECT_FLOAT_EQ(animal.velocity.x, 500.0f) << "capped";
 }
 
@@ -244,7 +244,7 @@ TEST(Feeding, OneStepFromEachSituation) {
         animal.foodDistance = c.foodDistance;
         std::vector<Food> food = c.food;
         int32_t alive = 50;
-        eatAndScore(animal, food, alive, rng);
+        eatAndScore(animal, food, alive, rng, classicRules());
         for (std::size_t i = 0; i < food.size(); ++i)
             EXPECT_EQ(food[i].eaten, c.food[i].eaten || static_cast<int>(i) == c.eaten) << "pellet " << i;
         EXPECT_FLOAT_EQ(animal.energy, c.energyAfter);
@@ -253,7 +253,7 @@ TEST(Feeding, OneStepFromEachSituation) {
         if (!std::isnan(c.fitnessAfter)) {
             EXPECT_NEAR(animal.fitness, c.fitnessAfter, 1e-5);
         }
-        eatAndScore(animal, food, alive, rng);
+        eatAndScore(animal, food, alive, rng, classicRules());
         if (!c.aliveAfter) {
             EXPECT_EQ(alive, 49) << "a death counts once";
         }
@@ -263,7 +263,7 @@ TEST(Feeding, OneStepFromEachSituation) {
 TEST(Feeding, EatingTheLastPelletRespawnsAll) {
     Rng rng(8);
     std::vector<Food> food;
-    spawnFood(food, rng);
+    spawnFood(food, rng, classicRules());
     for (Food& pellet : food) pellet.eaten = true;
     food[40].eaten = false;
     food[40].position = {100, 100};
@@ -272,9 +272,9 @@ TEST(Feeding, EatingTheLastPelletRespawnsAll) {
     animal.facing = {1, 0};
     int32_t alive = 50;
     Rng expected = rng;
-    eatAndScore(animal, food, alive, rng);
+    eatAndScore(animal, food, alive, rng, classicRules());
     std::vector<Food> respawned = before;
-    respawnFood(respawned, expected);
+    respawnFood(respawned, expected, classicRules());
     for (std::size_t i = 0; i < food.size(); ++i) {
         EXPECT_FALSE(food[i].eaten);
         EXPECT_EQ(food[i].innerColor, before[i].innerColor);
@@ -293,7 +293,7 @@ TEST(Feeding, AnAnimalThatNeverEatsDiesInIts1201stStep) {
     int steps = 0;
     while (animal.alive && steps < 2000) {
         ++steps;
-        eatAndScore(animal, food, alive, rng);
+        eatAndScore(animal, food, alive, rng, classicRules());
     }
     EXPECT_EQ(steps, 1201);
 }

@@ -13,6 +13,17 @@
 
 inline bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The rules of the classic world, and the shape and size of its networks.
+inline const Rules& classicRules() {
+    static const Rules rules = defaultRules();
+    return rules;
+}
+inline const std::vector<int32_t>& classicLayers() {
+    static const std::vector<int32_t> sizes = networkLayerSizes(defaultRules());
+    return sizes;
+}
+inline std::size_t classicConnections() { return static_cast<std::size_t>(connectionCountOf(classicLayers())); }
+
 // Every vector level this processor runs, lowest first.
 inline std::vector<SimdLevel> supportedLevels() {
     std::vector<SimdLevel> levels = {SimdLevel::Portable};
@@ -40,7 +51,7 @@ inline Food pelletAt(float x, float y, bool eaten = false) {
 // An animal with a random network (drawn from `rng`) at (x, y).
 inline Animal animalAt(Rng& rng, float x, float y) {
     Animal animal;
-    animal.network = randomNetwork(rng);
+    animal.network = randomNetwork(rng, classicLayers());
     animal.position = {x, y};
     return animal;
 }
@@ -72,6 +83,7 @@ inline FrameCommands heldKey(Key key) {
 // their history and stored networks, the controls and the generation's step
 // count.
 inline void expectSameWorld(const World& a, const World& b) {
+    EXPECT_TRUE(a.rules == b.rules);
     EXPECT_EQ(a.rng.state, b.rng.state);
     ASSERT_EQ(a.animals.size(), b.animals.size());
     for (std::size_t i = 0; i < a.animals.size(); ++i) {
@@ -101,6 +113,7 @@ inline void expectSameWorld(const World& a, const World& b) {
                     sameBits(x.velocity.x, y.velocity.x) && sameBits(x.velocity.y, y.velocity.y))
             << "pellet " << i;
         ASSERT_EQ(x.eaten, y.eaten) << "pellet " << i;
+        ASSERT_TRUE(sameBits(x.nutrition, y.nutrition) && sameBits(x.radius, y.radius)) << "pellet " << i;
         ASSERT_EQ(x.innerColor, y.innerColor) << "pellet " << i;
         ASSERT_EQ(x.outerColor, y.outerColor) << "pellet " << i;
     }

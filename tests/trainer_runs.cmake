@@ -82,12 +82,12 @@ train(2 --resume)
 # Bad run files end the trainer before anything is simulated.
 train(0 --generations 1 --export weights.json)
 file(WRITE ${WORK}/empty.json "")
-file(WRITE ${WORK}/version.json "{\"format\":\"zelvane-run\",\"version\":2}")
+file(WRITE ${WORK}/version.json "{\"format\":\"zelvane-run\",\"version\":3}")
 foreach(case "absent.json|no such file"
              ".|a directory, not a regular file"
              "empty.json|empty file"
              "weights.json|a weight file, not a run file"
-             "version.json|version: 2 is not a version this program reads")
+             "version.json|version: 3 is not a version this program reads")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 file)
   list(GET parts 1 reason)

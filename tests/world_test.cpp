@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "base/rng.h"
 #include "evolution/breeding.h"
+#include "files/experiment_file.h"
 #include "files/file_actions.h"
 #include "sim/population.h"
 #include "test_support.h"
@@ -296,7 +301,7 @@ TEST(WorldReset, ClearsTheRunButKeepsElapsedAndStoredNetworks) {
 TEST(Breeding, ElitesKeptChildrenBredEveryoneRestarted) {
     Rng rng(41);
     std::vector<Animal> population;
-    createPopulation(population, rng);
+    createPopulation(population, rng, classicRules());
     for (std::size_t i = 0; i < population.size(); ++i) {
         population[i].fitness = static_cast<float>((i * 37) % 50) - 10.0f;  // distinct, some negative
         population[i].alive = i % 3 != 0;
@@ -314,7 +319,7 @@ TEST(Breeding, ElitesKeptChildrenBredEveryoneRestarted) {
     const Network runnerUp = population[second].network;
     const Connection* fittestStorage = population[first].network.connections.data();
 
-    breedNextGeneration(population, rng);
+    breedNextGeneration(population, rng, classicRules());
 
     EXPECT_EQ(population[0].network.connections.data(), fittestStorage) << "moved, never copied";
     for (std::size_t p = 0; p < 1248; ++p) {
@@ -350,21 +355,21 @@ TEST(Breeding, ElitesKeptChildrenBredEveryoneRestarted) {
 TEST(Breeding, DrawOrderOfElitesAndChildren) {
     Rng rng(42);
     std::vector<Animal> population;
-    createPopulation(population, rng);
+    createPopulation(population, rng, classicRules());
     for (std::size_t i = 0; i < population.size(); ++i) population[i].fitness = 100.0f - static_cast<float>(i);
     std::vector<Network> parents = {population[0].network, population[1].network};
     Network expectedChild = population[2].network;
     expectedChild.color = population[0].network.color;
 
     Rng breeding(4242);
-    breedNextGeneration(population, breeding);
+    breedNextGeneration(population, breeding, classicRules());
 
     Rng replay(4242);
     const float heading0 = static_cast<float>(replay.randomValue(0, 360));
     const float x0 = static_cast<float>(replay.randomValue(0, 1200));
     const float y0 = static_cast<float>(replay.randomValue(0, 1200));
     replay.randomValue(0, 360), replay.randomValue(0, 1200), replay.randomValue(0, 1200);  // position 1
-    breedFrom(expectedChild, parents, replay);
+    breedFrom(expectedChild, parents, replay, classicRules().breeding);
     const float heading2 = static_cast<float>(replay.randomValue(0, 360));
     EXPECT_EQ(population[0].heading, heading0);
     EXPECT_EQ(population[0].position.x, x0);
@@ -381,4 +386,40 @@ TEST(Breeding, ColourArithmeticTruncatesAndWraps) {
                           {0, -10, 231}, {255, 10, 24}, {77, 0, 77}};
     for (const Case& c : cases)
         EXPECT_EQ(mutateChannel(static_cast<uint8_t>(c.channel), c.d), c.expected) << c.channel << " " << c.d;
+}
+
+// The trainer's pinned lines of two experiments (one file each, the second
+// in the Momentum model) come out of the plain path too: the rules reach the
+// one-by-one step as they reach the side-by-side one.
+TEST(Experiments, ThePlainPathGivesThePinnedTrainerLines) {
+    struct Case {
+        const char* experiment;
+        SteeringMode mode;
+        uint64_t seed;
+        const char* pinned;
+    };
+    const Case cases[] = {
+        {"small_brains.toml", SteeringMode::Kinematic, 3, "train_small_brains_seed3_g6.txt"},
+        {"momentum_deep.toml", SteeringMode::Momentum, 5, "train_momentum_deep_seed5_g6.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.experiment);
+        Rules rules = defaultRules();
+        std::string error;
+        ASSERT_TRUE(loadExperimentFile(std::string(ZELVANE_TEST_DATA) + "/" + c.experiment, rules, error)) << error;
+        ASSERT_NE(rules, defaultRules());
+        World world = makeWorld(rules, c.seed, c.mode, SimdLevel::Portable);
+        world.path = StepPath::Plain;
+        std::ifstream pinned(std::string(ZELVANE_TEST_DATA) + "/" + c.pinned);
+        std::string expected;
+        for (int generation = 1; generation <= 3 && std::getline(pinned, expected); ++generation) {
+            stepsUntilGenerationEnds(world);
+            char line[96];
+            std::snprintf(line, sizeof line, "%d %.9g %.9g", world.stats.history.back().generation,
+                          static_cast<double>(world.stats.history.back().averageFitness),
+                          static_cast<double>(world.stats.bestScore));
+            EXPECT_EQ(line, expected);
+        }
+        EXPECT_EQ(world.stats.generation, 3);
+    }
 }

@@ -3,11 +3,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/world_renderer.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
+#include "files/experiment_file.h"
 #include "files/file_actions.h"
 #include "platform/frame_pacer.h"
 #include "platform/input.h"
@@ -20,17 +23,50 @@
 namespace {
 
 const char* const usageText =
-    "usage: zelvane [RUNFILE] [--version]\n"
-    "  RUNFILE     start on a saved run (Ctrl+S saves one in runs/)\n"
-    "  --version   print the program's version and exit\n";
+    "usage: zelvane [RUNFILE | --experiment FILE] [--set KEY=VALUE]... [--version]\n"
+    "  RUNFILE            start on a saved run (Ctrl+S saves one in runs/), under\n"
+    "                     its own rules\n"
+    "  --experiment FILE  the rules of the world from a TOML experiment file\n"
+    "  --set KEY=VALUE    one rule, after the file: --set world.pellets=300\n"
+    "                     (repeatable; zelvane-train --print-experiment lists them)\n"
+    "  --version          print the program's version and exit\n";
 
 const int runWindow = -1;
 
+// The window is square, and the world area fills it.
+constexpr int windowSize = 1200;
+// The frame pacing: one update step per frame at the default rules' 120 steps
+// per simulated second keeps simulated time in step with the clock.
+constexpr int framesPerSecond = 120;
+
+// What the command line asks for.
+struct Arguments {
+    std::string runFile;                    // a run to start on, if named
+    std::string experimentPath;             // --experiment
+    std::vector<std::string> ruleSettings;  // --set, in the order given
+};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "zelvane: %s\n%s", message.c_str(), usageText);
+    return 2;
+}
+
 // Reads the command line before anything opens, so that it needs no display.
-// Returns runWindow to go on (with the run file to start on, if one is
-// named), else the status to exit with.
-int handleArguments(int argc, char** argv, std::string& runFile) {
+// Returns runWindow to go on, else the status to exit with.
+int handleArguments(int argc, char** argv, Arguments& arguments) {
+    std::string& runFile = arguments.runFile;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--experiment") == 0 || std::strcmp(argv[i], "--set") == 0) {
+            const bool set = argv[i][2] == 's';
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                return usageError(std::string(argv[i]) + (set ? " needs KEY=VALUE" : " needs a file name"));
+            ++i;
+            if (set)
+                arguments.ruleSettings.push_back(argv[i]);
+            else
+                arguments.experimentPath = argv[i];
+            continue;
+        }
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("zelvane %s\n", ZELVANE_VERSION);
             return 0;
@@ -46,31 +82,73 @@ int handleArguments(int argc, char** argv, std::string& runFile) {
         }
         runFile = argv[i];
     }
+    if (!runFile.empty() && (!arguments.experimentPath.empty() || !arguments.ruleSettings.empty()))
+        return usageError("a run continues under its own rules: --experiment and --set cannot go with a run file");
     return runWindow;
+}
+
+// The rules from the experiment file and the --set arguments; returns
+// runWindow, or the status to exit with after saying what is wrong (1 for
+// a bad file, 2 for a bad --set).
+int startRules(const Arguments& arguments, Rules& rules) {
+    rules = defaultRules();
+    std::string error;
+    if (!arguments.experimentPath.empty() && !loadExperimentFile(arguments.experimentPath, rules, error)) {
+        std::fprintf(stderr, "zelvane: %s\n", error.c_str());
+        return 1;
+    }
+    for (const std::string& setting : arguments.ruleSettings)
+        if (!applyRuleSetting(setting, rules, error)) {
+            std::fprintf(stderr, "zelvane: %s\n", error.c_str());
+            return 2;
+        }
+    const std::string problem = rulesProblem(rules);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "zelvane: --set: %s\n", problem.c_str());
+        return 2;
+    }
+    return runWindow;
+}
+
+// How the help names the experiment: its file's name, "default", and "+ --set"
+// when settings change it.
+std::string experimentName(const Arguments& arguments) {
+    std::string name = arguments.experimentPath.empty()
+                           ? std::string("default")
+                           : std::filesystem::path(arguments.experimentPath).filename().string();
+    if (!arguments.ruleSettings.empty()) name += " + --set";
+    return name;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string runFile;
-    const int status = handleArguments(argc, argv, runFile);
+    Arguments arguments;
+    const int status = handleArguments(argc, argv, arguments);
     if (status != runWindow) return status;
+    const std::string& runFile = arguments.runFile;
+    Rules rules;
+    if (const int bad = startRules(arguments, rules); bad != runWindow) return bad;
 
     // The save files and the export/import settings, listed from "saves/"
     // before the window opens. They live for the whole program, as does the
     // dashboard's state; the reset leaves both alone.
     FileActionState saveFiles = listSaveFiles();
     DashboardState dashboard;
+    dashboard.experimentName = experimentName(arguments);
 
     AppWindow window;
-    if (!openWindow(window, "Zelvane", worldWidth, worldHeight)) return 1;
+    if (!openWindow(window, "Zelvane", windowSize, windowSize)) return 1;
     const uint64_t seed = startSeed();
     setupUi(window);
 
     Music music = startMusic(findMusic("(16432).mp3", ZELVANE_MUSIC_DIR).c_str());
-    World world = makeWorld(seed);
+    World world = makeWorld(rules, seed);
     if (!runFile.empty()) loadRunAtStart(runFile, world, saveFiles);
-    FramePacer pacer(ticksPerSecond);
+    // A run loaded now or later brings its own rules; the help then names them so.
+    const Rules startedRules = world.rules;
+    const std::string startedName = dashboard.experimentName;
+    FramePacer pacer(framesPerSecond);
 
     FrameInput input;
     bool closing = readFrameInput(input, 0.0f);
@@ -82,9 +160,12 @@ int main(int argc, char** argv) {
         const int32_t steps = stepWorld(world, input, &saveFiles);
         updateMusic(music);
 
+        if (world.rules != startedRules) dashboard.experimentName = "the loaded run's";
+        else dashboard.experimentName = startedName;
+
         // Drawn after the step, so even the first frame shows a stepped world.
         beginUiFrame(input.frameTime);
-        drawWorld(world.animals, world.food, input, window.labelFont);
+        drawWorld(world.animals, world.food, input, window.labelFont, worldScale(world.rules, windowSize));
         drawDashboard(dashboard, world, saveFiles, DashboardFrame{world.seed, steps, commands});
         endUiFrame(window);
 

@@ -1,5 +1,6 @@
 #include "app/world_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -56,10 +57,15 @@ void drawText(ImDrawList* draw, ImFont* font, const char* text, float x, float y
 
 }  // namespace
 
-void drawAnimal(const Animal& animal, const FrameInput& input, ImFont* labelFont) {
+float worldScale(const Rules& rules, float area) {
+    return std::min(area / static_cast<float>(rules.world.width), area / static_cast<float>(rules.world.height));
+}
+
+void drawAnimal(const Animal& animal, const FrameInput& input, ImFont* labelFont, float scale) {
     if (!animal.alive) return;
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
-    const Vector2 p = animal.position;
+    // Where it is drawn: its position in window pixels.
+    const Vector2 p = {animal.position.x * scale, animal.position.y * scale};
     const ImVec2 centre(p.x, p.y);
     const float x = truncated(p.x);
 
@@ -92,13 +98,14 @@ void drawAnimal(const Animal& animal, const FrameInput& input, ImFont* labelFont
 }
 
 void drawWorld(const std::vector<Animal>& animals, const std::vector<Food>& food, const FrameInput& input,
-               ImFont* labelFont) {
+               ImFont* labelFont, float scale) {
     clearBackground(backgroundColor);
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     // Every pellet under every animal; an eaten pellet drifts on unseen.
     for (const Food& pellet : food)
         if (!pellet.eaten)
-            drawCircleGradient(draw, static_cast<int>(pellet.position.x), static_cast<int>(pellet.position.y),
-                               pellet.radius, pellet.innerColor, pellet.outerColor);
-    for (const Animal& animal : animals) drawAnimal(animal, input, labelFont);
+            drawCircleGradient(draw, static_cast<int>(pellet.position.x * scale),
+                               static_cast<int>(pellet.position.y * scale), pellet.radius * scale, pellet.innerColor,
+                               pellet.outerColor);
+    for (const Animal& animal : animals) drawAnimal(animal, input, labelFont, scale);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "dashboard/line_plot.h"
 #include "dashboard/output_history.h"
@@ -39,6 +40,10 @@ struct DashboardState {
 
     // Update steps per second, for the help.
     StepRate stepRate;
+
+    // The experiment the world runs, as the help names it: the experiment
+    // file's name, or "default". `main` keeps it.
+    std::string experimentName = "default";
 
     // Room the plots reuse every frame, one after the other.
     PlotScratch plotScratch;

@@ -55,6 +55,18 @@ void drawRun(const World& world, const DashboardState& state, uint64_t seed) {
     ImGui::Text("Steps per second: %.0f", static_cast<double>(state.stepRate.perSecond));
 }
 
+// The experiment's name and every rule that differs from the default.
+void drawExperiment(const World& world, const DashboardState& state) {
+    separatorText("Experiment");
+    ImGui::Text("Experiment: %s", state.experimentName.c_str());
+    const Rules defaults = defaultRules();
+    for (const std::string& name : changedRules(world.rules)) {
+        const RuleField& field = *findRule(name);
+        ImGui::Text("  %s = %s (default %s)", name.c_str(), ruleValueText(field, world.rules).c_str(),
+                    ruleValueText(field, defaults).c_str());
+    }
+}
+
 }  // namespace
 
 void drawHelp(DashboardState& state, const World& world, const DashboardFrame& frame) {
@@ -72,5 +84,6 @@ void drawHelp(DashboardState& state, const World& world, const DashboardFrame& f
     beginCornerPanel("##Help");
     drawKeys();
     drawRun(world, state, frame.seed);
+    drawExperiment(world, state);
     ImGui::End();
 }

@@ -10,7 +10,7 @@ uint8_t mutateChannel(uint8_t channel, int d) {
     return static_cast<uint8_t>(static_cast<int>(shifted) & 0xff);
 }
 
-void breedFrom(Network& child, const std::vector<Network>& parents, Rng& rng) {
+void breedFrom(Network& child, const std::vector<Network>& parents, Rng& rng, const Rules::Breeding& rules) {
     assert(parents.size() == 2);
     // The packed copies hold the same weights as the connections, contiguous.
     const std::vector<float>& fittest = parents[0].packedWeights;
@@ -26,14 +26,17 @@ void breedFrom(Network& child, const std::vector<Network>& parents, Rng& rng) {
     // Which parent a weight comes from is a coin toss the processor cannot
     // predict, so it picks an address rather than a branch.
     const float* const sources[2] = {fittest.data(), second.data()};
+    const int mutationFrom = rules.mutationFrom;
+    const int firstParentUpTo = rules.firstParentUpTo;
+    const int change = rules.colourChange;
     for (std::size_t j = 0; j < child.connections.size(); ++j) {
         const int a = draws.randomValue(0, 100);
-        if (a < 80) {
-            child.setWeight(j, sources[a > 50][j]);
+        if (a < mutationFrom) {
+            child.setWeight(j, sources[a > firstParentUpTo][j]);
         } else {
-            color.r = mutateChannel(color.r, draws.randomValue(-10, 10));
-            color.g = mutateChannel(color.g, draws.randomValue(-10, 10));
-            color.b = mutateChannel(color.b, draws.randomValue(-10, 10));
+            color.r = mutateChannel(color.r, draws.randomValue(-change, change));
+            color.g = mutateChannel(color.g, draws.randomValue(-change, change));
+            color.b = mutateChannel(color.b, draws.randomValue(-change, change));
             child.setWeight(j, randomWeight(draws));
         }
     }
@@ -41,12 +44,13 @@ void breedFrom(Network& child, const std::vector<Network>& parents, Rng& rng) {
     rng = draws;
 }
 
-void breedNextGeneration(std::vector<Animal>& population, Rng& rng) {
+void breedNextGeneration(std::vector<Animal>& population, Rng& rng, const Rules& rules) {
     std::vector<Network> parents;
-    breedNextGeneration(population, parents, rng);
+    breedNextGeneration(population, parents, rng, rules);
 }
 
-void breedNextGeneration(std::vector<Animal>& population, std::vector<Network>& parents, Rng& rng) {
+void breedNextGeneration(std::vector<Animal>& population, std::vector<Network>& parents, Rng& rng,
+                         const Rules& rules) {
     assert(population.size() >= 2);
     std::sort(population.begin(), population.end(),
               [](const Animal& a, const Animal& b) { return a.fitness > b.fitness; });
@@ -58,22 +62,23 @@ void breedNextGeneration(std::vector<Animal>& population, std::vector<Network>& 
     parents[1] = population[1].network;
     const Color bestColor = population[0].network.color;
 
+    const std::size_t survivors = static_cast<std::size_t>(rules.breeding.survivors);
     for (std::size_t i = 0; i < population.size(); ++i) {
         Animal& animal = population[i];
-        if (i < 2) {
+        if (i < survivors) {
             animal.elite = true;
         } else {
             animal.network.color = bestColor;
             animal.elite = false;
-            breedFrom(animal.network, parents, rng);
+            breedFrom(animal.network, parents, rng, rules.breeding);
         }
         animal.alive = true;
-        animal.energy = 250.0f;
+        animal.energy = rules.energy.start;
         animal.fitness = 0.0f;
         animal.speed = 0.0f;
         animal.velocity = {0.0f, 0.0f};
         animal.heading = static_cast<float>(rng.randomValue(0, 360));
-        animal.position.x = static_cast<float>(rng.randomValue(0, worldWidth));
-        animal.position.y = static_cast<float>(rng.randomValue(0, worldHeight));
+        animal.position.x = static_cast<float>(rng.randomValue(0, rules.world.width));
+        animal.position.y = static_cast<float>(rng.randomValue(0, rules.world.height));
     }
 }

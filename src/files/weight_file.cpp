@@ -117,7 +117,7 @@ std::string formatWeights(const std::vector<float>& weights) {
     return array.dump();
 }
 
-ParsedWeights parseWeights(std::string_view text, std::size_t count) {
+ParsedWeights parseWeights(std::string_view text, std::size_t count, bool exact) {
     if (text.empty()) return failed("empty file");
     // What a sparse or zero-filled file holds; the parser would only name the first byte.
     if (text.find_first_not_of('\0') == std::string_view::npos)
@@ -127,17 +127,20 @@ ParsedWeights parseWeights(std::string_view text, std::size_t count) {
     WeightReader reader(count, result.weights);
     const bool parsed = Json::sax_parse(text.begin(), text.end(), &reader);
     if (!parsed) return failed(reader.error().empty() ? "not JSON" : reader.error());
+    if (exact && reader.elements() != count)
+        return failed(std::to_string(reader.elements()) + " weights, but the networks of this experiment have " +
+                      std::to_string(count) + " connections");
     if (reader.elements() < count)
         return failed("only " + std::to_string(reader.elements()) + " of the " + std::to_string(count) +
                       " weights a network needs");
     return result;
 }
 
-ParsedWeights readWeightFile(const std::string& path, std::size_t count) {
+ParsedWeights readWeightFile(const std::string& path, std::size_t count, bool exact) {
     try {
         const FileText file = readSmallFile(path, weightFileLimit);
         if (!file.ok()) return failed(file.error);
-        ParsedWeights parsed = parseWeights(file.text, count);
+        ParsedWeights parsed = parseWeights(file.text, count, exact);
         if (!parsed.ok()) parsed.error = path + ": " + parsed.error;
         return parsed;
     } catch (...) {  // only an allocation can throw here: the parser reports errors through the reader
@@ -161,7 +164,8 @@ WeightFileResult exportWeights(const std::string& path, const Network& network) 
 WeightFileResult importWeights(const std::string& path, std::vector<Animal>& animals) {
     std::size_t count = 0;
     for (const Animal& animal : animals) count = std::max(count, animal.network.connections.size());
-    const ParsedWeights parsed = readWeightFile(path, count);
+    const bool exact = !animals.empty() && animals[0].network.layerSizes() != networkLayerSizes(defaultRules());
+    const ParsedWeights parsed = readWeightFile(path, count, exact);
     if (!parsed.ok()) return {parsed.error};
     for (Animal& animal : animals) applyWeights(parsed.weights, animal.network);
     return {};

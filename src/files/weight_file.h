@@ -43,8 +43,9 @@ std::string formatWeights(const std::vector<float>& weights);
 // Reads the text of a weight file for a network of `count` connections. The
 // whole text is checked: one JSON value and nothing but white space after it;
 // an array; every element a number or a boolean that is finite as a float; at
-// least `count` elements. Only the first `count` are kept.
-ParsedWeights parseWeights(std::string_view text, std::size_t count);
+// least `count` elements, or exactly `count` when `exact`. Only the first
+// `count` are kept.
+ParsedWeights parseWeights(std::string_view text, std::size_t count, bool exact = false);
 
 // The largest weight file read. A file of 1248 weights is about 25 kB
 // (about 31 kB pretty-printed), so this allows for any spacing, and it bounds
@@ -55,7 +56,7 @@ constexpr std::size_t weightFileLimit = std::size_t{16} << 20;  // 16 MiB
 // Reads and checks a weight file (see parseWeights and readSmallFile, which
 // refuses anything but a regular file of at most weightFileLimit bytes);
 // error texts start with the path. Never throws.
-ParsedWeights readWeightFile(const std::string& path, std::size_t count);
+ParsedWeights readWeightFile(const std::string& path, std::size_t count, bool exact = false);
 
 // Writes `weights` over the first weights of `network` (at most its
 // connection count), through setWeight. Nothing else of the network changes.
@@ -69,5 +70,8 @@ WeightFileResult exportWeights(const std::string& path, const Network& network);
 
 // Reads `path` once and, only if it is a usable weight file for their
 // networks, gives every animal its weights. On failure no animal changes.
-// Never throws.
+// Networks of the default shape take the first weights of a longer file, as
+// they always have; networks of any other shape (an experiment's) take only a
+// file of exactly their connection count, since a file written for another
+// shape would fill them with weights that mean nothing there. Never throws.
 WeightFileResult importWeights(const std::string& path, std::vector<Animal>& animals);

@@ -27,6 +27,8 @@ namespace {
 using simd::Float4;
 using simd::Float8;
 
+// The default shape, whose evaluation has every size fixed when compiled.
+constexpr int hiddenCount = 32;
 // Offsets of each layer's weights in connection order.
 constexpr int firstHiddenWeights = 0;
 constexpr int secondHiddenWeights = inputCount * hiddenCount;                        // 96
@@ -99,15 +101,54 @@ ZELVANE_TARGET_AVX512 void evaluateAvx512(const float* const* weights, const flo
     evaluate<SimdLevel::Avx512, N>(weights, inputs, hidden1, hidden2, outputs);
 }
 
-void checkShape(const Network& network) {
+bool isDefaultShape(const Network& network) {
     const std::vector<Layer>& layers = network.layers;
-    // The fast path knows only the 3-32-32-4 shape, and trusts packedWeights:
-    // a weight written past setWeight would show here in a debug build.
-    assert(layers.size() == 4 && layers[0].neurons.size() == inputCount &&
-           layers[1].neurons.size() == hiddenCount && layers[2].neurons.size() == hiddenCount &&
-           layers[3].neurons.size() == outputCount && network.outputs.size() == outputCount);
+    return layers.size() == 4 && layers[0].neurons.size() == inputCount && layers[1].neurons.size() == hiddenCount &&
+           layers[2].neurons.size() == hiddenCount && layers[3].neurons.size() == outputCount;
+}
+
+void checkShape(const Network& network) {
+    // The fixed-size path trusts packedWeights: a weight written past
+    // setWeight would show here in a debug build.
+    assert(isDefaultShape(network) && network.outputs.size() == outputCount);
     assert(network.packedWeightsMatch());
-    (void)layers;
+    (void)network;
+}
+
+// The largest layer of any shape the experiment's rules allow.
+constexpr std::size_t largestLayer = 256;
+
+// Any shape, one layer at a time: the sums of a layer run side by side, each
+// adding its sources in ascending order as the incoming references do, and
+// the layer's tanh goes through the vector kernel.
+void evaluateAnyShape(Network& network, SimdLevel level) {
+    assert(network.packedWeightsMatch());
+    std::vector<Layer>& layers = network.layers;
+    const float* weights = network.packedWeights.data();
+    float sources[largestLayer];
+    float sums[largestLayer];
+    float values[largestLayer];
+    std::size_t sourceCount = layers[0].neurons.size();
+    for (std::size_t k = 0; k < sourceCount; ++k) sources[k] = layers[0].neurons[k].value;
+    for (std::size_t i = 1; i < layers.size(); ++i) {
+        std::vector<Neuron>& targets = layers[i].neurons;
+        const std::size_t targetCount = targets.size();
+        assert(targetCount <= largestLayer);
+        for (std::size_t l = 0; l < targetCount; ++l) sums[l] = 0.0f;
+        for (std::size_t k = 0; k < sourceCount; ++k) {
+            const float value = sources[k];
+            for (std::size_t l = 0; l < targetCount; ++l) sums[l] = sums[l] + value * weights[l];
+            weights += targetCount;
+        }
+        tanhExactArray(level, sums, values, targetCount);
+        for (std::size_t l = 0; l < targetCount; ++l) {
+            targets[l].value = values[l];
+            sources[l] = values[l];
+        }
+        sourceCount = targetCount;
+    }
+    const std::vector<Neuron>& last = layers.back().neurons;
+    for (std::size_t j = 0; j < last.size(); ++j) network.outputs[j] = last[j].value;
 }
 
 // Network `n` of N evaluated together: its inputs into inputs[n * 3 ...], its
@@ -131,7 +172,7 @@ void scatter(Network& network, int n, const float* hidden1, const float* hidden2
     }
 }
 
-// Evaluates the N networks side by side and writes each its results.
+// Evaluates the N networks (of the default shape) side by side and writes each its results.
 template <int N>
 void evaluateNetworks(Network* const* networks, SimdLevel level) {
     float inputValues[N * inputCount];
@@ -156,11 +197,20 @@ void evaluateNetworks(Network* const* networks, SimdLevel level) {
 }  // namespace
 
 void feedForward(Network& network, SimdLevel level) {
+    if (!isDefaultShape(network)) {
+        evaluateAnyShape(network, level);
+        return;
+    }
     Network* const networks[] = {&network};
     evaluateNetworks<1>(networks, level);
 }
 
 void feedForwardPair(Network& first, Network& second, SimdLevel level) {
+    if (!isDefaultShape(first) || !isDefaultShape(second)) {
+        evaluateAnyShape(first, level);
+        evaluateAnyShape(second, level);
+        return;
+    }
     Network* const networks[] = {&first, &second};
     evaluateNetworks<2>(networks, level);
 }

@@ -1,5 +1,6 @@
 #include "network/forward_block.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstring>
@@ -8,9 +9,20 @@
 
 namespace {
 
+// The default shape, whose pass has every size fixed when compiled.
+constexpr int32_t hiddenCount = 32;
 // Offsets of each layer's first connection in connection order.
 constexpr int32_t secondHiddenWeights = inputCount * hiddenCount;                   // 96
 constexpr int32_t outputWeights = secondHiddenWeights + hiddenCount * hiddenCount;  // 1120
+constexpr int32_t defaultConnections = outputWeights + hiddenCount * outputCount;   // 1248
+
+// The largest layer the general pass takes (as the experiment's rules allow).
+constexpr int32_t largestLayer = 256;
+
+bool isDefaultShape(const std::vector<int32_t>& sizes) {
+    return sizes.size() == 4 && sizes[0] == inputCount && sizes[1] == hiddenCount && sizes[2] == hiddenCount &&
+           sizes[3] == outputCount;
+}
 
 float* rowsOf(std::vector<LaneRow>& rows) { return rows.data()->lane; }
 const float* rowsOf(const std::vector<LaneRow>& rows) { return rows.data()->lane; }
@@ -38,6 +50,36 @@ ZELVANE_INLINE void sumLayer(const float* weights, int targetCount, const float*
         }
 #pragma GCC unroll 16
         for (int g = 0; g < G; ++g) simd::store(sums + (first + g) * V, acc[g]);
+    }
+}
+
+// sumLayer for any number of targets: G chains at a time, then the rest one
+// by one. Every chain adds the same products in the same order whatever the
+// grouping.
+template <int V, int G>
+ZELVANE_INLINE void sumAnyLayer(const float* weights, int targetCount, const float* sources, int sourceStride,
+                                int sourceCount, float* sums) {
+    typedef typename simd::Lanes<V>::Float Float;
+    const int grouped = targetCount / G * G;
+    for (int first = 0; first < grouped; first += G) {
+        Float acc[G];
+#pragma GCC unroll 16
+        for (int g = 0; g < G; ++g) acc[g] = Float{};
+        for (int k = 0; k < sourceCount; ++k) {
+            const Float value = simd::load<Float>(sources + k * sourceStride);
+            const float* row = weights + (k * targetCount + first) * V;
+#pragma GCC unroll 16
+            for (int g = 0; g < G; ++g) acc[g] = acc[g] + value * simd::load<Float>(row + g * V);
+        }
+#pragma GCC unroll 16
+        for (int g = 0; g < G; ++g) simd::store(sums + (first + g) * V, acc[g]);
+    }
+    for (int target = grouped; target < targetCount; ++target) {
+        Float acc = Float{};
+        for (int k = 0; k < sourceCount; ++k)
+            acc = acc + simd::load<Float>(sources + k * sourceStride) *
+                            simd::load<Float>(weights + (k * targetCount + target) * V);
+        simd::store(sums + target * V, acc);
     }
 }
 
@@ -69,33 +111,71 @@ ZELVANE_INLINE void evaluateLanes(const float* weights, const float* inputs, flo
     storeRows<V>(last, outputCount, outputs);
 }
 
+// One block of V lanes through a network of any shape (`sizes`, inputs
+// first): the general pass, layer by layer.
+template <int V, int G, SimdLevel Level>
+ZELVANE_INLINE void evaluateAnyLanes(const std::vector<int32_t>& sizes, const float* weights, const float* inputs,
+                                     float* hidden, float* outputs) {
+    float sums[largestLayer * V];
+    float values[2][largestLayer * V];
+    const float* sources = inputs;
+    int sourceCount = sizes[0];
+    std::size_t weightRow = 0;
+    const std::size_t layers = sizes.size();
+    for (std::size_t i = 1; i < layers; ++i) {
+        const int targetCount = sizes[i];
+        float* const targets = values[i % 2];
+        sumAnyLayer<V, G>(weights + weightRow * V, targetCount, sources, V, sourceCount, sums);
+        tanh_kernel::tanhArrayAt<Level>(sums, targets, static_cast<std::size_t>(targetCount) * V);
+        if (i + 1 < layers) {
+            storeRows<V>(targets, targetCount, hidden);
+            hidden += targetCount * V;
+        } else {
+            storeRows<V>(targets, targetCount, outputs);
+        }
+        weightRow += static_cast<std::size_t>(sourceCount) * targetCount;
+        sources = targets;
+        sourceCount = targetCount;
+    }
+}
+
 // The rows of the block that holds `lane`, in each array.
 struct LaneGroup {
     const float* weights;
     const float* inputs;
-    float* hidden1;
-    float* hidden2;
+    float* hidden;
     float* outputs;
 };
 
 LaneGroup groupAt(NetworkBlock& block, int32_t lane) {
-    return {rowsOf(block.weights) + laneSlot(block, connectionCount, lane, 0),
+    return {rowsOf(block.weights) + laneSlot(block, block.connections, lane, 0),
             rowsOf(block.inputs) + laneSlot(block, inputCount, lane, 0),
-            rowsOf(block.hidden1) + laneSlot(block, hiddenCount, lane, 0),
-            rowsOf(block.hidden2) + laneSlot(block, hiddenCount, lane, 0),
+            rowsOf(block.hidden) + laneSlot(block, block.hiddenRows, lane, 0),
             rowsOf(block.outputs) + laneSlot(block, outputCount, lane, 0)};
 }
 
 void evaluate4Portable(const LaneGroup& g) {
-    evaluateLanes<4, 8, SimdLevel::Portable>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+    evaluateLanes<4, 8, SimdLevel::Portable>(g.weights, g.inputs, g.hidden, g.hidden + hiddenCount * 4, g.outputs);
 }
 
 ZELVANE_TARGET_AVX2 void evaluate8Avx2(const LaneGroup& g) {
-    evaluateLanes<8, 8, SimdLevel::Avx2>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+    evaluateLanes<8, 8, SimdLevel::Avx2>(g.weights, g.inputs, g.hidden, g.hidden + hiddenCount * 8, g.outputs);
 }
 
 ZELVANE_TARGET_AVX512 void evaluate8Avx512(const LaneGroup& g) {
-    evaluateLanes<8, 16, SimdLevel::Avx512>(g.weights, g.inputs, g.hidden1, g.hidden2, g.outputs);
+    evaluateLanes<8, 16, SimdLevel::Avx512>(g.weights, g.inputs, g.hidden, g.hidden + hiddenCount * 8, g.outputs);
+}
+
+void evaluateAny4Portable(const std::vector<int32_t>& sizes, const LaneGroup& g) {
+    evaluateAnyLanes<4, 8, SimdLevel::Portable>(sizes, g.weights, g.inputs, g.hidden, g.outputs);
+}
+
+ZELVANE_TARGET_AVX2 void evaluateAny8Avx2(const std::vector<int32_t>& sizes, const LaneGroup& g) {
+    evaluateAnyLanes<8, 8, SimdLevel::Avx2>(sizes, g.weights, g.inputs, g.hidden, g.outputs);
+}
+
+ZELVANE_TARGET_AVX512 void evaluateAny8Avx512(const std::vector<int32_t>& sizes, const LaneGroup& g) {
+    evaluateAnyLanes<8, 16, SimdLevel::Avx512>(sizes, g.weights, g.inputs, g.hidden, g.outputs);
 }
 
 }  // namespace
@@ -104,37 +184,54 @@ int32_t laneWidth(SimdLevel level) {
     return level == SimdLevel::Portable ? 4 : 8;
 }
 
-void reserveLanes(NetworkBlock& block, int32_t lanes, SimdLevel level) {
+namespace {
+
+bool holdsHidden(const NetworkBlock& block, const std::vector<int32_t>& hidden) {
+    return block.sizes.size() == hidden.size() + 2 && std::equal(hidden.begin(), hidden.end(), block.sizes.begin() + 1);
+}
+
+}  // namespace
+
+void reserveLanes(NetworkBlock& block, int32_t lanes, SimdLevel level, const std::vector<int32_t>& hidden) {
     const int32_t width = laneWidth(level);
-    if (width != block.width) block = NetworkBlock{0, width, {}, {}, {}, {}, {}};
+    if (width != block.width || !holdsHidden(block, hidden)) {
+        block = NetworkBlock{};
+        block.width = width;
+        block.sizes.push_back(inputCount);
+        block.sizes.insert(block.sizes.end(), hidden.begin(), hidden.end());
+        block.sizes.push_back(outputCount);
+        block.connections = connectionCountOf(block.sizes);
+        for (int32_t size : hidden) block.hiddenRows += size;
+    }
     if (lanes <= block.capacity) return;
     const int32_t blocks = (lanes + blockLanes - 1) / blockLanes;
     block.capacity = blocks * blockLanes;
     // Each array holds `rows` rows of every lane: capacity * rows floats, a
     // whole number of LaneRows since the capacity is a multiple of blockLanes.
     const std::size_t count = static_cast<std::size_t>(blocks);
-    block.weights.resize(count * connectionCount, LaneRow{});
+    block.weights.resize(count * block.connections, LaneRow{});
     block.inputs.resize(count * inputCount, LaneRow{});
-    block.hidden1.resize(count * hiddenCount, LaneRow{});
-    block.hidden2.resize(count * hiddenCount, LaneRow{});
+    // At least a row, so that the rows of a block without hidden layers have an address.
+    block.hidden.resize(count * std::max(block.hiddenRows, 1), LaneRow{});
     block.outputs.resize(count * outputCount, LaneRow{});
 }
 
 void loadLaneWeights(NetworkBlock& block, int32_t lane, const Network& network) {
     assert(lane >= 0 && lane < block.capacity);
-    assert(network.packedWeights.size() == static_cast<std::size_t>(connectionCount));
-    float* const slot = rowsOf(block.weights) + laneSlot(block, connectionCount, lane, 0);
+    assert(network.packedWeights.size() == static_cast<std::size_t>(block.connections));
+    float* const slot = rowsOf(block.weights) + laneSlot(block, block.connections, lane, 0);
     const std::size_t width = static_cast<std::size_t>(block.width);
     const float* weights = network.packedWeights.data();
-    for (int32_t p = 0; p < connectionCount; ++p) slot[p * width] = weights[p];
+    for (int32_t p = 0; p < block.connections; ++p) slot[p * width] = weights[p];
 }
 
 bool laneWeightsMatch(const NetworkBlock& block, int32_t lane, const Network& network) {
-    if (lane < 0 || lane >= block.capacity || network.packedWeights.size() != static_cast<std::size_t>(connectionCount))
+    if (lane < 0 || lane >= block.capacity ||
+        network.packedWeights.size() != static_cast<std::size_t>(block.connections))
         return false;
-    const float* const slot = rowsOf(block.weights) + laneSlot(block, connectionCount, lane, 0);
+    const float* const slot = rowsOf(block.weights) + laneSlot(block, block.connections, lane, 0);
     const std::size_t width = static_cast<std::size_t>(block.width);
-    for (int32_t p = 0; p < connectionCount; ++p)
+    for (int32_t p = 0; p < block.connections; ++p)
         if (std::memcmp(&slot[p * width], &network.packedWeights[p], sizeof(float)) != 0) return false;
     return true;
 }
@@ -161,6 +258,17 @@ int32_t feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level) {
     assert(lanes >= 0 && lanes <= block.capacity);
     assert(level <= supportedSimdLevel() && laneWidth(level) == block.width);
     int32_t lane = 0;
+    if (!isDefaultShape(block.sizes)) {
+        const int32_t width = laneWidth(level);
+        for (const int32_t end = coveredByVectors(lanes, width); lane < end; lane += width) {
+            switch (level) {
+                case SimdLevel::Avx512: evaluateAny8Avx512(block.sizes, groupAt(block, lane)); break;
+                case SimdLevel::Avx2: evaluateAny8Avx2(block.sizes, groupAt(block, lane)); break;
+                case SimdLevel::Portable: evaluateAny4Portable(block.sizes, groupAt(block, lane)); break;
+            }
+        }
+        return lane < lanes ? lane : lanes;
+    }
     switch (level) {
         case SimdLevel::Avx512:
             for (const int32_t end = coveredByVectors(lanes, 8); lane < end; lane += 8)
@@ -178,12 +286,20 @@ int32_t feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level) {
 
 void readLaneResults(const NetworkBlock& block, int32_t lane, Network& network) {
     assert(lane >= 0 && lane < block.capacity);
-    assert(network.layers.size() == 4 && network.outputs.size() == static_cast<std::size_t>(outputCount));
+    assert(network.layers.size() == block.sizes.size() && network.outputs.size() == static_cast<std::size_t>(outputCount));
     const float* const slot = rowsOf(block.outputs) + laneSlot(block, outputCount, lane, 0);
-    std::vector<Neuron>& last = network.layers[3].neurons;
+    std::vector<Neuron>& last = network.layers.back().neurons;
     for (int32_t l = 0; l < outputCount; ++l) {
         const float value = slot[l * block.width];
         last[l].value = value;
         network.outputs[l] = value;
     }
+}
+
+float laneHiddenValue(const NetworkBlock& block, int32_t lane, int32_t layer, int32_t index) {
+    assert(layer >= 1 && layer + 1 < static_cast<int32_t>(block.sizes.size()) && index >= 0 &&
+           index < block.sizes[static_cast<std::size_t>(layer)]);
+    int32_t row = index;
+    for (int32_t i = 1; i < layer; ++i) row += block.sizes[static_cast<std::size_t>(i)];
+    return rowsOf(block.hidden)[laneSlot(block, block.hiddenRows, lane, row)];
 }

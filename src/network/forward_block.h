@@ -5,8 +5,8 @@
 #include "base/simd.h"
 #include "network/network.h"
 
-// Many networks of the 3-32-32-4 shape evaluated side by side, one network
-// per vector lane: every vector operation of the pass works for up to 8
+// Many networks of one shape evaluated side by side, one network per vector
+// lane: every vector operation of the pass works for up to 8
 // networks at once, and the 32 sums of a layer are 32 independent chains of
 // additions, so the pass runs at the rate of the arithmetic instead of
 // waiting on one chain.
@@ -19,7 +19,11 @@
 // in use stream as much as a full one. Within a block the values are laid out
 // lane-minor: row r holds that value for the block's lanes. The weights are
 // connection-major: the weights of connection p (in the network's connection
-// order) for the networks of block b are row b * connectionCount + p.
+// order) for the networks of block b are row b * connections + p.
+//
+// The default 3-32-32-4 shape has a pass of its own with every size fixed
+// when compiled; any other shape takes the general pass, which adds the same
+// products in the same order.
 // Each lane's sums add their sources in ascending order, one product and one
 // sum at a time, with no fused multiply-add, exactly as feedForwardReference
 // walks the incoming references: every value is the same bits.
@@ -36,12 +40,15 @@ struct alignas(64) LaneRow {
 struct NetworkBlock {
     int32_t capacity = 0;          // lanes; a multiple of blockLanes
     int32_t width = 0;             // lanes per block: laneWidth of the level it is laid out for
+    std::vector<int32_t> sizes;    // the layer sizes of the networks it holds, inputs first
+    int32_t connections = 0;       // weight rows per block: connectionCountOf(sizes)
+    int32_t hiddenRows = 0;        // rows per block of `hidden`: the hidden layers' sizes added up
     // Whole LaneRows of storage, read as rows of `width` floats.
-    std::vector<LaneRow> weights;  // connectionCount rows per block; written only by loadLaneWeights
+    std::vector<LaneRow> weights;  // `connections` rows per block; written only by loadLaneWeights
     std::vector<LaneRow> inputs;   // inputCount rows per block; written by setLaneInputs
-    // The results of the latest pass: each lane's layer 1, 2 and 3 values.
-    std::vector<LaneRow> hidden1;  // hiddenCount rows per block
-    std::vector<LaneRow> hidden2;  // hiddenCount rows per block
+    // The results of the latest pass: each lane's hidden layers one after
+    // another (layer 1 in rows 0.., then layer 2, ...), and its outputs.
+    std::vector<LaneRow> hidden;   // hiddenRows rows per block
     std::vector<LaneRow> outputs;  // outputCount rows per block
 };
 
@@ -51,12 +58,13 @@ inline std::size_t laneSlot(const NetworkBlock& block, int32_t rows, int32_t lan
     return (static_cast<std::size_t>(lane / block.width) * rows + row) * block.width + lane % block.width;
 }
 
-// Makes room for at least `lanes` lanes laid out for `level`, keeping what the
-// lanes below the old capacity hold; new lanes hold zeros. A block laid out
-// for another level's width is emptied first: every lane must be loaded again.
-void reserveLanes(NetworkBlock& block, int32_t lanes, SimdLevel level);
+// Makes room for at least `lanes` lanes of networks with the hidden layer
+// sizes `hidden`, laid out for `level`, keeping what the lanes below the old
+// capacity hold; new lanes hold zeros. A block laid out for another level's
+// width or another shape is emptied first: every lane must be loaded again.
+void reserveLanes(NetworkBlock& block, int32_t lanes, SimdLevel level, const std::vector<int32_t>& hidden);
 
-// Lays the weights of `network` (a built 3-32-32-4 network) into `lane`.
+// Lays the weights of `network` (built in the block's shape) into `lane`.
 void loadLaneWeights(NetworkBlock& block, int32_t lane, const Network& network);
 
 // True when `lane` holds exactly the weights of `network` (debug checks).
@@ -78,7 +86,11 @@ int32_t feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level);
 
 // Writes the results of `lane`'s latest evaluation into `network`: the values
 // of its last layer and its outputs. The hidden values stay in the block
-// (hidden1, hidden2): nothing reads a network's hidden values but its own
-// evaluation, and writing 64 values into each animal's neurons every step
-// would cost more than a tenth of the step.
+// (hidden, laneHiddenValue): nothing in the step reads a network's hidden
+// values but its own evaluation, and writing 64 values into each animal's
+// neurons every step would cost more than a tenth of the step.
 void readLaneResults(const NetworkBlock& block, int32_t lane, Network& network);
+
+// The value of neuron `index` of hidden layer `layer` (1 for the first) of
+// `lane` from the latest pass.
+float laneHiddenValue(const NetworkBlock& block, int32_t lane, int32_t layer, int32_t index);

@@ -8,6 +8,19 @@
 
 Network::Network() : outputs(outputCount, 0.0f) {}
 
+int32_t connectionCountOf(const std::vector<int32_t>& layerSizes) {
+    int32_t count = 0;
+    for (std::size_t i = 0; i + 1 < layerSizes.size(); ++i) count += layerSizes[i] * layerSizes[i + 1];
+    return count;
+}
+
+std::vector<int32_t> Network::layerSizes() const {
+    std::vector<int32_t> sizes;
+    sizes.reserve(layers.size());
+    for (const Layer& layer : layers) sizes.push_back(static_cast<int32_t>(layer.neurons.size()));
+    return sizes;
+}
+
 Network::Network(const Network& other)
     : outputs(other.outputs),
       layers(other.layers),
@@ -26,15 +39,16 @@ Network::Network(const Network& other)
 
 Network& Network::operator=(const Network& other) {
     if (this == &other) return *this;
-    const bool sameShape = layers.size() == other.layers.size() &&
-                           connections.size() == other.connections.size() &&
-                           connections.capacity() >= other.connections.size() && !connections.empty();
+    bool sameShape = layers.size() == other.layers.size() && connections.size() == other.connections.size() &&
+                     connections.capacity() >= other.connections.size() && !connections.empty();
+    for (std::size_t i = 0; sameShape && i < layers.size(); ++i)
+        sameShape = layers[i].neurons.size() == other.layers[i].neurons.size();
     if (!sameShape) {
         *this = Network(other);
         return *this;
     }
-    // Every built network has the same shape and the same connection order,
-    // and only weights and values ever change: keep our own incoming lists,
+    // Networks of one shape have the same connection order, and only
+    // weights and values ever change: keep our own incoming lists,
     // which already point into our own connections, and copy the rest. The
     // world keeps its best network by assigning the same animal's network
     // over it again and again within a generation, so the weights are copied
@@ -99,7 +113,8 @@ namespace {
 template <class NextWeight>
 void connect(Network& network, NextWeight next) {
     std::vector<Connection>& connections = network.connections;
-    if (connections.capacity() < static_cast<std::size_t>(connectionCount)) connections.reserve(connectionCount);
+    const std::size_t connectionCount = static_cast<std::size_t>(connectionCountOf(network.layerSizes()));
+    if (connections.capacity() < connectionCount) connections.reserve(connectionCount);
     network.packedWeights.reserve(connectionCount);
     std::vector<Layer>& layers = network.layers;
     for (std::size_t i = 0; i + 1 < layers.size(); ++i) {
@@ -119,9 +134,10 @@ void connect(Network& network, NextWeight next) {
     }
 }
 
-// The four layers of every built network, without connections.
-void addLayers(Network& network) {
-    const int32_t sizes[] = {inputCount, hiddenCount, hiddenCount, outputCount};
+// The layers of the given sizes, without connections.
+void addLayers(Network& network, const std::vector<int32_t>& sizes) {
+    assert(sizes.size() >= 2 && sizes.front() == inputCount && sizes.back() == outputCount);
+    network.layers.reserve(sizes.size());
     for (int32_t size : sizes) {
         Layer layer;
         layer.neurons.resize(static_cast<std::size_t>(size));
@@ -151,19 +167,19 @@ Color randomOpaqueColor(Rng& rng) {
     return color;
 }
 
-Network randomNetwork(Rng& rng) {
+Network randomNetwork(Rng& rng, const std::vector<int32_t>& layerSizes) {
     Network network;
     network.color = randomOpaqueColor(rng);
-    addLayers(network);
+    addLayers(network, layerSizes);
     network.connectLayers(rng);
     return network;
 }
 
-Network networkWithWeights(Color color, const std::vector<float>& weights) {
-    assert(weights.size() == static_cast<std::size_t>(connectionCount));
+Network networkWithWeights(Color color, const std::vector<float>& weights, const std::vector<int32_t>& layerSizes) {
+    assert(weights.size() == static_cast<std::size_t>(connectionCountOf(layerSizes)));
     Network network;
     network.color = color;
-    addLayers(network);
+    addLayers(network, layerSizes);
     std::size_t next = 0;
     connect(network, [&] { return weights[next++]; });
     return network;

@@ -31,23 +31,26 @@ struct Layer {
     std::vector<Neuron> neurons;
 };
 
-// Layer sizes of every built network.
+// Every network senses 3 inputs and drives 4 outputs; the hidden layers
+// between them are the experiment's (Rules::network.hidden).
 constexpr int32_t inputCount = 3;
-constexpr int32_t hiddenCount = 32;
 constexpr int32_t outputCount = 4;
-constexpr int32_t connectionCount =
-    inputCount * hiddenCount + hiddenCount * hiddenCount + hiddenCount * outputCount;  // 1248
 
-// A 3-32-32-4 feed-forward network and the body colour of the animal it steers.
+// The number of connections of a network with these layer sizes: each layer
+// fully linked to the next.
+int32_t connectionCountOf(const std::vector<int32_t>& layerSizes);
+
+// A feed-forward network and the body colour of the animal it steers, in the
+// layer sizes it was built with (3, the hidden sizes, 4; 3-32-32-4 by default).
 //
 // Connection order (on which breeding and the weight files rely): grouped by
 // source layer, then by source neuron, then by target neuron. So the link from
 // neuron k of layer i to neuron l of layer i + 1 sits at
-//   k * 32 + l (layer 0), 96 + k * 32 + l (layer 1), 1120 + k * 4 + l (layer 2).
+//   first(i) + k * size(i + 1) + l,
+// first(i) being the number of connections of the layers before i; in the
+// default shape k * 32 + l (layer 0), 96 + k * 32 + l (layer 1), 1120 + k * 4 + l
+// (layer 2), 1248 in all.
 //
-// Copies are deep and re-target every `incoming` reference to the copy's own
-// connections; moves hand the lists over whole, so the references stay valid.
-// Evaluation is in feed_forward.h, breeding in evolution/breeding.h.
 struct Network {
     std::vector<float> outputs;  // 0 forward, 1 back, 2 right, 3 left
     std::vector<Layer> layers;
@@ -86,18 +89,22 @@ struct Network {
     bool packedWeightsMatch() const;
 
     // Creates every connection with a random weight and links it into its
-    // target neuron. Called once, on four built layers and no connections.
+    // target neuron. Called once, on built layers and no connections.
     void connectLayers(Rng& rng);
+
+    // The sizes of its layers, inputs first.
+    std::vector<int32_t> layerSizes() const;
 };
 
-// A network with a random colour, four layers and 1248 random weights, each
-// one of -1.0, -0.9, ..., 1.0. Takes 1251 draws: r, g, b, then the weights
-// in connection order.
-Network randomNetwork(Rng& rng);
+// A network of the given layer sizes with a random colour and random
+// weights, each one of -1.0, -0.9, ..., 1.0. Takes 3 draws for r, g and b,
+// then one per weight in connection order (1251 in the default shape).
+Network randomNetwork(Rng& rng, const std::vector<int32_t>& layerSizes);
 
-// A network of the same shape with the given colour and its 1248 weights in
-// connection order: what randomNetwork builds when its draws give these.
-Network networkWithWeights(Color color, const std::vector<float>& weights);
+// A network of the given layer sizes with the given colour and its weights
+// in connection order (as many as it has connections): what randomNetwork
+// builds when its draws give these.
+Network networkWithWeights(Color color, const std::vector<float>& weights, const std::vector<int32_t>& layerSizes);
 
 // A colour of three draws, r, g and b in that order, with alpha 255.
 Color randomOpaqueColor(Rng& rng);

@@ -2,20 +2,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "network/network.h"
 #include "base/geometry.h"
+#include "base/rules.h"
+#include "network/network.h"
 
-// The world's fixed size in pixels; nothing keeps animals or pellets inside it.
-constexpr int worldWidth = 1200;
-constexpr int worldHeight = 1200;
-
-constexpr int populationSize = 50;
-constexpr int foodCount = 100;
-
-// Update steps per simulated second, and the length of one step in seconds
-// (computed in single precision: 0.0083333338).
-constexpr int ticksPerSecond = 120;
-constexpr float stepSeconds = 1.0f / static_cast<float>(ticksPerSecond);
+// The field defaults are those of the default rules; createPopulation and
+// spawnFood set the ones the rules decide.
 
 struct Animal {
     Network network;              // the brain; its colour is the body colour
@@ -24,9 +16,9 @@ struct Animal {
     Vector2 foodDirection = {0, 0};  // (cos, sin) of foodBearing, from the latest feeding
     Vector2 velocity = {0, 0};    // Momentum model only, pixels per second
     float heading = 50.0f;        // radians to cos and sin, but wrapped at 360
-    float acceleration = 200.0f;  // Kinematic speed change per second, never changes
+    float acceleration = 200.0f;  // Kinematic speed change per second, from the rules at creation; never changes
     float speed = 0.0f;           // Kinematic forward speed, pixels per second
-    float energy = 250.0f;        // drains 25 per second; each meal adds the pellet's nutrition
+    float energy = 250.0f;        // drains by the rules' drain per second; each meal adds the pellet's nutrition
     float fitness = 0.0f;         // this generation's score; may be negative
     bool alive = true;            // a dead animal keeps its place and fitness until breeding
     bool elite = false;           // kept unchanged by the latest breeding

@@ -1,5 +1,6 @@
 #include "sim/animal_lanes.h"
 
+#include <algorithm>
 #include <cassert>
 
 void forgetLanes(AnimalLanes& lanes) {
@@ -7,14 +8,18 @@ void forgetLanes(AnimalLanes& lanes) {
     lanes.laneOfAnimal.assign(lanes.laneOfAnimal.size(), -1);
 }
 
-void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals, SimdLevel level) {
+void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals, SimdLevel level,
+               const std::vector<int32_t>& hidden) {
     const int32_t animalCount = static_cast<int32_t>(animals.size());
-    if (lanes.laneOfAnimal.size() != animals.size() || lanes.networks.width != laneWidth(level)) {
+    // A block laid out for another width or shape starts empty: every lane is placed anew.
+    const std::vector<int32_t>& sizes = lanes.networks.sizes;
+    const bool sameShape = sizes.size() == hidden.size() + 2 && std::equal(hidden.begin(), hidden.end(), sizes.begin() + 1);
+    if (lanes.laneOfAnimal.size() != animals.size() || lanes.networks.width != laneWidth(level) || !sameShape) {
         lanes.laneOfAnimal.assign(animals.size(), -1);
         lanes.count = 0;
     }
     // Sizes settle in the first step; later steps allocate nothing.
-    reserveLanes(lanes.networks, animalCount, level);
+    reserveLanes(lanes.networks, animalCount, level, hidden);
     lanes.animalOfLane.resize(static_cast<std::size_t>(animalCount));
     lanes.stamps.resize(static_cast<std::size_t>(animalCount));
     const std::size_t capacity = static_cast<std::size_t>(lanes.networks.capacity);

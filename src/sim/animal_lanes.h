@@ -64,8 +64,10 @@ void forgetLanes(AnimalLanes& lanes);
 // Brings the lanes in step with `animals`: the dead leave their lanes (the
 // last lane's animal takes the freed one), every living animal without a lane
 // gets one, and every lane whose stamp differs from its animal's network gets
-// that network's weights. The lanes are laid out for the vectors of `level`.
-void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals, SimdLevel level);
+// that network's weights. The lanes are laid out for the vectors of `level`,
+// for networks with the hidden layer sizes `hidden` (every animal's).
+void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals, SimdLevel level,
+               const std::vector<int32_t>& hidden);
 
 // The stamp of the weights `network` holds now.
 inline LaneStamp stampOf(const Network& network) {

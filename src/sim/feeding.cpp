@@ -8,11 +8,6 @@
 
 namespace {
 
-constexpr float energyDrain = 25.0f;    // per second
-constexpr float nearnessScale = 200.0f;  // pixels at which the nearness reward reaches 0
-constexpr float mouthLength = 10.0f;     // along the facing
-constexpr float mealReward = 10.0f;      // plus 10 times the alignment
-
 bool anyUneaten(const std::vector<Food>& food) {
     for (const Food& pellet : food)
         if (!pellet.eaten) return true;
@@ -29,9 +24,13 @@ struct MouthScan {
 };
 
 // The whole of feeding.
-void feed(Animal& animal, std::vector<Food>& food, const MouthScan& scan, int32_t& animalsAlive, Rng& rng) {
-    const float dt = stepSeconds;
-    animal.energy = animal.energy - dt * energyDrain;
+void feed(Animal& animal, std::vector<Food>& food, const MouthScan& scan, int32_t& animalsAlive, Rng& rng,
+          const Rules& rules) {
+    const float dt = rules.stepSeconds();
+    const float nearnessScale = rules.fitness.nearnessScale;  // pixels at which the nearness reward reaches 0
+    const float mouthLength = rules.fitness.mouthLength;      // along the facing
+    const float mealReward = rules.fitness.mealReward;        // plus this much times the alignment
+    animal.energy = animal.energy - dt * rules.energy.drain;
 
     const Vector2 direction = scan.foodDirection != nullptr ? cosSinOf(animal.foodBearing, *scan.foodDirection)
                                                             : cosSinOf(animal.foodBearing);
@@ -57,7 +56,7 @@ void feed(Animal& animal, std::vector<Food>& food, const MouthScan& scan, int32_
         pellet.eaten = true;
         if (scan.columns != nullptr) markEaten(*scan.columns, meal);
         if (!anyUneaten(food)) {
-            respawnFood(food, rng);
+            respawnFood(food, rng, rules);
             if (scan.columns != nullptr) loadPelletColumns(*scan.columns, food);
         }
     }
@@ -71,12 +70,12 @@ void feed(Animal& animal, std::vector<Food>& food, const MouthScan& scan, int32_
 
 }  // namespace
 
-void eatAndScore(Animal& animal, std::vector<Food>& food, int32_t& animalsAlive, Rng& rng) {
-    feed(animal, food, {nullptr, nullptr, SimdLevel::Portable, nullptr}, animalsAlive, rng);
+void eatAndScore(Animal& animal, std::vector<Food>& food, int32_t& animalsAlive, Rng& rng, const Rules& rules) {
+    feed(animal, food, {nullptr, nullptr, SimdLevel::Portable, nullptr}, animalsAlive, rng, rules);
 }
 
 void eatAndScore(Animal& animal, std::vector<Food>& food, PelletColumns& columns, const PelletClearance& clearance,
-                 int32_t& animalsAlive, Rng& rng, SimdLevel level, CosSinMemo* foodDirection) {
+                 int32_t& animalsAlive, Rng& rng, const Rules& rules, SimdLevel level, CosSinMemo* foodDirection) {
     assert(pelletColumnsMatch(columns, food));
-    feed(animal, food, {&columns, &clearance, level, foodDirection}, animalsAlive, rng);
+    feed(animal, food, {&columns, &clearance, level, foodDirection}, animalsAlive, rng, rules);
 }

@@ -4,14 +4,6 @@
 
 namespace {
 
-constexpr float turnRate = 4.0f;          // heading units per second
-constexpr float speedLimit = 250.0f;      // tested before accelerating
-constexpr float speedDecay = 30.0f;       // per second, while no steering key is held
-constexpr float thrustForce = 750.0f;     // Momentum, forward; back is -750
-constexpr float drag = 500.0f;            // Momentum, per second
-constexpr float restThreshold = 0.1f;     // Momentum: slower than this stops
-constexpr float velocityCap = 500.0f;     // Momentum
-
 bool active(float output) { return output > 0; }
 
 // cos and sin of the heading in double precision, stored as floats.
@@ -29,8 +21,11 @@ float wrapHeading(float heading) {
     return wrapped;
 }
 
-void moveKinematic(Animal& animal, bool keepSpeed, CosSinMemo* facing) {
-    const float dt = stepSeconds;
+void moveKinematic(Animal& animal, bool keepSpeed, const Rules& rules, CosSinMemo* facing) {
+    const float dt = rules.stepSeconds();
+    const float turnRate = rules.locomotion.turnRate;      // heading units per second
+    const float speedLimit = rules.locomotion.speedLimit;  // tested before accelerating
+    const float speedDecay = rules.locomotion.slowDown;    // per second, while no steering key is held
     animal.heading = wrapHeading(animal.heading);
 
     if (animal.speed > 0 && !keepSpeed)
@@ -53,8 +48,14 @@ void moveKinematic(Animal& animal, bool keepSpeed, CosSinMemo* facing) {
     if (active(out[2])) animal.heading = animal.heading + turnRate * dt;
 }
 
-void moveMomentum(Animal& animal, CosSinMemo* memo) {
-    const float dt = stepSeconds;
+void moveMomentum(Animal& animal, const Rules& rules, CosSinMemo* memo) {
+    const float dt = rules.stepSeconds();
+    const float turnRate = rules.locomotion.turnRate;
+    const float speedLimit = rules.locomotion.speedLimit;
+    const float thrustForce = rules.locomotion.thrust;        // forward; back is its negative
+    const float drag = rules.locomotion.drag;                 // per second
+    const float restThreshold = rules.locomotion.restThreshold;  // slower than this stops
+    const float velocityCap = rules.locomotion.velocityCap;
     animal.heading = wrapHeading(animal.heading);
     const Vector2 facing = facingOf(animal.heading, memo);
     animal.facing = facing;

@@ -9,10 +9,10 @@ enum class SteeringMode { Kinematic, Momentum };
 // `keepSpeed` (a steering key held: W, Down, A or D) suspends the speed decay.
 // `facing`, when given, may already hold the cosine and sine of the wrapped
 // heading (worked out with the other animals'); it is checked by the angle.
-void moveKinematic(Animal& animal, bool keepSpeed, CosSinMemo* facing = nullptr);
+void moveKinematic(Animal& animal, bool keepSpeed, const Rules& rules, CosSinMemo* facing = nullptr);
 
-// A velocity pushed by thrust along the facing, slowed by drag, capped at 500.
-void moveMomentum(Animal& animal, CosSinMemo* facing = nullptr);
+// A velocity pushed by thrust along the facing, slowed by drag, capped.
+void moveMomentum(Animal& animal, const Rules& rules, CosSinMemo* facing = nullptr);
 
 // Wraps a heading into [0, 360): the heading is taken as radians by cos and
 // sin, but wrapped at 360.

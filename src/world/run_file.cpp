@@ -24,7 +24,12 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* runFormat = "zelvane-run";
-constexpr int64_t runVersion = 1;
+// Version 1 is a run under the default rules, which it does not record;
+// version 2 records its rules after the version. A run under the default
+// rules is still written as version 1, so that its file stays what it was.
+constexpr int64_t defaultRulesVersion = 1;
+constexpr int64_t runVersion = 2;
+
 
 // A run file is at most 5 levels deep (animals[i].network.weights[j]);
 // anything much deeper is not one, and is refused before its tree grows so
@@ -39,8 +44,19 @@ constexpr double floatOverflow = 0x1.ffffffp+127;
 // The largest bearing atan2 gives in float: pi rounded up to a float.
 constexpr float bearingLimit = 3.14159274f;
 
-// Update steps of a full generation: a generation that reaches them ends.
-constexpr int64_t generationLength = int64_t{ticksPerSecond} * 60;
+// Update steps of a full generation: the step whose generation time
+// reaches the rules' length ends it (the time adds up in single precision,
+// as the step adds it).
+int64_t generationLength(const Rules& rules) {
+    const float step = rules.stepSeconds();
+    float time = 0.0f;
+    int64_t steps = 0;
+    do {
+        time = step + time;
+        ++steps;
+    } while (time < rules.time.generationSeconds);
+    return steps;
+}
 
 // Long tokens (a 10 MB string, say) are cut when quoted in a message.
 std::string shortened(std::string text) {
@@ -99,6 +115,21 @@ Json pellet(const Food& f) {
     out["radius"] = number(f.radius);
     out["innerColor"] = color(f.innerColor);
     out["outerColor"] = color(f.outerColor);
+    return out;
+}
+
+// Every rule, grouped in tables as the experiment file groups them.
+Json rules(const Rules& r) {
+    Json out = Json::object();
+    Rules& values = const_cast<Rules&>(r);  // the accessors only read here
+    for (const RuleField& field : ruleFields()) {
+        Json& table = out[field.table];
+        switch (field.kind) {
+            case RuleKind::Integer: table[field.key] = *field.integer(values); break;
+            case RuleKind::Decimal: table[field.key] = number(*field.decimal(values)); break;
+            case RuleKind::LayerSizes: table[field.key] = *field.sizes(values); break;
+        }
+    }
     return out;
 }
 
@@ -283,6 +314,19 @@ bool readBool(const Json& value, const Place& place) {
 
 // ------------------------------------------------------------------ the tree
 
+// The most values (outside the history) and the longest list a run under
+// some rules may hold, with room to spare: the default world's run holds
+// some 69 000 values and no list longer than a network's 1248 weights.
+struct TreeBounds {
+    std::size_t values = 2 * (50 + 2) * 1248;
+    std::size_t elements = 4 * 1248;
+};
+
+// The bounds of a run under the rules `value` holds (a file's "rules"), or
+// the default world's when they are not good rules: the reader refuses
+// those in its turn.
+TreeBounds boundsOfRules(const Json& value);
+
 // The history as the parser reads it, outside the tree.
 struct History {
     std::vector<GenerationRecord> records;  // in file order, each checked
@@ -302,7 +346,9 @@ struct History {
 // The parser's own errors (not JSON, something after the value) come here too.
 class TreeBuilder {
 public:
-    TreeBuilder(Json& root, History& history) : tree_(root, false), history_(history) {}
+    // Bounded as a run of the default world until the file's rules (which
+    // come before anything they bound) are read.
+    TreeBuilder(Json& root, History& history) : tree_(root, false), root_(root), history_(history) {}
 
     const std::string& error() const { return error_; }
 
@@ -333,7 +379,9 @@ public:
     }
     bool end_object() {
         levels_.pop_back();
-        if (historyLevel_ == 0) return tree_.end_object();
+        if (historyLevel_ != 0) return true;
+        if (!tree_.end_object()) return false;
+        if (levels_.size() == 1 && levels_[0].key == "rules") bounds_ = boundsOfRules(root_["rules"]);
         return true;
     }
     bool start_array(std::size_t length) {
@@ -377,10 +425,6 @@ public:
     }
 
 private:
-    // A run file holds some 69 000 values besides its history, and no list
-    // longer than a network's weights.
-    static constexpr std::size_t maxValues = 2 * (populationSize + 2) * connectionCount;
-    static constexpr std::size_t maxElements = 4 * connectionCount;
 
     struct Level {
         bool object = false;
@@ -395,9 +439,9 @@ private:
         Level& level = levels_.back();
         if (!level.object) ++level.elements;
         if (historyLevel_ != 0) return true;
-        if (++values_ > maxValues) return fail(placeText() + ": more values than a run file holds");
-        if (level.elements > maxElements)
-            return fail(placeText() + ": more than " + std::to_string(maxElements) + " elements in a list");
+        if (++values_ > bounds_.values) return fail(placeText() + ": more values than a run file holds");
+        if (level.elements > bounds_.elements)
+            return fail(placeText() + ": more than " + std::to_string(bounds_.elements) + " elements in a list");
         return true;
     }
 
@@ -497,7 +541,9 @@ private:
     }
 
     nlohmann::detail::json_sax_dom_parser<Json> tree_;
+    Json& root_;
     History& history_;
+    TreeBounds bounds_;
     std::vector<Level> levels_;
     std::size_t values_ = 0;        // outside the history
     std::size_t historyLevel_ = 0;  // levels_.size() with stats.history innermost; 0 outside it
@@ -517,9 +563,10 @@ Color readColor(const Json& value, const Place& place) {
     return {channels[0], channels[1], channels[2], channels[3]};
 }
 
-// An animal's network has all its weights; a stored one may have none (the
-// empty network, before anything scored).
-Network readNetwork(const Json& value, const Place& place, bool mayBeEmpty) {
+// An animal's network has all its weights, in the layer sizes of the run's
+// rules; a stored one may have none (the empty network, before anything
+// scored).
+Network readNetwork(const Json& value, const Place& place, bool mayBeEmpty, const std::vector<int32_t>& layerSizes) {
     Fields fields(value, place);
     const Color color = fields("color", readColor);
     std::vector<float> outputs = fields("outputs", [](const Json& array, const Place& at) {
@@ -528,9 +575,9 @@ Network readNetwork(const Json& value, const Place& place, bool mayBeEmpty) {
         for (std::size_t i = 0; i < array.size(); ++i) out.push_back(floatIn(-1.0f, 1.0f, "-1 to 1")(array[i], at.element(i)));
         return out;
     });
-    const std::vector<float> weights = fields("weights", [mayBeEmpty](const Json& array, const Place& at) {
+    const std::vector<float> weights = fields("weights", [&](const Json& array, const Place& at) {
         if (!array.is_array()) refuse(at, kind(array) + ", not an array");
-        const std::size_t full = connectionCount;
+        const std::size_t full = static_cast<std::size_t>(connectionCountOf(layerSizes));
         if (array.size() != full && !(mayBeEmpty && array.empty()))
             refuse(at, std::to_string(array.size()) + " weights, not " + (mayBeEmpty ? "0 or " : "") +
                            std::to_string(full));
@@ -541,19 +588,17 @@ Network readNetwork(const Json& value, const Place& place, bool mayBeEmpty) {
     });
     fields.finish();
 
-    Network network = weights.empty() ? Network() : networkWithWeights(color, weights);
+    Network network = weights.empty() ? Network() : networkWithWeights(color, weights, layerSizes);
     network.color = color;
     network.outputs = std::move(outputs);
     return network;
 }
 
-const auto readAnimalNetwork = [](const Json& value, const Place& place) { return readNetwork(value, place, false); };
-const auto readStoredNetwork = [](const Json& value, const Place& place) { return readNetwork(value, place, true); };
-
-Animal readAnimal(const Json& value, const Place& place) {
+Animal readAnimal(const Json& value, const Place& place, const std::vector<int32_t>& layerSizes) {
     Fields fields(value, place);
     Animal a;
-    a.network = fields("network", readAnimalNetwork);
+    a.network = fields("network",
+                       [&](const Json& v, const Place& at) { return readNetwork(v, at, false, layerSizes); });
     a.position = fields("position", readVector2);
     a.facing = fields("facing", readVector2);
     a.foodDirection = fields("foodDirection", readVector2);
@@ -590,23 +635,29 @@ Food readPellet(const Json& value, const Place& place) {
 void readStats(const Json& value, const Place& place, World& world, History& history) {
     Fields fields(value, place);
     RunStats& s = world.stats;
+    const Rules& rules = world.rules;
+    const std::vector<int32_t> layerSizes = networkLayerSizes(rules);
+    const auto readStoredNetwork = [&](const Json& v, const Place& at) { return readNetwork(v, at, true, layerSizes); };
     s.generation = static_cast<int32_t>(fields("generation", integerIn(0, std::numeric_limits<int32_t>::max())));
     s.bestScore = fields("bestScore", readFloat);
     s.generationBest = fields("generationBest", readFloat);
     const auto alive = std::count_if(world.animals.begin(), world.animals.end(), [](const Animal& a) { return a.alive; });
-    s.animalsAlive = static_cast<int32_t>(fields("animalsAlive", [alive](const Json& v, const Place& at) {
-        const int64_t count = readInteger(v, at, 0, populationSize);
+    s.animalsAlive = static_cast<int32_t>(fields("animalsAlive", [&](const Json& v, const Place& at) {
+        const int64_t count = readInteger(v, at, 0, rules.population.size);
         if (count != alive) refuse(at, std::to_string(count) + ", but " + std::to_string(alive) + " animals are alive");
         return count;
     }));
-    // A generation that reaches 60 seconds ends in that step.
-    s.generationTime = fields("generationTime", [](const Json& v, const Place& at) {
+    // A generation that reaches its length (60 seconds by default) ends in that step.
+    const float length = rules.time.generationSeconds;
+    s.generationTime = fields("generationTime", [&](const Json& v, const Place& at) {
         const float time = readFloat(v, at);
-        if (!(time >= 0.0f && time < 60.0f)) refuse(at, shortened(v.dump()) + " is out of range (0 to below 60)");
+        if (!(time >= 0.0f && time < length))
+            refuse(at, shortened(v.dump()) + " is out of range (0 to below " + Json(static_cast<double>(length)).dump() +
+                           ")");
         return time;
     });
     s.elapsed = fields("elapsed", readNonNegative);
-    s.bestAnimal = static_cast<std::size_t>(fields("bestAnimal", integerIn(0, populationSize - 1)));
+    s.bestAnimal = static_cast<std::size_t>(fields("bestAnimal", integerIn(0, rules.population.size - 1)));
     s.currentBest = fields("currentBest", readStoredNetwork);
     s.allTimeBest = fields("allTimeBest", readStoredNetwork);
     // One record per ended generation, counting 1, 2, 3, ...
@@ -622,16 +673,17 @@ void readStats(const Json& value, const Place& place, World& world, History& his
     fields.finish();
 }
 
-std::vector<Animal> readAnimals(const Json& value, const Place& place) {
-    arrayOf(value, place, populationSize, "animals");
+std::vector<Animal> readAnimals(const Json& value, const Place& place, const Rules& rules) {
+    arrayOf(value, place, static_cast<std::size_t>(rules.population.size), "animals");
+    const std::vector<int32_t> layerSizes = networkLayerSizes(rules);
     std::vector<Animal> animals;
     animals.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) animals.push_back(readAnimal(value[i], place.element(i)));
+    for (std::size_t i = 0; i < value.size(); ++i) animals.push_back(readAnimal(value[i], place.element(i), layerSizes));
     return animals;
 }
 
-std::vector<Food> readFood(const Json& value, const Place& place) {
-    arrayOf(value, place, foodCount, "pellets");
+std::vector<Food> readFood(const Json& value, const Place& place, const Rules& rules) {
+    arrayOf(value, place, static_cast<std::size_t>(rules.world.pellets), "pellets");
     std::vector<Food> food;
     food.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) food.push_back(readPellet(value[i], place.element(i)));
@@ -662,6 +714,74 @@ std::array<uint32_t, 4> readGenerator(const Json& value, const Place& place) {
     return state;
 }
 
+// The rules of a version 2 file: every rule, each in its range.
+Rules readRules(const Json& value, const Place& place) {
+    Fields tables(value, place);
+    Rules rules = defaultRules();
+    const RuleSpan all = ruleFields();
+    for (const RuleField* first = all.begin(); first != all.end();) {
+        const RuleField* last = first;
+        while (last != all.end() && std::string(last->table) == first->table) ++last;
+        tables(first->table, [&](const Json& table, const Place& at) {
+            Fields keys(table, at);
+            for (const RuleField* field = first; field != last; ++field) {
+                keys(field->key, [&](const Json& v, const Place& where) {
+                    const std::string range = " (" + ruleRangeText(*field, rules) + ")";
+                    switch (field->kind) {
+                        case RuleKind::Integer:
+                            *field->integer(rules) = static_cast<int32_t>(
+                                readInteger(v, where, static_cast<int64_t>(field->min), static_cast<int64_t>(field->max)));
+                            break;
+                        case RuleKind::Decimal:
+                            *field->decimal(rules) = readFloat(v, where);
+                            break;
+                        case RuleKind::LayerSizes: {
+                            if (!v.is_array() || v.size() > static_cast<std::size_t>(field->maxCount))
+                                refuse(where, shortened(v.dump()) + " is not a list of layer sizes" + range);
+                            std::vector<int32_t>& sizes = *field->sizes(rules);
+                            sizes.clear();
+                            for (std::size_t i = 0; i < v.size(); ++i)
+                                sizes.push_back(static_cast<int32_t>(readInteger(
+                                    v[i], where.element(i), static_cast<int64_t>(field->min), static_cast<int64_t>(field->max))));
+                            break;
+                        }
+                    }
+                    return 0;
+                });
+            }
+            keys.finish();
+            return 0;
+        });
+        first = last;
+    }
+    tables.finish();
+    const std::string problem = rulesProblem(rules);
+    if (!problem.empty()) refuse(place, problem);
+    return rules;
+}
+
+TreeBounds boundsOfRules(const Json& value) {
+    std::string refusal;
+    Place top;
+    top.refusal = &refusal;
+    Rules rules;
+    try {
+        rules = readRules(value, top);
+    } catch (...) {
+        return {};
+    }
+    // Per animal its network (weights and outputs) and some 30 other values;
+    // per pellet some 16; two stored networks. Rules in range keep this far
+    // below 2^63.
+    const std::size_t connections = static_cast<std::size_t>(connectionCountOf(networkLayerSizes(rules)));
+    const std::size_t animals = static_cast<std::size_t>(rules.population.size);
+    const std::size_t pellets = static_cast<std::size_t>(rules.world.pellets);
+    TreeBounds bounds;
+    bounds.values = std::max(bounds.values, 2 * ((animals + 2) * (connections + 30) + pellets * 16));
+    bounds.elements = std::max(bounds.elements, 4 * std::max({connections, animals, pellets}));
+    return bounds;
+}
+
 // The whole run into `world`, which starts fresh; the reason for a refusal
 // goes to `refusal`.
 void readRun(const Json& root, History& history, World& world, std::string& refusal) {
@@ -675,20 +795,24 @@ void readRun(const Json& root, History& history, World& world, std::string& refu
         if (v != runFormat) refuse(at, shortened(v.dump()) + ", not \"" + runFormat + "\"");
         return 0;
     });
-    fields("version", [](const Json& v, const Place& at) {
-        if (!v.is_number_integer() || v.get<int64_t>() != runVersion)
+    const int64_t version = fields("version", [](const Json& v, const Place& at) {
+        if (!v.is_number_integer() || (v.get<int64_t>() != defaultRulesVersion && v.get<int64_t>() != runVersion))
             refuse(at, shortened(v.dump()) + " is not a version this program reads (it reads " +
-                           std::to_string(runVersion) + ")");
-        return 0;
+                           std::to_string(defaultRulesVersion) + " and " + std::to_string(runVersion) + ")");
+        return v.get<int64_t>();
     });
+    world.rules = version == defaultRulesVersion ? defaultRules() : fields("rules", readRules);
+    const Rules& rules = world.rules;
     world.seed = fields("seed", readSeed);
     world.controls.steeringMode = fields("model", readModel);
     world.controls.fastMode = fields("fastMode", readBool);
-    world.controls.stepsPerFrame = world.controls.fastMode ? ticksPerSecond * fastStepFactor : 1;
+    world.controls.stepsPerFrame =
+        world.controls.fastMode ? rules.time.stepsPerSecond * rules.time.fastFactor : 1;
     world.rng.state = fields("generator", readGenerator);
-    world.generationSteps = static_cast<int32_t>(fields("generationSteps", integerIn(0, generationLength - 1)));
-    world.animals = fields("animals", readAnimals);
-    world.food = fields("food", readFood);
+    world.generationSteps =
+        static_cast<int32_t>(fields("generationSteps", integerIn(0, generationLength(rules) - 1)));
+    world.animals = fields("animals", [&](const Json& v, const Place& at) { return readAnimals(v, at, rules); });
+    world.food = fields("food", [&](const Json& v, const Place& at) { return readFood(v, at, rules); });
     fields("stats", [&](const Json& v, const Place& at) {
         readStats(v, at, world, history);
         return 0;
@@ -696,8 +820,9 @@ void readRun(const Json& root, History& history, World& world, std::string& refu
     fields.finish();
 }
 
-// Whether `text` is a weight file, to say so when it is given as a run.
-bool isWeightFile(std::string_view text) { return parseWeights(text, connectionCount).ok(); }
+// Whether `text` is a weight file (of any length), to say so when it is
+// given as a run.
+bool isWeightFile(std::string_view text) { return parseWeights(text, 0).ok(); }
 
 RunFileResult parse(std::string_view text, World& world) {
     if (text.empty()) return {"empty file"};
@@ -729,7 +854,9 @@ RunFileResult parse(std::string_view text, World& world) {
 std::string formatRun(const World& world) {
     Json root = Json::object();
     root["format"] = runFormat;
-    root["version"] = runVersion;
+    const bool defaults = world.rules == defaultRules();
+    root["version"] = defaults ? defaultRulesVersion : runVersion;
+    if (!defaults) root["rules"] = rules(world.rules);
     root["seed"] = world.seed;
     root["model"] = modelName(world.controls.steeringMode);
     root["fastMode"] = world.controls.fastMode;

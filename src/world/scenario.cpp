@@ -1,9 +1,17 @@
 #include "world/scenario.h"
 
+#include <cassert>
+
 #include "base/atan2_array.h"
 
 World makeWorld(uint64_t seed, SteeringMode mode, SimdLevel simd) {
+    return makeWorld(defaultRules(), seed, mode, simd);
+}
+
+World makeWorld(const Rules& rules, uint64_t seed, SteeringMode mode, SimdLevel simd) {
+    assert(rulesProblem(rules).empty());
     World world;
+    world.rules = rules;
     world.rng = Rng(seed);
     world.seed = seed;
     world.controls.steeringMode = mode;

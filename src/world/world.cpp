@@ -12,8 +12,8 @@
 #include "sim/sensing_block.h"
 
 void populateWorld(World& world) {
-    spawnFood(world.food, world.rng);
-    createPopulation(world.animals, world.rng);
+    spawnFood(world.food, world.rng, world.rules);
+    createPopulation(world.animals, world.rng, world.rules);
     forgetLanes(world.lanes);
     world.stats.animalsAlive = static_cast<int32_t>(world.animals.size());
     world.stats.bestAnimal = 0;
@@ -52,11 +52,11 @@ void trackBest(const std::vector<Animal>& animals, RunStats& stats) {
     if (runHolder != nullptr) stats.allTimeBest = runHolder->network;
 }
 
-void move(Animal& animal, SteeringMode mode, bool keepSpeed, CosSinMemo* facing = nullptr) {
+void move(Animal& animal, SteeringMode mode, bool keepSpeed, const Rules& rules, CosSinMemo* facing = nullptr) {
     if (mode == SteeringMode::Momentum)
-        moveMomentum(animal, facing);
+        moveMomentum(animal, rules, facing);
     else
-        moveKinematic(animal, keepSpeed, facing);
+        moveKinematic(animal, keepSpeed, rules, facing);
 }
 
 void recordGenerationEnd(World& world) {
@@ -79,8 +79,8 @@ void endGeneration(World& world) {
     float sum = 0.0f;
     for (const Animal& animal : world.animals) sum += animal.fitness;
     stats.history.push_back({stats.generation, sum / static_cast<float>(world.animals.size()), generationBest});
-    breedNextGeneration(world.animals, world.breedingParents, world.rng);
-    respawnFood(world.food, world.rng);
+    breedNextGeneration(world.animals, world.breedingParents, world.rng, world.rules);
+    respawnFood(world.food, world.rng, world.rules);
     world.generationSteps = 0;
 }
 
@@ -92,8 +92,8 @@ void actOneByOne(World& world, SteeringMode mode, bool keepSpeed) {
         senseFood(animal, world.food);
         writeInputs(animal);
         feedForwardReference(animal.network);
-        move(animal, mode, keepSpeed);
-        eatAndScore(animal, world.food, world.stats.animalsAlive, world.rng);
+        move(animal, mode, keepSpeed, world.rules);
+        eatAndScore(animal, world.food, world.stats.animalsAlive, world.rng, world.rules);
     }
 }
 
@@ -113,7 +113,7 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
     PelletColumns& columns = world.pelletColumns;
     loadPelletColumns(columns, world.food);
     AnimalLanes& lanes = world.lanes;
-    syncLanes(lanes, world.animals, world.simd);
+    syncLanes(lanes, world.animals, world.simd, world.rules.network.hidden);
     world.sensed.resize(world.animals.size());
 
     senseLanes(lanes, world.animals, world.food, columns, world.simd, world.vectorBearings, world.sensed);
@@ -138,9 +138,9 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
         } else if (lane < evaluated) {
             readLaneResults(lanes.networks, lane, animal.network);
         }
-        move(animal, mode, keepSpeed, &lanes.facing[lane]);
-        eatAndScore(animal, world.food, columns, sensed.clearance, world.stats.animalsAlive, world.rng, world.simd,
-                    &lanes.foodDirection[lane]);
+        move(animal, mode, keepSpeed, world.rules, &lanes.facing[lane]);
+        eatAndScore(animal, world.food, columns, sensed.clearance, world.stats.animalsAlive, world.rng, world.rules,
+                    world.simd, &lanes.foodDirection[lane]);
     }
 }
 
@@ -148,6 +148,7 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
 
 bool updateStep(World& world, const FrameCommands& commands, FileActionState* files) {
     RunStats& stats = world.stats;
+    const float stepSeconds = world.rules.stepSeconds();
     stats.generationTime = stepSeconds + stats.generationTime;
     ++world.generationSteps;
     const SteeringMode mode = world.controls.steeringMode;
@@ -169,7 +170,7 @@ bool updateStep(World& world, const FrameCommands& commands, FileActionState* fi
 
     trackBest(world.animals, stats);
 
-    if (stats.animalsAlive <= 0 || !(stats.generationTime < 60.0f)) {
+    if (stats.animalsAlive <= 0 || !(stats.generationTime < world.rules.time.generationSeconds)) {
         endGeneration(world);
         return true;
     }
@@ -184,7 +185,7 @@ int32_t stepWorld(World& world, const FrameInput& input, FileActionState* files)
         controls.steeringMode = controls.steeringMode == SteeringMode::Momentum ? SteeringMode::Kinematic
                                                                                  : SteeringMode::Momentum;
     if (commands.has(Command::Pause)) controls.paused = !controls.paused;
-    controls.stepsPerFrame = controls.fastMode ? ticksPerSecond * fastStepFactor : 1;
+    controls.stepsPerFrame = controls.fastMode ? world.rules.time.stepsPerSecond * world.rules.time.fastFactor : 1;
 
     const int32_t steps = !controls.paused                        ? controls.stepsPerFrame
                           : commands.has(Command::SingleStep) ? 1

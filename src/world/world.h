@@ -41,6 +41,7 @@ struct GenerationEnd {
 // One simulation: everything that decides its future is here, so two worlds
 // run side by side (on two threads, say) without knowing of each other.
 struct World {
+    Rules rules;  // every number of the world; fixed for the whole run
     Rng rng;  // every draw of this world, in the order the rules give
     uint64_t seed = 0;  // the seed the run started from, for the record; the reset keeps it
     std::vector<Animal> animals;
@@ -62,9 +63,6 @@ struct World {
     std::vector<Network> breedingParents;
 };
 
-// Simulated seconds per frame in fast mode.
-constexpr int fastStepFactor = 60;
-
 // Creates the pellets, then the animals (so the pellets take the earlier
 // draws), and points the statistics at the new population.
 void populateWorld(World& world);
@@ -74,7 +72,8 @@ void populateWorld(World& world);
 void resetWorld(World& world);
 
 // One frame of simulation: Space, R and P, the elapsed time, then one update
-// step, or 7200 in fast mode. `files` may be null (no file actions). Returns
+// step, or a fast-mode frame's (the rules' steps per second times the fast
+// factor: 7200 by default). `files` may be null (no file actions). Returns
 // the number of update steps run.
 //
 // Paused, a frame runs no update step, so the elapsed and the generation

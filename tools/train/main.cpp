@@ -16,7 +16,9 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "files/experiment_file.h"
 #include "files/weight_file.h"
 #include "generation_log.h"
 #include "seed_list.h"
@@ -30,11 +32,18 @@ namespace {
 
 const char* const usageText =
     "usage: zelvane-train [--seed N | --seeds LIST | --resume RUNFILE] [--generations N]\n"
+    "                     [--experiment FILE] [--set KEY=VALUE]... [--print-experiment]\n"
     "                     [--momentum] [--hold-key] [--import FILE] [--export FILE]\n"
     "                     [--save-run FILE] [--jobs N] [--log FILE.csv] [--version]\n"
     "  --seed N          seed of the random generator (default 1)\n"
-    "  --resume RUNFILE  continue a saved run (its seed and model come from the file,\n"
-    "                    so not with --seed, --momentum or --import)\n"
+    "  --experiment FILE the rules of the world from a TOML experiment file\n"
+    "                    (rules it does not name keep their defaults)\n"
+    "  --set KEY=VALUE   one rule, after the file: --set energy.drain=20,\n"
+    "                    --set network.hidden=[16,16] (repeatable)\n"
+    "  --print-experiment  print the whole experiment in effect as a TOML file and exit\n"
+    "  --resume RUNFILE  continue a saved run (its seed, model and rules come from the\n"
+    "                    file, so not with --seed, --momentum, --import, --experiment\n"
+    "                    or --set)\n"
     "  --seeds LIST      a sweep: seeds such as 1-100 or 3,7,42 or 1-5,9, each line\n"
     "                    led by its seed, in the order of the seeds\n"
     "  --jobs N          threads for a sweep (default: the CPUs this process may use)\n"
@@ -62,6 +71,9 @@ struct Options {
     std::string logPath;
     std::string resumePath;
     std::string saveRunPath;
+    std::string experimentPath;
+    std::vector<std::string> ruleSettings;  // --set, in the order given
+    bool printExperiment = false;
 };
 
 int usageError(const char* message, const char* detail) {
@@ -88,6 +100,10 @@ int checkCombinations(const Options& options) {
         if (!options.importPath.empty())
             return usageError("--resume continues the saved networks; ", "--import cannot go with it");
         if (options.sweepGiven) return usageError("--seeds and --resume exclude each other", "");
+        if (!options.experimentPath.empty())
+            return usageError("--resume continues the run under its own rules; ", "--experiment cannot go with it");
+        if (!options.ruleSettings.empty())
+            return usageError("--resume continues the run under its own rules; ", "--set cannot go with it");
     }
     if (!options.sweepGiven) {
         if (options.printSlices > 0) return usageError("--print-slices needs --seeds", "");
@@ -136,6 +152,17 @@ int parseOptions(int argc, char** argv, Options& options) {
                                   value ? value : "nothing");
             options.settings.generations = static_cast<long long>(number);
             ++i;
+        } else if (arg == "--experiment") {
+            if (value == nullptr || *value == '\0') return usageError(arg.c_str(), " needs a file name");
+            options.experimentPath = value;
+            ++i;
+        } else if (arg == "--set") {
+            if (value == nullptr || std::strchr(value, '=') == nullptr)
+                return usageError("--set needs KEY=VALUE, not ", value ? value : "nothing");
+            options.ruleSettings.push_back(value);
+            ++i;
+        } else if (arg == "--print-experiment") {
+            options.printExperiment = true;
         } else if (arg == "--momentum") {
             options.settings.momentum = true;
         } else if (arg == "--hold-key") {
@@ -164,6 +191,29 @@ int parseOptions(int argc, char** argv, Options& options) {
 }
 
 // The CPUs this process may run on: those Slurm or taskset gave it, else all.
+// The rules of the run: the defaults, then the experiment file, then each
+// --set. Returns 0, or the exit status after saying what is wrong: 1 for a
+// bad file, 2 for a bad --set.
+int effectiveRules(const Options& options, Rules& rules) {
+    rules = defaultRules();
+    std::string error;
+    if (!options.experimentPath.empty() && !loadExperimentFile(options.experimentPath, rules, error)) {
+        std::fprintf(stderr, "zelvane-train: %s\n", error.c_str());
+        return 1;
+    }
+    for (const std::string& setting : options.ruleSettings)
+        if (!applyRuleSetting(setting, rules, error)) {
+            std::fprintf(stderr, "zelvane-train: %s\n", error.c_str());
+            return 2;
+        }
+    const std::string problem = rulesProblem(rules);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "zelvane-train: --set: %s\n", problem.c_str());
+        return 2;
+    }
+    return 0;
+}
+
 unsigned availableCpus() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
@@ -178,6 +228,13 @@ int main(int argc, char** argv) {
     if (status == -1) return 0;
     if (status != 0) return status;
 
+    Rules rules;
+    if (const int bad = effectiveRules(options, rules); bad != 0) return bad;
+    if (options.printExperiment) {
+        std::fputs(experimentText(rules).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
     if (options.printSlices > 0) {
         for (const std::string& slice : sliceSeedList(options.sweep.seeds, options.printSlices))
             std::printf("%s\n", slice.c_str());
@@ -189,7 +246,7 @@ int main(int argc, char** argv) {
     // anything else can fail.
     World single;
     if (!options.sweepGiven) {
-        single = makeWorld(options.seed, mode);
+        single = makeWorld(rules, options.seed, mode);
         if (!options.resumePath.empty()) {
             const RunFileResult resumed = loadRun(options.resumePath, single);
             if (!resumed.ok()) {
@@ -227,7 +284,7 @@ int main(int argc, char** argv) {
         // Every thread builds the world of each seed it takes, so no two
         // threads ever share one.
         const SeedRunner run = [&](uint64_t seed, const GenerationEmitter& emit) {
-            World world = makeWorld(seed, mode);
+            World world = makeWorld(rules, seed, mode);
             return runSeed(world, seed, options.settings, true, emit, stopSignal);
         };
         const unsigned jobs = options.jobs > 0 ? options.jobs : availableCpus();

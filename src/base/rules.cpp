@@ -1,0 +1,224 @@
+#include "base/rules.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+Rules defaultRules() { return Rules{}; }
+
+std::vector<int32_t> networkLayerSizes(const Rules& rules) {
+    std::vector<int32_t> sizes;
+    sizes.reserve(rules.network.hidden.size() + 2);
+    sizes.push_back(3);
+    sizes.insert(sizes.end(), rules.network.hidden.begin(), rules.network.hidden.end());
+    sizes.push_back(4);
+    return sizes;
+}
+
+namespace {
+
+constexpr RuleField integerRule(const char* table, const char* key, double min, double max, const char* meaning,
+                      int32_t* (*member)(Rules&), const char* maxRule = nullptr) {
+    return {table, key, RuleKind::Integer, min, max, 0, maxRule, meaning, member, nullptr, nullptr};
+}
+
+constexpr RuleField decimalRule(const char* table, const char* key, double min, double max, const char* meaning,
+                      float* (*member)(Rules&)) {
+    return {table, key, RuleKind::Decimal, min, max, 0, nullptr, meaning, nullptr, member, nullptr};
+}
+
+constexpr RuleField sizesRule(const char* table, const char* key, double min, double max, int32_t maxCount,
+                    const char* meaning, std::vector<int32_t>* (*member)(Rules&)) {
+    return {table, key, RuleKind::LayerSizes, min, max, maxCount, nullptr, meaning, nullptr, nullptr, member};
+}
+
+// Ranges keep every count and product in 32 bits and every run finite; they
+// admit far more than the classic world needs. The generation time adds up
+// one step at a time in single precision, so its length and the step rate
+// are bounded together: at 3600 seconds a float's spacing is 2^-12, well
+// under a step of 1/1000 second, so every step still moves the clock.
+// A constant table: no state.
+constexpr RuleField fieldTable[] = {
+        integerRule("world", "width", 1, 100000, "spawn positions are drawn in 0..width pixels",
+                    [](Rules& r) { return &r.world.width; }),
+        integerRule("world", "height", 1, 100000, "spawn positions are drawn in 0..height pixels",
+                    [](Rules& r) { return &r.world.height; }),
+        integerRule("world", "pellets", 1, 100000, "number of food pellets",
+                    [](Rules& r) { return &r.world.pellets; }),
+        decimalRule("world", "pellet_nutrition", 0, 1e6, "energy one pellet gives when eaten",
+                    [](Rules& r) { return &r.world.pelletNutrition; }),
+        decimalRule("world", "pellet_radius", 0, 1e4, "pellet radius in pixels",
+                    [](Rules& r) { return &r.world.pelletRadius; }),
+        integerRule("world", "pellet_drift", 0, 10000,
+                    "each drift component is drawn in -pellet_drift..pellet_drift pixels per second",
+                    [](Rules& r) { return &r.world.pelletDrift; }),
+        integerRule("population", "size", 2, 10000, "animals made at the start; breeding keeps the count",
+                    [](Rules& r) { return &r.population.size; }),
+        sizesRule("network", "hidden", 1, 256, 4, "hidden layer sizes between the 3 inputs and the 4 outputs",
+                  [](Rules& r) { return &r.network.hidden; }),
+        decimalRule("energy", "start", 0, 1e9, "energy at creation and after every breeding",
+                    [](Rules& r) { return &r.energy.start; }),
+        decimalRule("energy", "drain", 0, 1e9, "energy lost per second (0: animals never starve)",
+                    [](Rules& r) { return &r.energy.drain; }),
+        decimalRule("fitness", "nearness_scale", 1e-3, 1e9,
+                    "distance in pixels at which the nearness reward falls to 0",
+                    [](Rules& r) { return &r.fitness.nearnessScale; }),
+        decimalRule("fitness", "meal_reward", 0, 1e9, "fitness per meal, plus this much times the alignment",
+                    [](Rules& r) { return &r.fitness.mealReward; }),
+        decimalRule("fitness", "mouth_length", 0, 1e4, "the mouth reaches this far ahead along the facing, pixels",
+                    [](Rules& r) { return &r.fitness.mouthLength; }),
+        decimalRule("locomotion", "turn_rate", 0, 1e6, "heading change per second while turning",
+                    [](Rules& r) { return &r.locomotion.turnRate; }),
+        decimalRule("locomotion", "speed_limit", 0, 1e6, "no forward push at or above this speed, pixels per second",
+                    [](Rules& r) { return &r.locomotion.speedLimit; }),
+        decimalRule("locomotion", "slow_down", 0, 1e6,
+                    "Kinematic: speed lost per second while no steering key is held",
+                    [](Rules& r) { return &r.locomotion.slowDown; }),
+        decimalRule("locomotion", "acceleration", 0, 1e6, "Kinematic: speed change per second, forward or back",
+                    [](Rules& r) { return &r.locomotion.acceleration; }),
+        decimalRule("locomotion", "thrust", 0, 1e6, "Momentum: push forward or back",
+                    [](Rules& r) { return &r.locomotion.thrust; }),
+        decimalRule("locomotion", "drag", 0, 1e6, "Momentum: speed lost per second",
+                    [](Rules& r) { return &r.locomotion.drag; }),
+        decimalRule("locomotion", "rest_threshold", 0, 1e6, "Momentum: slower than this stops",
+                    [](Rules& r) { return &r.locomotion.restThreshold; }),
+        decimalRule("locomotion", "velocity_cap", 0, 1e6, "Momentum: the largest speed",
+                    [](Rules& r) { return &r.locomotion.velocityCap; }),
+        integerRule("breeding", "survivors", 2, 10000,
+                    "the fittest animals kept unchanged; children are bred from the top two",
+                    [](Rules& r) { return &r.breeding.survivors; }, "population.size"),
+        integerRule("breeding", "mutation_from", 0, 101,
+                    "a weight's draw of 0..100 below this inherits, else it mutates",
+                    [](Rules& r) { return &r.breeding.mutationFrom; }),
+        integerRule("breeding", "first_parent_up_to", 0, 100,
+                    "an inheriting draw up to this takes the fittest parent's weight, above it the second's",
+                    [](Rules& r) { return &r.breeding.firstParentUpTo; }),
+        integerRule("breeding", "colour_change", 0, 100,
+                    "a mutation shifts each colour channel by -colour_change..colour_change percent",
+                    [](Rules& r) { return &r.breeding.colourChange; }),
+        integerRule("time", "steps_per_second", 1, 1000, "update steps per simulated second",
+                    [](Rules& r) { return &r.time.stepsPerSecond; }),
+        decimalRule("time", "generation_seconds", 1e-3, 3600,
+                    "a generation ends after this many simulated seconds, or when every animal has died",
+                    [](Rules& r) { return &r.time.generationSeconds; }),
+        integerRule("time", "fast_factor", 1, 1000, "simulated seconds per frame in fast mode",
+                    [](Rules& r) { return &r.time.fastFactor; }),
+};
+
+std::string integerText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+}
+
+// The fewest significant digits that read back to the same float, with a
+// decimal point so that TOML reads a float.
+std::string decimalText(float value) {
+    char text[48];
+    if (value == std::trunc(value) && std::fabs(value) < 1e15f) {
+        std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
+        return text;
+    }
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) break;
+    }
+    std::string result = text;
+    if (result.find_first_of(".eEn") == std::string::npos) result += ".0";
+    return result;
+}
+
+const RuleField& fieldNamed(const char* name) {
+    const RuleField* field = findRule(name);
+    return *field;
+}
+
+double upperBound(const RuleField& field, const Rules& rules) {
+    if (field.maxRule == nullptr) return field.max;
+    const RuleField& bound = fieldNamed(field.maxRule);
+    return *bound.integer(const_cast<Rules&>(rules));
+}
+
+}  // namespace
+
+RuleSpan ruleFields() { return {fieldTable, fieldTable + sizeof fieldTable / sizeof fieldTable[0]}; }
+
+std::string ruleName(const RuleField& field) { return std::string(field.table) + "." + field.key; }
+
+const RuleField* findRule(const std::string& name) {
+    for (const RuleField& field : ruleFields())
+        if (ruleName(field) == name) return &field;
+    return nullptr;
+}
+
+std::string ruleValueText(const RuleField& field, const Rules& rules) {
+    Rules& r = const_cast<Rules&>(rules);  // the accessors only read here
+    switch (field.kind) {
+        case RuleKind::Integer: return std::to_string(*field.integer(r));
+        case RuleKind::Decimal: return decimalText(*field.decimal(r));
+        case RuleKind::LayerSizes: {
+            std::string text = "[";
+            const std::vector<int32_t>& sizes = *field.sizes(r);
+            for (std::size_t i = 0; i < sizes.size(); ++i) text += (i > 0 ? ", " : "") + std::to_string(sizes[i]);
+            return text + "]";
+        }
+    }
+    return {};
+}
+
+std::string ruleRangeText(const RuleField& field, const Rules& rules) {
+    const std::string low = field.kind == RuleKind::Decimal ? decimalText(static_cast<float>(field.min))
+                                                            : integerText(field.min);
+    std::string high = field.kind == RuleKind::Decimal ? decimalText(static_cast<float>(field.max))
+                                                       : integerText(field.max);
+    if (field.maxRule != nullptr)
+        high = std::string(field.maxRule) + " (" + integerText(upperBound(field, rules)) + ")";
+    if (field.kind == RuleKind::LayerSizes)
+        return "0 to " + std::to_string(field.maxCount) + " sizes, each " + low + " to " + high;
+    return low + " to " + high;
+}
+
+std::string rulesProblem(const Rules& rules) {
+    Rules& r = const_cast<Rules&>(rules);
+    for (const RuleField& field : ruleFields()) {
+        const double high = upperBound(field, rules);
+        bool inRange = true;
+        switch (field.kind) {
+            case RuleKind::Integer: {
+                const double value = *field.integer(r);
+                inRange = value >= field.min && value <= high;
+                break;
+            }
+            case RuleKind::Decimal: {
+                const double value = *field.decimal(r);
+                inRange = std::isfinite(value) && value >= field.min && value <= high;
+                break;
+            }
+            case RuleKind::LayerSizes: {
+                const std::vector<int32_t>& sizes = *field.sizes(r);
+                inRange = sizes.size() <= static_cast<std::size_t>(field.maxCount);
+                for (int32_t size : sizes) inRange = inRange && size >= field.min && size <= high;
+                break;
+            }
+        }
+        if (!inRange)
+            return ruleName(field) + " = " + ruleValueText(field, rules) + " is out of range: " +
+                   ruleRangeText(field, rules);
+    }
+    return {};
+}
+
+bool operator==(const Rules& a, const Rules& b) {
+    for (const RuleField& field : ruleFields())
+        if (ruleValueText(field, a) != ruleValueText(field, b)) return false;
+    return true;
+}
+
+std::vector<std::string> changedRules(const Rules& rules) {
+    const Rules defaults = defaultRules();
+    std::vector<std::string> changed;
+    for (const RuleField& field : ruleFields())
+        if (ruleValueText(field, rules) != ruleValueText(field, defaults)) changed.push_back(ruleName(field));
+    return changed;
+}

@@ -1,0 +1,118 @@
+# zelvane-train under other rules, as a user runs it: experiment files and
+# --set give pinned lines, the printed experiment reads back to the same
+# rules, a run under other rules resumes exactly and records them, weight
+# files must fit the experiment's networks, and bad experiments are refused
+# before anything runs.
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(train expected_status)
+  execute_process(COMMAND ${TRAIN} ${ARGN} WORKING_DIRECTORY ${WORK}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL expected_status)
+    message(FATAL_ERROR "zelvane-train ${ARGN} exited with ${status}, expected ${expected_status}: ${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect_same what actual expected)
+  if(NOT actual STREQUAL expected)
+    message(FATAL_ERROR "${what} printed\n${actual}\nnot\n${expected}")
+  endif()
+endfunction()
+
+# Two experiments pinned: a small brain in a small world (Kinematic), and a
+# deep brain with more mutation and a short generation (Momentum).
+file(READ ${DATA}/train_small_brains_seed3_g6.txt small)
+file(READ ${DATA}/train_momentum_deep_seed5_g6.txt deep)
+train(0 --experiment ${DATA}/small_brains.toml --seed 3 --generations 6)
+expect_same("small_brains.toml" "${out}" "${small}")
+train(0 --experiment ${DATA}/momentum_deep.toml --momentum --seed 5 --generations 6)
+expect_same("momentum_deep.toml" "${out}" "${deep}")
+
+# The same rules by --set alone, and a --set that overrides the file.
+train(0 --set world.width=800 --set world.height=600 --set world.pellets=300 --set population.size=30
+        --set network.hidden=[8] --set energy.drain=20 --set breeding.survivors=4 --seed 3 --generations 6)
+expect_same("the same rules by --set" "${out}" "${small}")
+train(0 --experiment ${DATA}/small_brains.toml --set energy.drain=25 --seed 3 --generations 2)
+if(out STREQUAL "")
+  message(FATAL_ERROR "--set after --experiment printed nothing")
+endif()
+string(SUBSTRING "${small}" 0 40 smallStart)
+string(FIND "${out}" "${smallStart}" same)
+if(same EQUAL 0)
+  message(FATAL_ERROR "--set energy.drain=25 after the file changed nothing: ${out}")
+endif()
+
+# The printed experiment reads back to the same rules, defaults included.
+train(0 --experiment ${DATA}/momentum_deep.toml --print-experiment)
+file(WRITE ${WORK}/printed.toml "${out}")
+set(printed "${out}")
+train(0 --experiment printed.toml --print-experiment)
+expect_same("the printed experiment read back" "${out}" "${printed}")
+train(0 --experiment printed.toml --momentum --seed 5 --generations 6)
+expect_same("the printed momentum_deep.toml" "${out}" "${deep}")
+train(0 --print-experiment)
+file(WRITE ${WORK}/default.toml "${out}")
+train(0 --experiment default.toml --seed 1 --generations 5)
+file(READ ${DATA}/train_seed1_g5.txt seed1)
+expect_same("the printed default experiment" "${out}" "${seed1}")
+
+# A run under other rules records them and resumes exactly, in them.
+train(0 --experiment ${DATA}/small_brains.toml --seed 3 --generations 4 --save-run part.json)
+file(READ ${WORK}/part.json part)
+if(NOT part MATCHES "^{\"format\":\"zelvane-run\",\"version\":2,\"rules\":{\"world\":{\"width\":800,")
+  message(FATAL_ERROR "the run file does not record its rules: ${part}")
+endif()
+train(0 --resume part.json --generations 2)
+string(REGEX REPLACE "^[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n" "" lastTwo "${small}")
+expect_same("the resumed experiment" "${out}" "${lastTwo}")
+foreach(args "--experiment;${DATA}/small_brains.toml" "--set;energy.drain=20")
+  train(2 --resume part.json ${args})
+  if(NOT err MATCHES "own rules" OR NOT out STREQUAL "")
+    message(FATAL_ERROR "--resume with ${args}: no usage error: ${out}${err}")
+  endif()
+endforeach()
+
+# Weight files must fit the networks of an experiment of another shape.
+train(0 --experiment ${DATA}/small_brains.toml --generations 1 --export small.json)
+train(0 --generations 1 --export classic.json)
+train(0 --experiment ${DATA}/small_brains.toml --generations 1 --import small.json)
+train(1 --experiment ${DATA}/small_brains.toml --generations 1 --import classic.json)
+if(NOT err MATCHES "1248 weights, but the networks of this experiment have 56 connections" OR NOT out STREQUAL "")
+  message(FATAL_ERROR "a default network's file imported into [8]-brains: ${out}${err}")
+endif()
+train(1 --generations 1 --import small.json)
+if(NOT err MATCHES "only 56 of the 1248 weights")
+  message(FATAL_ERROR "an [8]-brain's file imported into the default world: ${err}")
+endif()
+
+# Bad experiments: refused before any step, nothing on standard output; a
+# bad file exits 1, a bad --set 2. Each message names the source, the rule
+# and its range.
+file(WRITE ${WORK}/typo.toml "[world]\nwidht = 800\n")
+file(WRITE ${WORK}/range.toml "[population]\nsize = 1\n")
+file(WRITE ${WORK}/type.toml "[energy]\ndrain = \"lots\"\n")
+file(WRITE ${WORK}/broken.toml "[world]\nwidth = = 3\n")
+foreach(case "1|--experiment;typo.toml|typo.toml: world.widht is not a rule; did you mean world.width?"
+             "1|--experiment;range.toml|range.toml: population.size = 1 is out of range: 2 to 10000"
+             "1|--experiment;type.toml|type.toml: energy.drain"
+             "1|--experiment;broken.toml|broken.toml:2:"
+             "1|--experiment;absent.toml|absent.toml"
+             "2|--set;world.width=50000000000|world.width"
+             "2|--set;network.hidden=[16,0]|network.hidden"
+             "2|--set;breeding.survivors=60|breeding.survivors = 60 is out of range: 2 to population.size (50)"
+             "2|--set;world.widht=3|did you mean world.width?")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 status)
+  list(GET parts 1 option)
+  list(GET parts 2 value)
+  list(GET parts 3 message)
+  train(${status} ${option} ${value} --generations 1)
+  string(FIND "${err}" "${message}" at)
+  if(at EQUAL -1 OR NOT out STREQUAL "")
+    message(FATAL_ERROR "${option} ${value}: expected \"${message}\" and no output, got: ${out}${err}")
+  endif()
+endforeach()
