@@ -26,8 +26,8 @@ World worldOf(uint64_t seed) {
     World world;
     world.seed = seed;
     world.rng = Rng(seed);
-    spawnFood(world.food, world.rng);
-    createPopulation(world.animals, world.rng);
+    spawnFood(world.food, world.rng, world.rules);
+    createPopulation(world.animals, world.rng, world.rules);
     world.stats.animalsAlive = static_cast<int32_t>(world.animals.size());
     return world;
 }
