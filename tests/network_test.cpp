@@ -56,9 +56,9 @@ TEST(Network, RandomNetworkHasTheShapeAndConnectionOrder) {
             references += neuron.incoming.size();
         }
     }
-    EXPECT_EQ(references, 1248u);
-    ASSERT_EQ(network.connections.size(), 1248u);
-    EXPECT_EQ(network.connections.capacity(), 1248u) << "reserved once, never grown";
+    EXPECT_EQ(references, classicConnections());
+    ASSERT_EQ(network.connections.size(), classicConnections());
+    EXPECT_EQ(network.connections.capacity(), classicConnections()) << "reserved once, never grown";
     EXPECT_EQ(network.outputs, std::vector<float>(4, 0.0f));
     EXPECT_EQ(network.color.a, 255);
 
@@ -186,7 +186,7 @@ TEST(NetworkCopy, AssignmentOverABuiltNetworkAndSelfAssignment) {
     EXPECT_TRUE(referencesOwnConnections(target));
     EXPECT_EQ(target.color, source.color);
     EXPECT_EQ(target.outputs, source.outputs) << "the copy carries the outputs of the moment";
-    for (std::size_t p = 0; p < 1248; ++p) ASSERT_TRUE(sameBits(target.connections[p].weight, source.connections[p].weight));
+    for (std::size_t p = 0; p < classicConnections(); ++p) ASSERT_TRUE(sameBits(target.connections[p].weight, source.connections[p].weight));
     feedForward(target, supportedSimdLevel());
     feedForward(source, supportedSimdLevel());
     for (std::size_t j = 0; j < 4; ++j) EXPECT_TRUE(sameBits(target.outputs[j], source.outputs[j]));
@@ -199,7 +199,7 @@ TEST(NetworkCopy, AssignmentOverABuiltNetworkAndSelfAssignment) {
     const Network before = source;
     Network& alias = source;
     source = alias;
-    for (std::size_t p = 0; p < 1248; ++p) ASSERT_EQ(source.connections[p].weight, before.connections[p].weight);
+    for (std::size_t p = 0; p < classicConnections(); ++p) ASSERT_EQ(source.connections[p].weight, before.connections[p].weight);
     EXPECT_TRUE(referencesOwnConnections(source));
 }
 

@@ -21,8 +21,8 @@ TEST(Creation, PelletsTakeTheFirstDrawsThenAnimals) {
 
     Rng replay(21);
     for (const Food& pellet : food) {
-        EXPECT_EQ(pellet.position.x, static_cast<float>(replay.randomValue(0, 1200)));
-        EXPECT_EQ(pellet.position.y, static_cast<float>(replay.randomValue(0, 1200)));
+        EXPECT_EQ(pellet.position.x, static_cast<float>(replay.randomValue(0, classicRules().world.width)));
+        EXPECT_EQ(pellet.position.y, static_cast<float>(replay.randomValue(0, classicRules().world.height)));
         EXPECT_EQ(pellet.velocity.x, static_cast<float>(replay.randomValue(-10, 10)));
         EXPECT_EQ(pellet.velocity.y, static_cast<float>(replay.randomValue(-10, 10)));
         const Color inner = randomOpaqueColor(replay);
@@ -37,8 +37,8 @@ TEST(Creation, PelletsTakeTheFirstDrawsThenAnimals) {
     for (const Animal& animal : animals) {
         const Network network = randomNetwork(replay, classicLayers());
         EXPECT_EQ(animal.network.color, network.color);
-        EXPECT_EQ(animal.position.x, static_cast<float>(replay.randomValue(0, 1200)));
-        EXPECT_EQ(animal.position.y, static_cast<float>(replay.randomValue(0, 1200)));
+        EXPECT_EQ(animal.position.x, static_cast<float>(replay.randomValue(0, classicRules().world.width)));
+        EXPECT_EQ(animal.position.y, static_cast<float>(replay.randomValue(0, classicRules().world.height)));
         EXPECT_EQ(animal.heading, 50.0f);
         EXPECT_EQ(animal.energy, 250.0f);
         EXPECT_EQ(animal.acceleration, 200.0f);
@@ -64,8 +64,8 @@ TEST(Creation, RespawnKeepsNutritionRadiusAndColours) {
     Rng replay(5);
     for (std::size_t i = 0; i < food.size(); ++i) {
         EXPECT_FALSE(food[i].eaten);
-        EXPECT_EQ(food[i].position.x, static_cast<float>(replay.randomValue(0, 1200)));
-        EXPECT_EQ(food[i].position.y, static_cast<float>(replay.randomValue(0, 1200)));
+        EXPECT_EQ(food[i].position.x, static_cast<float>(replay.randomValue(0, classicRules().world.width)));
+        EXPECT_EQ(food[i].position.y, static_cast<float>(replay.randomValue(0, classicRules().world.height)));
         EXPECT_EQ(food[i].velocity.x, static_cast<float>(replay.randomValue(-10, 10)));
         EXPECT_EQ(food[i].velocity.y, static_cast<float>(replay.randomValue(-10, 10)));
         EXPECT_EQ(food[i].innerColor, before[i].innerColor);

@@ -294,7 +294,7 @@ TEST(WorldReset, ClearsTheRunButKeepsElapsedAndStoredNetworks) {
     EXPECT_EQ(world.stats.bestAnimal, 0u);
     EXPECT_EQ(world.stats.elapsed, 12.5f);
     EXPECT_EQ(world.generationSteps, 0);
-    for (std::size_t p = 0; p < 1248; ++p)
+    for (std::size_t p = 0; p < classicConnections(); ++p)
         ASSERT_EQ(world.stats.allTimeBest.connections[p].weight, keptBest.connections[p].weight);
 }
 
@@ -322,7 +322,7 @@ TEST(Breeding, ElitesKeptChildrenBredEveryoneRestarted) {
     breedNextGeneration(population, rng, classicRules());
 
     EXPECT_EQ(population[0].network.connections.data(), fittestStorage) << "moved, never copied";
-    for (std::size_t p = 0; p < 1248; ++p) {
+    for (std::size_t p = 0; p < classicConnections(); ++p) {
         ASSERT_TRUE(sameBits(population[0].network.connections[p].weight, fittest.connections[p].weight));
         ASSERT_TRUE(sameBits(population[1].network.connections[p].weight, runnerUp.connections[p].weight));
     }
@@ -341,10 +341,10 @@ TEST(Breeding, ElitesKeptChildrenBredEveryoneRestarted) {
         EXPECT_EQ(animal.acceleration, 200.0f);
         EXPECT_EQ(animal.heading, std::floor(animal.heading));
         EXPECT_TRUE(animal.heading >= 0 && animal.heading <= 360);
-        EXPECT_TRUE(animal.position.x >= 0 && animal.position.x <= 1200 && animal.position.x == std::floor(animal.position.x));
+        EXPECT_TRUE(animal.position.x >= 0 && animal.position.x <= classicRules().world.width && animal.position.x == std::floor(animal.position.x));
         if (i < 2) continue;
         EXPECT_EQ(animal.network.color.a, 255);
-        for (std::size_t p = 0; p < 1248; ++p) {
+        for (std::size_t p = 0; p < classicConnections(); ++p) {
             const float w = animal.network.connections[p].weight;
             ASSERT_TRUE(sameBits(w, fittest.connections[p].weight) || sameBits(w, runnerUp.connections[p].weight) ||
                         isWeightValue(w));
@@ -366,9 +366,9 @@ TEST(Breeding, DrawOrderOfElitesAndChildren) {
 
     Rng replay(4242);
     const float heading0 = static_cast<float>(replay.randomValue(0, 360));
-    const float x0 = static_cast<float>(replay.randomValue(0, 1200));
-    const float y0 = static_cast<float>(replay.randomValue(0, 1200));
-    replay.randomValue(0, 360), replay.randomValue(0, 1200), replay.randomValue(0, 1200);  // position 1
+    const float x0 = static_cast<float>(replay.randomValue(0, classicRules().world.width));
+    const float y0 = static_cast<float>(replay.randomValue(0, classicRules().world.height));
+    replay.randomValue(0, 360), replay.randomValue(0, classicRules().world.width), replay.randomValue(0, classicRules().world.height);  // position 1
     breedFrom(expectedChild, parents, replay, classicRules().breeding);
     const float heading2 = static_cast<float>(replay.randomValue(0, 360));
     EXPECT_EQ(population[0].heading, heading0);
@@ -376,7 +376,7 @@ TEST(Breeding, DrawOrderOfElitesAndChildren) {
     EXPECT_EQ(population[0].position.y, y0);
     EXPECT_EQ(population[2].heading, heading2);
     EXPECT_EQ(population[2].network.color, expectedChild.color);
-    for (std::size_t p = 0; p < 1248; ++p)
+    for (std::size_t p = 0; p < classicConnections(); ++p)
         ASSERT_TRUE(sameBits(population[2].network.connections[p].weight, expectedChild.connections[p].weight));
 }
 
@@ -421,5 +421,62 @@ TEST(Experiments, ThePlainPathGivesThePinnedTrainerLines) {
             EXPECT_EQ(line, expected);
         }
         EXPECT_EQ(world.stats.generation, 3);
+    }
+}
+
+// The breeding rules: how many survive, where a draw mutates, which parent a
+// draw up to which value takes, and how far a mutation moves the colour. The
+// child is replayed from the same draws under each set of rules.
+TEST(Breeding, RulesDecideSurvivorsThresholdsAndColourChange) {
+    Rng rng(43);
+    std::vector<Animal> population;
+    Rules rules = defaultRules();
+    rules.breeding.survivors = 5;
+    createPopulation(population, rng, rules);
+    for (std::size_t i = 0; i < population.size(); ++i) population[i].fitness = 100.0f - static_cast<float>(i);
+    std::vector<Network> kept;
+    for (std::size_t i = 0; i < 5; ++i) kept.push_back(population[i].network);
+    breedNextGeneration(population, rng, rules);
+    for (std::size_t i = 0; i < population.size(); ++i) {
+        EXPECT_EQ(population[i].elite, i < 5);
+        if (i < 5)
+            ASSERT_EQ(population[i].network.packedWeights, kept[i].packedWeights) << "survivor " << i;
+    }
+
+    struct Case {
+        int32_t mutationFrom;
+        int32_t firstParentUpTo;
+        int32_t colourChange;
+    };
+    const Case cases[] = {{101, 100, 10}, {101, 0, 10}, {0, 50, 0}, {0, 50, 40}, {60, 20, 3}};
+    const std::vector<Network> parents = {kept[0], kept[1]};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mutationFrom << " " << c.firstParentUpTo << " " << c.colourChange);
+        Rules::Breeding breeding = rules.breeding;
+        breeding.mutationFrom = c.mutationFrom;
+        breeding.firstParentUpTo = c.firstParentUpTo;
+        breeding.colourChange = c.colourChange;
+        Network child = kept[2];
+        Rng draws(77);
+        Rng replay(77);
+        breedFrom(child, parents, draws, breeding);
+        Color color = kept[2].color;
+        for (std::size_t p = 0; p < child.connections.size(); ++p) {
+            const int a = replay.randomValue(0, 100);
+            float expected;
+            if (a < c.mutationFrom) {
+                expected = (a <= c.firstParentUpTo ? parents[0] : parents[1]).connections[p].weight;
+            } else {
+                color.r = mutateChannel(color.r, replay.randomValue(-c.colourChange, c.colourChange));
+                color.g = mutateChannel(color.g, replay.randomValue(-c.colourChange, c.colourChange));
+                color.b = mutateChannel(color.b, replay.randomValue(-c.colourChange, c.colourChange));
+                expected = randomWeight(replay);
+            }
+            ASSERT_TRUE(sameBits(child.connections[p].weight, expected)) << "weight " << p;
+        }
+        EXPECT_EQ(child.color, color);
+        EXPECT_EQ(draws.state, replay.state);
+        if (c.mutationFrom > 100) EXPECT_EQ(child.color, kept[2].color) << "nothing mutates";
+        if (c.mutationFrom == 0 && c.colourChange == 0) EXPECT_EQ(child.color, kept[2].color) << "the colour stays";
     }
 }
