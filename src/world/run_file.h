@@ -10,15 +10,18 @@
 // stopped. It is one JSON object, its fields in this order:
 //
 //   format           "zelvane-run"
-//   version          1
+//   version          1 under the default rules, 2 under any others
+//   rules            (version 2 only) every rule, {"world": {"width": 1200,
+//                    ...}, ...}, grouped as the experiment file groups them
 //   seed             the seed the run started from (for the record)
 //   model            "Kinematic" or "Momentum"
 //   fastMode         true or false
 //   generator        the generator's four 32-bit words
 //   generationSteps  update steps of the current generation so far
-//   animals          50 animals, every field, each with its network's colour,
-//                    outputs and 1248 weights in connection order
-//   food             100 pellets, every field
+//   animals          the rules' population (50), every field, each with its
+//                    network's colour, outputs and weights in connection
+//                    order (1248 in the default shape)
+//   food             the rules' pellets (100), every field
 //   stats            the counters, the best animal's index, the two stored
 //                    networks (no weights before anything scored) and the
 //                    history as [generation, averageFitness, generationBest]
@@ -32,6 +35,9 @@
 // The step path and the vector level are settings of the program, not of the
 // run: the same run gives the same bits on any of them. Nor is the pause
 // kept: it decides when steps run, not what they do, and a loaded run runs.
+//
+// A run under the default rules is written as version 1, exactly as before
+// rules were data; a version 1 file reads as the default rules.
 //
 // Reading is strict: a file is used only when all of it is good, and the
 // first bad element is named by its place, for example
