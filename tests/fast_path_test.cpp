@@ -63,11 +63,7 @@ void expectPairMatchesReference(Network& first, Network& second, SimdLevel level
 // the general one.
 class FastForwardShapes : public ::testing::TestWithParam<std::vector<int32_t>> {};
 
-INSTANTIATE_TEST_SUITE_P(Shapes, FastForwardShapes,
-                         ::testing::Values(std::vector<int32_t>{32, 32}, std::vector<int32_t>{},
-                                           std::vector<int32_t>{1}, std::vector<int32_t>{8},
-                                           std::vector<int32_t>{16, 16, 8}, std::vector<int32_t>{64},
-                                           std::vector<int32_t>{256, 7, 256, 2}));
+INSTANTIATE_TEST_SUITE_P(Shapes, FastForwardShapes, ::testing::ValuesIn(hiddenShapesToTest()));
 
 TEST_P(FastForwardShapes, MatchesTheReferenceOnRandomNetworksAndInputs) {
     std::mt19937 random(7);

@@ -47,11 +47,7 @@ std::vector<Network> mixedNetworks(std::size_t count, const std::vector<int32_t>
 // one its own fixed-size pass, the others the general one.
 class ForwardBlockShapes : public ::testing::TestWithParam<std::vector<int32_t>> {};
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ForwardBlockShapes,
-                         ::testing::Values(std::vector<int32_t>{32, 32}, std::vector<int32_t>{},
-                                           std::vector<int32_t>{1}, std::vector<int32_t>{8},
-                                           std::vector<int32_t>{16, 16, 8}, std::vector<int32_t>{64},
-                                           std::vector<int32_t>{5, 256, 3, 17}));
+INSTANTIATE_TEST_SUITE_P(Shapes, ForwardBlockShapes, ::testing::ValuesIn(hiddenShapesToTest()));
 
 TEST_P(ForwardBlockShapes, EveryEvaluatedLaneIsTheReferenceBitForBit) {
     const std::vector<int32_t>& hidden = GetParam();

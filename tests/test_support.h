@@ -22,6 +22,11 @@ inline const std::vector<int32_t>& classicLayers() {
     static const std::vector<int32_t> sizes = networkLayerSizes(defaultRules());
     return sizes;
 }
+// Hidden layer sizes the evaluation tests cover: the default, none, one of
+// one neuron, odd and unequal ones, and the widest.
+inline std::vector<std::vector<int32_t>> hiddenShapesToTest() {
+    return {{32, 32}, {}, {1}, {8}, {16, 16, 8}, {64}, {5, 256, 3, 17}, {256, 7, 256, 2}};
+}
 inline std::size_t classicConnections() { return static_cast<std::size_t>(connectionCountOf(classicLayers())); }
 
 // Every vector level this processor runs, lowest first.

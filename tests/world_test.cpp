@@ -439,8 +439,9 @@ TEST(Breeding, RulesDecideSurvivorsThresholdsAndColourChange) {
     breedNextGeneration(population, rng, rules);
     for (std::size_t i = 0; i < population.size(); ++i) {
         EXPECT_EQ(population[i].elite, i < 5);
-        if (i < 5)
+        if (i < 5) {
             ASSERT_EQ(population[i].network.packedWeights, kept[i].packedWeights) << "survivor " << i;
+        }
     }
 
     struct Case {
@@ -476,7 +477,8 @@ TEST(Breeding, RulesDecideSurvivorsThresholdsAndColourChange) {
         }
         EXPECT_EQ(child.color, color);
         EXPECT_EQ(draws.state, replay.state);
-        if (c.mutationFrom > 100) EXPECT_EQ(child.color, kept[2].color) << "nothing mutates";
-        if (c.mutationFrom == 0 && c.colourChange == 0) EXPECT_EQ(child.color, kept[2].color) << "the colour stays";
+        if (c.mutationFrom > 100 || c.colourChange == 0) {
+            EXPECT_EQ(child.color, kept[2].color) << "nothing mutates, or the colour cannot move";
+        }
     }
 }

@@ -87,29 +87,6 @@ int handleArguments(int argc, char** argv, Arguments& arguments) {
     return runWindow;
 }
 
-// The rules from the experiment file and the --set arguments; returns
-// runWindow, or the status to exit with after saying what is wrong (1 for
-// a bad file, 2 for a bad --set).
-int startRules(const Arguments& arguments, Rules& rules) {
-    rules = defaultRules();
-    std::string error;
-    if (!arguments.experimentPath.empty() && !loadExperimentFile(arguments.experimentPath, rules, error)) {
-        std::fprintf(stderr, "zelvane: %s\n", error.c_str());
-        return 1;
-    }
-    for (const std::string& setting : arguments.ruleSettings)
-        if (!applyRuleSetting(setting, rules, error)) {
-            std::fprintf(stderr, "zelvane: %s\n", error.c_str());
-            return 2;
-        }
-    const std::string problem = rulesProblem(rules);
-    if (!problem.empty()) {
-        std::fprintf(stderr, "zelvane: --set: %s\n", problem.c_str());
-        return 2;
-    }
-    return runWindow;
-}
-
 // How the help names the experiment: its file's name, "default", and "+ --set"
 // when settings change it.
 std::string experimentName(const Arguments& arguments) {
@@ -127,8 +104,13 @@ int main(int argc, char** argv) {
     const int status = handleArguments(argc, argv, arguments);
     if (status != runWindow) return status;
     const std::string& runFile = arguments.runFile;
+    // A bad experiment file exits 1, a bad --set 2, before any window opens.
     Rules rules;
-    if (const int bad = startRules(arguments, rules); bad != runWindow) return bad;
+    std::string error;
+    if (const int bad = rulesFromArguments(arguments.experimentPath, arguments.ruleSettings, rules, error); bad != 0) {
+        std::fprintf(stderr, "zelvane: %s\n", error.c_str());
+        return bad;
+    }
 
     // The save files and the export/import settings, listed from "saves/"
     // before the window opens. They live for the whole program, as does the

@@ -557,3 +557,23 @@ std::string experimentText(const Rules& rules) {
     }
     return text;
 }
+
+int rulesFromArguments(const std::string& path, const std::vector<std::string>& settings, Rules& rules,
+                       std::string& error) {
+    Rules chosen = defaultRules();
+    if (!path.empty() && !loadExperimentFile(path, chosen, error)) return 1;
+    for (const std::string& setting : settings)
+        if (!applyRuleSetting(setting, chosen, error)) return 2;
+    try {
+        const std::string problem = rulesProblem(chosen);
+        if (!problem.empty()) {
+            error = "--set: " + problem;
+            return 2;
+        }
+        rules = std::move(chosen);
+    } catch (...) {  // only an allocation can fail here
+        error = "not enough memory for the rules";
+        return 1;
+    }
+    return 0;
+}

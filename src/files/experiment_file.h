@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/rules.h"
 
@@ -35,6 +36,13 @@ bool loadExperimentFile(const std::string& path, Rules& rules, std::string& erro
 // to check with rulesProblem once every setting is applied. On failure
 // returns false, sets `error`, and leaves `rules` unchanged. Never throws.
 bool applyRuleSetting(const std::string& assignment, Rules& rules, std::string& error);
+
+// The rules a command line asks for: the defaults, then the experiment file
+// at `path` (none when empty), then each `--set` in order, then the checks
+// between rules. Returns 0, or, with `error` set, 1 for a bad file and 2 for
+// a bad setting (a usage error). Never throws.
+int rulesFromArguments(const std::string& path, const std::vector<std::string>& settings, Rules& rules,
+                       std::string& error);
 
 // The whole experiment as a commented TOML file that reads back to the same
 // rules: a header comment, then each table `[world]` ... with each

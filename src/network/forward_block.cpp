@@ -33,31 +33,10 @@ const float* rowsOf(const std::vector<LaneRow>& rows) { return rows.data()->lane
 // sources + k * sourceStride; the sums go to sums[l * V ...].
 //
 // G targets at a time, each in its own register: G independent chains of
-// additions. Each chain adds its sources in ascending order.
+// additions, then the targets left over one by one. Each chain adds its
+// sources in ascending order, whatever the grouping.
 template <int V, int G>
 ZELVANE_INLINE void sumLayer(const float* weights, int targetCount, const float* sources, int sourceStride,
-                             int sourceCount, float* sums) {
-    typedef typename simd::Lanes<V>::Float Float;
-    for (int first = 0; first < targetCount; first += G) {
-        Float acc[G];
-#pragma GCC unroll 16
-        for (int g = 0; g < G; ++g) acc[g] = Float{};
-        for (int k = 0; k < sourceCount; ++k) {
-            const Float value = simd::load<Float>(sources + k * sourceStride);
-            const float* row = weights + (k * targetCount + first) * V;
-#pragma GCC unroll 16
-            for (int g = 0; g < G; ++g) acc[g] = acc[g] + value * simd::load<Float>(row + g * V);
-        }
-#pragma GCC unroll 16
-        for (int g = 0; g < G; ++g) simd::store(sums + (first + g) * V, acc[g]);
-    }
-}
-
-// sumLayer for any number of targets: G chains at a time, then the rest one
-// by one. Every chain adds the same products in the same order whatever the
-// grouping.
-template <int V, int G>
-ZELVANE_INLINE void sumAnyLayer(const float* weights, int targetCount, const float* sources, int sourceStride,
                                 int sourceCount, float* sums) {
     typedef typename simd::Lanes<V>::Float Float;
     const int grouped = targetCount / G * G;
@@ -125,7 +104,7 @@ ZELVANE_INLINE void evaluateAnyLanes(const std::vector<int32_t>& sizes, const fl
     for (std::size_t i = 1; i < layers; ++i) {
         const int targetCount = sizes[i];
         float* const targets = values[i % 2];
-        sumAnyLayer<V, G>(weights + weightRow * V, targetCount, sources, V, sourceCount, sums);
+        sumLayer<V, G>(weights + weightRow * V, targetCount, sources, V, sourceCount, sums);
         tanh_kernel::tanhArrayAt<Level>(sums, targets, static_cast<std::size_t>(targetCount) * V);
         if (i + 1 < layers) {
             storeRows<V>(targets, targetCount, hidden);

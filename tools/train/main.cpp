@@ -191,29 +191,6 @@ int parseOptions(int argc, char** argv, Options& options) {
 }
 
 // The CPUs this process may run on: those Slurm or taskset gave it, else all.
-// The rules of the run: the defaults, then the experiment file, then each
-// --set. Returns 0, or the exit status after saying what is wrong: 1 for a
-// bad file, 2 for a bad --set.
-int effectiveRules(const Options& options, Rules& rules) {
-    rules = defaultRules();
-    std::string error;
-    if (!options.experimentPath.empty() && !loadExperimentFile(options.experimentPath, rules, error)) {
-        std::fprintf(stderr, "zelvane-train: %s\n", error.c_str());
-        return 1;
-    }
-    for (const std::string& setting : options.ruleSettings)
-        if (!applyRuleSetting(setting, rules, error)) {
-            std::fprintf(stderr, "zelvane-train: %s\n", error.c_str());
-            return 2;
-        }
-    const std::string problem = rulesProblem(rules);
-    if (!problem.empty()) {
-        std::fprintf(stderr, "zelvane-train: --set: %s\n", problem.c_str());
-        return 2;
-    }
-    return 0;
-}
-
 unsigned availableCpus() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
@@ -228,8 +205,13 @@ int main(int argc, char** argv) {
     if (status == -1) return 0;
     if (status != 0) return status;
 
+    // The rules of the run, before anything else can fail: a bad file exits 1, a bad --set 2.
     Rules rules;
-    if (const int bad = effectiveRules(options, rules); bad != 0) return bad;
+    std::string error;
+    if (const int bad = rulesFromArguments(options.experimentPath, options.ruleSettings, rules, error); bad != 0) {
+        std::fprintf(stderr, "zelvane-train: %s\n", error.c_str());
+        return bad;
+    }
     if (options.printExperiment) {
         std::fputs(experimentText(rules).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
