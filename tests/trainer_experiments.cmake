@@ -140,3 +140,8 @@ foreach(case "1|--experiment;typo.toml|typo.toml: world.widht is not a rule; did
     message(FATAL_ERROR "${option} ${value}: expected \"${message}\" and no output, got: ${out}${err}")
   endif()
 endforeach()
+# Rules each in range whose population would not fit in memory.
+train(2 --set population.size=1000 --set network.hidden=[256,256,256,256])
+if(NOT err MATCHES "makes 198400000 weights, more than the 100000000 a world may hold" OR NOT out STREQUAL "")
+  message(FATAL_ERROR "a population of 198 million weights: ${out}${err}")
+endif()

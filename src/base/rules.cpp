@@ -206,6 +206,16 @@ std::string rulesProblem(const Rules& rules) {
             return ruleName(field) + " = " + ruleValueText(field, rules) + " is out of range: " +
                    ruleRangeText(field, rules);
     }
+    // Every animal's weights, and their copy in the step's lanes, must fit in
+    // memory: 100 million weights take some 800 MB.
+    int64_t connections = 0;
+    const std::vector<int32_t> sizes = networkLayerSizes(rules);
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) connections += int64_t{sizes[i]} * sizes[i + 1];
+    const int64_t weights = connections * rules.population.size;
+    if (weights > maxPopulationWeights)
+        return "population.size = " + std::to_string(rules.population.size) + " with network.hidden = " +
+               ruleValueText(*findRule("network.hidden"), rules) + " makes " + std::to_string(weights) +
+               " weights, more than the " + std::to_string(maxPopulationWeights) + " a world may hold";
     return {};
 }
 

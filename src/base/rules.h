@@ -116,7 +116,11 @@ std::string ruleValueText(const RuleField& field, const Rules& rules);
 // The valid range in words: "100 to 10000", "0 to 4 sizes, each 1 to 256".
 std::string ruleRangeText(const RuleField& field, const Rules& rules);
 
-// Empty when every rule lies in its range, else the first problem found, as
+// The most weights a population may hold, all networks together.
+constexpr int64_t maxPopulationWeights = 100'000'000;
+
+// Empty when every rule lies in its range and the population's weights fit
+// (maxPopulationWeights), else the first problem found, as
 // "breeding.survivors = 60 is out of range: 2 to population.size (50)".
 std::string rulesProblem(const Rules& rules);
 
