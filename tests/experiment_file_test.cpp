@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/rules.h"
+#include "network/network.h"
 #include "files/experiment_file.h"
 #include "file_support.h"
 
@@ -73,6 +74,9 @@ Rules randomRules(std::mt19937& random) {
             }
         }
     }
+    // A population whose weights would not fit is halved until they do.
+    const int64_t connections = connectionCountOf(networkLayerSizes(rules));
+    while (connections * rules.population.size > maxPopulationWeights) rules.population.size /= 2;
     rules.breeding.survivors = std::uniform_int_distribution<int32_t>(2, rules.population.size)(random);
     return rules;
 }
