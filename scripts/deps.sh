@@ -96,4 +96,4 @@ ZELVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config nlohmann-json3-dev
 ZELVANE_TEST_PACKAGES=(libgtest-dev
   xvfb xdotool imagemagick libgl1-mesa-dri libglx-mesa0
   clang libclang-rt-14-dev
-  slurm-wlm munge gnuplot-nox)
+  slurm-wlm munge gnuplot-nox python3)

@@ -445,17 +445,23 @@ TEST_F(RunFolder, WindowStartsOnARunOrSaysWhyNot) {
 
     FileActionState state;
     World started = makeWorld(3);
-    loadRunAtStart(at("good.json"), started, state);
+    EXPECT_TRUE(loadRunAtStart(at("good.json"), started, state).ok());
     EXPECT_EQ(state.failure, "");
     EXPECT_EQ(state.lastAction, FileActionKind::RunLoad);
+    EXPECT_EQ(state.runFile, at("good.json"));
     expectUnchanged(started, world);
 
+    // A bad file: the reason goes back to the caller, which ends the
+    // program; nothing else changes and nothing is printed.
+    FileActionState untouched;
     World fresh = makeWorld(3);
     const World before = fresh;
     testing::internal::CaptureStderr();
-    loadRunAtStart(at("bad.json"), fresh, state);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run load failed: " + state.failure + "\n");
-    EXPECT_EQ(state.failure, at("bad.json") + ": animals[0].elite: a number, not true or false");
+    const RunFileResult bad = loadRunAtStart(at("bad.json"), fresh, untouched);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(bad.error, at("bad.json") + ": animals[0].elite: a number, not true or false");
+    EXPECT_FALSE(untouched.done);
+    EXPECT_EQ(untouched.failure, "");
     expectUnchanged(fresh, before);
 }
 

@@ -30,7 +30,7 @@ cmp "$work/direct.csv" "$work/kinematic/log.csv" || fail "the sweep's log differ
 "$train" --seed 2 --generations 2 --log "$work/single.csv" >/dev/null
 
 expect 1 "is not empty" "$scripts/sweep" --train "$train" --out "$work/kinematic" --seeds 1-4
-expect 2 "usage: zelvane-train" "$scripts/sweep" --train "$train" --out "$work/bad" --seeds 5-3
+expect 2 "zelvane-train: --seeds: the range 5-3 runs backwards" "$scripts/sweep" --train "$train" --out "$work/bad" --seeds 5-3
 expect 2 "--log does not belong" "$scripts/sweep" --train "$train" --out "$work/bad" --seeds 1-2 --log x.csv
 expect 2 "--out DIR is missing" "$scripts/sweep" --train "$train" --seeds 1-2
 expect 2 "--tasks belongs to --slurm" "$scripts/sweep" --train "$train" --out "$work/bad" --seeds 1-2 --tasks 2
@@ -54,4 +54,15 @@ head -n 1 "$work/single.csv" >"$work/empty.csv"
 expect 1 "has no rows" "$scripts/plot" "$work/empty.csv" "$work/out.png"
 echo "seed,generation" >"$work/narrow.csv"
 expect 1 "has no column average_fitness" "$scripts/plot" "$work/narrow.csv" "$work/out.png"
+
+# --help: the whole help on standard output, status 0, for both scripts.
+for case in "sweep|--merge DIR|--slurm [--tasks N]|TRAINER OPTIONS" "plot|scripts/plot A.csv B.csv OUT.png|nearest rank"; do
+  script=${case%%|*}
+  "$scripts/$script" --help >"$work/out" 2>"$work/err" || fail "$script --help exited with $?: $(cat "$work/err")"
+  [ ! -s "$work/err" ] || fail "$script --help wrote to standard error: $(cat "$work/err")"
+  IFS='|' read -ra needed <<<"${case#*|}"
+  for text in "${needed[@]}" "--help"; do
+    grep -qF -- "$text" "$work/out" || fail "$script --help does not mention $text: $(cat "$work/out")"
+  done
+done
 echo "sweep and plot scripts behave"

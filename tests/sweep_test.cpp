@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "generation_log.h"
+#include "progress_line.h"
 #include "sweep.h"
 
 namespace {
@@ -154,4 +155,25 @@ TEST(GenerationLog, LineAndRowText) {
     EXPECT_EQ(std::string(generationLogHeader),
               "seed,generation,steps,alive,average_fitness,generation_best,best_score,"
               "fitness_min,fitness_p10,fitness_p50,fitness_p90,fitness_max");
+}
+
+// ---------------------------------------------------------------- the progress line
+
+TEST(ProgressLine, SaysHowFarHowFastAndHowLong) {
+    struct Case {
+        long long done, total;
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 10, 0.0, "0 of 10 generations"},
+        {0, 10, 3.0, "0 of 10 generations"},
+        {5, 10, 2.0, "5 of 10 generations, 2.5 per second, 0:02 left"},
+        {1, 3, 0.5, "1 of 3 generations, 2.0 per second, 0:01 left"},
+        {100, 7300, 1.0, "100 of 7300 generations, 100 per second, 1:12 left"},
+        {1, 3602, 1.0, "1 of 3602 generations, 1.0 per second, 1:00:01 left"},
+        {10, 10, 4.0, "10 of 10 generations, 2.5 per second, 0:00 left"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(progressText(c.done, c.total, c.seconds), c.text) << c.done << " of " << c.total;
 }

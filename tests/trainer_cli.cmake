@@ -2,9 +2,12 @@
 # and the exit status and message of bad arguments.
 
 # Each pinned run: its arguments and the file of the lines it must print,
-# bit for bit (two seeds, both locomotion models).
+# bit for bit (two seeds, both locomotion models). A value goes after its
+# option or after '=', and --quiet changes nothing off a terminal.
 foreach(run "--seed;1;--generations;5|train_seed1_g5.txt"
-            "--seed;7;--generations;6;--momentum|train_seed7_g6_momentum.txt")
+            "--seed=1;--generations=5;--quiet|train_seed1_g5.txt"
+            "--seed;7;--generations;6;--momentum|train_seed7_g6_momentum.txt"
+            "--generations=6;--momentum;--seed;7|train_seed7_g6_momentum.txt")
   string(REPLACE "|" ";" parts "${run}")
   list(GET parts -1 file)
   list(REMOVE_AT parts -1)
@@ -28,17 +31,60 @@ if(NOT status EQUAL 0 OR NOT out STREQUAL "zelvane-train ${VERSION}\n" OR NOT er
   message(FATAL_ERROR "zelvane-train --version exited with ${status}, printed \"${out}\" and \"${err}\"")
 endif()
 
-foreach(args "--seed;-3" "--seed" "--generations;0" "--generations;x" "--bogus" "--import" "--seed;12abc"
-    "--seed; -1" "--seed;+1" "--seed; 1" "--generations; -18446744073709551614")
+# A usage error: one line that says what is wrong, naming the option, and
+# one that points to --help; never the whole usage.
+foreach(case "--seed;-3|--seed needs a whole number, not -3"
+             "--seed|--seed needs a whole number, not nothing"
+             "--seed=|--seed needs a whole number, not nothing"
+             "--seed=12abc|--seed needs a whole number, not 12abc"
+             "--generations;0|--generations needs a whole number from 1 to 1000000000, not 0"
+             "--generations=x|--generations needs a whole number from 1 to 1000000000, not x"
+             "--bogus|unknown argument --bogus"
+             "--bogus=1|unknown argument --bogus=1"
+             "--import|--import needs a file name"
+             "--import=|--import needs a file name"
+             "--set=energy.drain|--set needs KEY=VALUE, not energy.drain"
+             "--momentum=yes|--momentum takes no value"
+             "--quiet=1|--quiet takes no value"
+             "--help=all|--help takes no value"
+             "--seed;12abc|--seed needs a whole number, not 12abc"
+             "--seed; -1|--seed needs a whole number, not  -1"
+             "--seed;+1|--seed needs a whole number, not +1"
+             "--seed; 1|--seed needs a whole number, not  1"
+             "--generations; -18446744073709551614|--generations needs a whole number")
+  string(REPLACE "|" ";" args "${case}")
+  list(GET args -1 message)
+  list(REMOVE_AT args -1)
   execute_process(COMMAND ${TRAIN} ${args}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   if(NOT status EQUAL 2)
     message(FATAL_ERROR "zelvane-train ${args} exited with ${status}, expected 2")
   endif()
-  if(NOT err MATCHES "usage: zelvane-train")
-    message(FATAL_ERROR "zelvane-train ${args} gave no usage message: ${err}")
+  string(FIND "${err}" "zelvane-train: ${message}" at)
+  if(NOT at EQUAL 0 OR NOT err MATCHES "^zelvane-train: [^\n]+\nTry 'zelvane-train --help' for more information\\.\n$")
+    message(FATAL_ERROR "zelvane-train ${args}: not the two lines of a usage error saying \"${message}\": ${err}")
   endif()
   if(NOT out STREQUAL "")
     message(FATAL_ERROR "zelvane-train ${args} printed to standard output: ${out}")
   endif()
 endforeach()
+
+# --help: the whole usage on standard output, every option in it, status 0.
+execute_process(COMMAND ${TRAIN} --help OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT out MATCHES "^usage: zelvane-train ")
+  message(FATAL_ERROR "zelvane-train --help exited with ${status}: ${err}${out}")
+endif()
+foreach(option --seed --seeds --resume --generations --experiment --set --print-experiment --momentum --hold-key
+               --import --export --save-run --jobs --log --quiet --print-slices --help --version)
+  if(NOT out MATCHES "\n  ${option} ")
+    message(FATAL_ERROR "zelvane-train --help does not explain ${option}:\n${out}")
+  endif()
+endforeach()
+
+# --experiment=FILE, and --set=KEY=VALUE split at the first '=': the rule is
+# energy.drain, its value 25, over the file's 20.
+execute_process(COMMAND ${TRAIN} --experiment=${DATA}/small_brains.toml --set=energy.drain=25 --print-experiment
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT out MATCHES "\nwidth = 800\n" OR NOT out MATCHES "\ndrain = 25.0\n")
+  message(FATAL_ERROR "--experiment=FILE --set=energy.drain=25: ${status} ${err}${out}")
+endif()

@@ -16,6 +16,9 @@ function(drop_lines text count out_var)
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 
+# A usage error: one line that says what is wrong, one that points to --help.
+set(usage_error "^zelvane-train: [^\n]+\nTry 'zelvane-train --help' for more information\\.\n$")
+
 function(train expected_status)
   execute_process(COMMAND ${TRAIN} ${ARGN} WORKING_DIRECTORY ${WORK}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
@@ -72,7 +75,7 @@ endif()
 # --resume takes the seed, the model and the networks from the file.
 foreach(args "--seed;3" "--seed;1" "--momentum" "--import;whole.json" "--generations;2;--seed;4")
   train(2 --resume whole.json ${args})
-  if(NOT err MATCHES "usage: zelvane-train" OR NOT out STREQUAL "")
+  if(NOT err MATCHES "${usage_error}" OR NOT out STREQUAL "")
     message(FATAL_ERROR "--resume with ${args}: no usage error: ${out}${err}")
   endif()
 endforeach()

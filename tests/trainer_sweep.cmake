@@ -5,6 +5,9 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
+# A usage error: one line that says what is wrong, one that points to --help.
+set(usage_error "^zelvane-train: [^\n]+\nTry 'zelvane-train --help' for more information\\.\n$")
+
 function(train expected_status)
   execute_process(COMMAND ${TRAIN} ${ARGN} WORKING_DIRECTORY ${WORK}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
@@ -109,7 +112,7 @@ foreach(args
     "--seeds;1-2;--import;weights.json" "--import;weights.json;--seeds;1-2" "--seeds;1-2;--export;out.json"
     "--log" "--print-slices;2")
   train(2 ${args})
-  if(NOT err MATCHES "usage: zelvane-train" OR NOT out STREQUAL "")
+  if(NOT err MATCHES "${usage_error}" OR NOT out STREQUAL "")
     message(FATAL_ERROR "zelvane-train ${args}: ${err}${out}")
   endif()
 endforeach()

@@ -1,5 +1,7 @@
 #include "platform/music.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 
 #include <SDL.h>
@@ -12,6 +14,22 @@ bool readable(const std::string& path) {
     if (file == nullptr) return false;
     std::fclose(file);
     return true;
+}
+
+// ALSA's own error lines ("ALSA lib confmisc.c:855:(parse_card) cannot find
+// card '0'" and half a dozen more) go nowhere: without a sound card the one
+// line below says what matters. SDL loads libasound itself at run time, so
+// the handler is set in the same library, loaded here first and kept loaded
+// (closing it could unload it, and SDL would load it afresh, noisy again).
+// Without libasound there is nothing to silence.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(quietAlsa);
 }
 
 }  // namespace
@@ -34,6 +52,7 @@ std::string findMusic(const char* name, const char* dataDir) {
 
 Music startMusic(const char* path) {
     Music music;
+    silenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "Zelvane: no audio device (%s); running without music\n", SDL_GetError());
         return music;

@@ -1,8 +1,8 @@
 #include "platform/window.h"
 
 #include <cstdint>
-
 #include <cstdio>
+#include <cstdlib>
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -16,11 +16,27 @@ namespace {
 
 Color clearColor = {0, 0, 0, 255};  // set by clearBackground each frame
 
+bool setInEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
 }  // namespace
 
 bool openWindow(AppWindow& app, const char* title, int width, int height) {
+    // With neither DISPLAY nor WAYLAND_DISPLAY set, the only screen left is
+    // the console's (kmsdrm). Left to itself SDL would go on to its
+    // offscreen driver and run a window nobody sees, so only the console is
+    // tried. SDL_VIDEODRIVER, when set, is the user's choice and holds.
+    const bool noDisplay = !setInEnvironment("DISPLAY") && !setInEnvironment("WAYLAND_DISPLAY") &&
+                           !setInEnvironment("SDL_VIDEODRIVER");
+    if (noDisplay) SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-        std::fprintf(stderr, "Zelvane: cannot open the window: %s\n", SDL_GetError());
+        if (noDisplay)
+            std::fprintf(stderr, "Zelvane: cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+        else
+            std::fprintf(stderr, "Zelvane: cannot open the window: %s\n", SDL_GetError());
+        SDL_Quit();
         return false;
     }
     // OpenGL 3.0 with GLSL 1.30, what ImGui's OpenGL 3 backend asks for on

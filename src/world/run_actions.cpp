@@ -58,7 +58,8 @@ void saveRunNow(const World& world, const std::string& folder, FileActionState& 
     saveRunToFolder(world, folder, local, state);
 }
 
-void loadRunAtStart(const std::string& path, World& world, FileActionState& state) {
+RunFileResult loadRunAtStart(const std::string& path, World& world, FileActionState& state) {
     const RunFileResult loaded = loadRun(path, world);
-    report(state, FileActionKind::RunLoad, path, loaded.error);
+    if (loaded.ok()) report(state, FileActionKind::RunLoad, path, "");
+    return loaded;
 }

@@ -2,6 +2,7 @@
 #include <ctime>
 #include <string>
 
+#include "world/run_file.h"
 #include "world/world.h"
 
 struct FileActionState;
@@ -27,7 +28,8 @@ void saveRunToFolder(const World& world, const std::string& folder, const std::t
 // The same at the current local time.
 void saveRunNow(const World& world, const std::string& folder, FileActionState& state);
 
-// `zelvane RUNFILE`: the window starts on the saved run. A bad file leaves
-// `world` as it is (the window runs on with it) and the File Settings window
-// shows why until the next file action.
-void loadRunAtStart(const std::string& path, World& world, FileActionState& state);
+// `zelvane RUNFILE`: the window starts on the saved run, and the File
+// Settings window names the file loaded. A bad file leaves `world` and
+// `state` as they are and says nothing: the caller ends the program with the
+// reason returned.
+RunFileResult loadRunAtStart(const std::string& path, World& world, FileActionState& state);

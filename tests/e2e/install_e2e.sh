@@ -75,7 +75,7 @@ status=$?
     pass "zelvane --version without a display: $out" || fail "zelvane --version: status $status, \"$out\", $(cat "$work/err")"
 out=$(env -u DISPLAY "$program" --no-such-option 2> "$work/err")
 status=$?
-[ "$status" = 2 ] && [ -z "$out" ] && grep -q "usage: zelvane" "$work/err" &&
+[ "$status" = 2 ] && [ -z "$out" ] && grep -q "Try 'zelvane --help'" "$work/err" &&
     pass "zelvane --no-such-option: status 2 and usage" || fail "zelvane --no-such-option: status $status, $(cat "$work/err")"
 
 # From an empty working folder the music comes from the data directory.

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# The window program's command line under other rules, with no display: a
-# bad experiment is refused before any window opens (a bad file with status
-# 1, a bad --set with 2), and a run file, which brings its own rules, does
-# not go with --experiment or --set.
-#   window_arguments.sh <zelvane> <work folder>
+# The window program's command line, with no display: a bad experiment is
+# refused before any window opens (a bad file with status 1, a bad --set with
+# 2), a run file, which brings its own rules, does not go with --experiment
+# or --set, and one that cannot be read ends the program with the reason.
+# Values go after their option or after '='; a usage error is two lines.
+# Without a display the program says so in one line and exits with 1; on an
+# off-screen display without a sound card the audio library's own lines are
+# kept off standard error.
+#   window_arguments.sh <zelvane> <work folder> <zelvane-train>
 set -uo pipefail
 zelvane=$1
 work=$2
+train=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-unset DISPLAY WAYLAND_DISPLAY
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 failed=0
 
 # expect STATUS TEXT ARGS...: the program exits with STATUS, says TEXT on
@@ -16,7 +21,7 @@ failed=0
 expect() {
     local status=$1 text=$2
     shift 2
-    "$zelvane" "$@" > out.txt 2> err.txt
+    timeout 60 "$zelvane" "$@" > out.txt 2> err.txt
     local got=$?
     if [ "$got" != "$status" ] || ! grep -qF -- "$text" err.txt || [ -s out.txt ]; then
         echo "FAIL: zelvane $*: status $got (expected $status), stderr: $(cat err.txt), stdout: $(cat out.txt)"
@@ -35,4 +40,74 @@ expect 2 "breeding.survivors = 9 is out of range: 2 to population.size (5)" --se
 expect 2 "cannot go with a run file" run.json --set energy.drain=0
 expect 2 "cannot go with a run file" --experiment typo.toml run.json
 expect 2 "--set needs KEY=VALUE" --set
+expect 1 "typo.toml: world.widht is not a rule" --experiment=typo.toml
+expect 2 "--set population.size=1: population.size = 1 is out of range" --set=population.size=1
+
+# expect_usage MESSAGE ARGS...: status 2, standard error exactly the message
+# and the line pointing to --help, nothing on standard output.
+expect_usage() {
+    local message=$1
+    shift
+    timeout 60 "$zelvane" "$@" > out.txt 2> err.txt
+    local got=$?
+    if [ "$got" != 2 ] || [ "$(cat err.txt)" != "zelvane: $message"$'\n'"Try 'zelvane --help' for more information." ] ||
+        [ -s out.txt ]; then
+        echo "FAIL: zelvane $*: status $got, stderr: $(cat err.txt), stdout: $(cat out.txt)"
+        failed=1
+    else
+        echo "ok: zelvane $*"
+    fi
+}
+expect_usage "unknown argument --bogus" --bogus
+expect_usage "a second run file b.json" a.json b.json
+expect_usage "--experiment needs a file name" --experiment=
+expect_usage "--version takes no value" --version=2
+expect_usage "a run continues under its own rules: --experiment and --set cannot go with a run file" \
+    --set=world.pellets=300 run.json
+
+# --help: the whole usage on standard output, every option in it.
+if "$zelvane" --help > out.txt 2> err.txt && [ ! -s err.txt ] && grep -q "^usage: zelvane " out.txt &&
+    grep -q "^  RUNFILE " out.txt && grep -q "^  --experiment FILE " out.txt && grep -q "^  --set KEY=VALUE " out.txt &&
+    grep -q "^  --help " out.txt && grep -q "^  --version " out.txt; then
+    echo "ok: zelvane --help"
+else
+    echo "FAIL: zelvane --help: $(cat out.txt err.txt)"
+    failed=1
+fi
+
+# A run file that cannot be read: the reason, status 1, no window tried.
+mkdir -p folder
+for case in "absent.json|no such file" "folder|a directory, not a regular file" "run.json|format: missing"; do
+    expect 1 "zelvane: cannot start on the run ${case%%|*}: ${case#*|}" "${case%%|*}"
+done
+
+# No display: one line that says so, status 1, also after a run file that loads.
+"$train" --generations 1 --save-run good.json > /dev/null || { echo "FAIL: no run file to start on"; failed=1; }
+nodisplay="Zelvane: cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"
+for args in "" "--set=world.pellets=300" "good.json"; do
+    # shellcheck disable=SC2086  # the words of a case are its arguments
+    expect 1 "$nodisplay" $args
+    [ "$(cat err.txt)" = "$nodisplay" ] || { echo "FAIL: more than the one line: $(cat err.txt)"; failed=1; }
+done
+
+# Off screen, without a sound card (ALSA told to use one that is not there):
+# the only word about the audio is the program's own line. SIGTERM closes the
+# window like its close button.
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa ALSA_CARD=zelvane_no_such_card "$zelvane" > out.txt 2> err.txt &
+pid=$!
+for _ in $(seq 600); do
+    grep -q "running without music" err.txt && break
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.1
+done
+kill -TERM "$pid" 2> /dev/null
+wait "$pid"
+got=$?
+if [ "$got" = 0 ] && grep -q "^Zelvane: no audio device (.*); running without music$" err.txt &&
+    [ "$(wc -l < err.txt)" = 1 ]; then
+    echo "ok: no sound card: one line ($(cat err.txt))"
+else
+    echo "FAIL: no sound card: status $got, stderr: $(cat err.txt)"
+    failed=1
+fi
 exit $failed

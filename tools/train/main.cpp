@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/command_line.h"
 #include "files/experiment_file.h"
 #include "files/weight_file.h"
 #include "generation_log.h"
@@ -34,8 +35,13 @@ const char* const usageText =
     "usage: zelvane-train [--seed N | --seeds LIST | --resume RUNFILE] [--generations N]\n"
     "                     [--experiment FILE] [--set KEY=VALUE]... [--print-experiment]\n"
     "                     [--momentum] [--hold-key] [--import FILE] [--export FILE]\n"
-    "                     [--save-run FILE] [--jobs N] [--log FILE.csv] [--version]\n"
+    "                     [--save-run FILE] [--jobs N] [--log FILE.csv] [--quiet]\n"
+    "                     [--print-slices N] [--help] [--version]\n"
+    "Runs the world without a window and prints a line per ended generation: its\n"
+    "number, its average fitness and the run's best score (led by the seed with\n"
+    "--seeds). An option's value goes after it or after '=': --seed 7, --seed=7.\n"
     "  --seed N          seed of the random generator (default 1)\n"
+    "  --generations N   generations to run, at least 1 (default 10)\n"
     "  --experiment FILE the rules of the world from a TOML experiment file\n"
     "                    (rules it does not name keep their defaults)\n"
     "  --set KEY=VALUE   one rule, after the file: --set energy.drain=20,\n"
@@ -48,15 +54,20 @@ const char* const usageText =
     "                    led by its seed, in the order of the seeds\n"
     "  --jobs N          threads for a sweep (default: the CPUs this process may use)\n"
     "  --log FILE.csv    a CSV row per ended generation and seed\n"
-    "  --generations N   generations to run, at least 1 (default 10)\n"
     "  --momentum        animals move by the Momentum model instead of Kinematic\n"
     "  --hold-key        hold W for the whole run (no Kinematic speed decay)\n"
     "  --import FILE     load a weight file into every animal before the run\n"
     "  --export FILE     write the run's best network to FILE at the end\n"
     "  --save-run FILE   write the whole run to FILE at the end\n"
+    "  --quiet           no progress line (it shows on standard error only when that\n"
+    "                    is a terminal, and is erased before each line and at the end)\n"
     "  --print-slices N  print the seeds cut into N slices, a list per line, and\n"
     "                    end (scripts/sweep uses it for its array tasks)\n"
-    "  --version         print the program's version and exit\n";
+    "  --help            print this help and exit\n"
+    "  --version         print the program's version and exit\n"
+    "Exit status: 0 when the run ended, 1 when a file could not be read or written,\n"
+    "2 for bad arguments, 128 + the signal when stopped by one (the lines printed\n"
+    "by then are whole).\n";
 
 struct Options {
     uint64_t seed = 1;
@@ -74,12 +85,17 @@ struct Options {
     std::string experimentPath;
     std::vector<std::string> ruleSettings;  // --set, in the order given
     bool printExperiment = false;
+    bool quiet = false;  // no progress line even on a terminal
 };
 
+// One line that says what is wrong, one that points to --help.
 int usageError(const char* message, const char* detail) {
-    std::fprintf(stderr, "zelvane-train: %s%s\n%s", message, detail, usageText);
+    std::fprintf(stderr, "zelvane-train: %s%s\n%s", message, detail, tryHelpLine("zelvane-train").c_str());
     return 2;
 }
+
+// How a usage error names a missing or empty value.
+const char* shown(const char* value) { return value != nullptr && *value != '\0' ? value : "nothing"; }
 
 // Digits only: strtoull alone would skip leading blanks and take a sign.
 bool parseUnsigned(const char* text, unsigned long long& value) {
@@ -121,68 +137,69 @@ int checkCombinations(const Options& options) {
 // Returns 0 on success, -1 after --help, else the exit status of a usage error.
 int parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        const CommandLineArgument option = splitArgument(argv[i]);
+        const std::string& arg = option.name;
         unsigned long long number = 0;
+        bool* flag = arg == "--print-experiment" ? &options.printExperiment
+                     : arg == "--momentum"       ? &options.settings.momentum
+                     : arg == "--hold-key"       ? &options.settings.holdKey
+                     : arg == "--quiet"          ? &options.quiet
+                                                 : nullptr;
+        if (flag != nullptr || arg == "--help" || arg == "-h" || arg == "--version") {
+            if (option.hasAttached) return usageError(arg.c_str(), " takes no value");
+            if (flag != nullptr) {
+                *flag = true;
+            } else if (arg == "--version") {
+                std::printf("zelvane-train %s\n", ZELVANE_VERSION);
+                return -1;
+            } else {
+                std::fputs(usageText, stdout);
+                return -1;
+            }
+            continue;
+        }
         if (arg == "--seed") {
-            if (!parseUnsigned(value, number)) return usageError("--seed needs a whole number, not ", value ? value : "nothing");
+            const char* value = optionValue(option, argc, argv, i);
+            if (!parseUnsigned(value, number)) return usageError("--seed needs a whole number, not ", shown(value));
             options.seed = number;
             options.seedGiven = true;
-            ++i;
         } else if (arg == "--seeds") {
+            const char* value = optionValue(option, argc, argv, i);
             if (value == nullptr) return usageError("--seeds needs a list of seeds", "");
             options.sweep = parseSeedList(value);
             if (!options.sweep.ok()) return usageError("--seeds: ", options.sweep.error.c_str());
             options.sweepGiven = true;
-            ++i;
         } else if (arg == "--jobs") {
+            const char* value = optionValue(option, argc, argv, i);
             if (!parseUnsigned(value, number) || number < 1 || number > 4096)
-                return usageError("--jobs needs a whole number from 1 to 4096, not ", value ? value : "nothing");
+                return usageError("--jobs needs a whole number from 1 to 4096, not ", shown(value));
             options.jobs = static_cast<unsigned>(number);
-            ++i;
         } else if (arg == "--print-slices") {
+            const char* value = optionValue(option, argc, argv, i);
             if (!parseUnsigned(value, number) || number < 1 || number > maxSweepSeeds)
-                return usageError("--print-slices needs a whole number from 1 to 1000000, not ",
-                                  value ? value : "nothing");
+                return usageError("--print-slices needs a whole number from 1 to 1000000, not ", shown(value));
             options.printSlices = static_cast<std::size_t>(number);
-            ++i;
         } else if (arg == "--generations") {
+            const char* value = optionValue(option, argc, argv, i);
             if (!parseUnsigned(value, number) || number < 1 || number > 1000000000ull)
-                return usageError("--generations needs a whole number from 1 to 1000000000, not ",
-                                  value ? value : "nothing");
+                return usageError("--generations needs a whole number from 1 to 1000000000, not ", shown(value));
             options.settings.generations = static_cast<long long>(number);
-            ++i;
-        } else if (arg == "--experiment") {
-            if (value == nullptr || *value == '\0') return usageError(arg.c_str(), " needs a file name");
-            options.experimentPath = value;
-            ++i;
         } else if (arg == "--set") {
+            const char* value = optionValue(option, argc, argv, i);
             if (value == nullptr || std::strchr(value, '=') == nullptr)
-                return usageError("--set needs KEY=VALUE, not ", value ? value : "nothing");
+                return usageError("--set needs KEY=VALUE, not ", shown(value));
             options.ruleSettings.push_back(value);
-            ++i;
-        } else if (arg == "--print-experiment") {
-            options.printExperiment = true;
-        } else if (arg == "--momentum") {
-            options.settings.momentum = true;
-        } else if (arg == "--hold-key") {
-            options.settings.holdKey = true;
-        } else if (arg == "--import" || arg == "--export" || arg == "--log" || arg == "--resume" ||
-                   arg == "--save-run") {
+        } else if (arg == "--experiment" || arg == "--import" || arg == "--export" || arg == "--log" ||
+                   arg == "--resume" || arg == "--save-run") {
+            const char* value = optionValue(option, argc, argv, i);
             if (value == nullptr || *value == '\0') return usageError(arg.c_str(), " needs a file name");
-            std::string& path = arg == "--import"   ? options.importPath
-                                : arg == "--export" ? options.exportPath
-                                : arg == "--log"    ? options.logPath
-                                : arg == "--resume" ? options.resumePath
-                                                    : options.saveRunPath;
+            std::string& path = arg == "--experiment" ? options.experimentPath
+                                : arg == "--import"   ? options.importPath
+                                : arg == "--export"   ? options.exportPath
+                                : arg == "--log"      ? options.logPath
+                                : arg == "--resume"   ? options.resumePath
+                                                      : options.saveRunPath;
             path = value;
-            ++i;
-        } else if (arg == "--help" || arg == "-h") {
-            std::fputs(usageText, stdout);
-            return -1;
-        } else if (arg == "--version") {
-            std::printf("zelvane-train %s\n", ZELVANE_VERSION);
-            return -1;
         } else {
             return usageError("unknown argument ", argv[i]);
         }
@@ -257,7 +274,7 @@ int main(int argc, char** argv) {
 
     SweepOutput output;
     output.log = log;
-    output.progress = isatty(STDERR_FILENO) != 0;
+    output.progress = !options.quiet && isatty(STDERR_FILENO) != 0;
     output.generations = options.settings.generations;
     catchStopSignals();
 

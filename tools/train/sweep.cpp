@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "progress_line.h"
+
 namespace {
 
 // What a seed's run has produced and the printer has not yet written.
@@ -20,6 +22,10 @@ struct Slot {
 // How long a waiting thread sleeps before it looks at the stop flag again;
 // the flag is set by a signal handler, which cannot wake a condition variable.
 constexpr std::chrono::milliseconds stopPoll(50);
+
+// How often the progress line is drawn anew while no line comes, so that its
+// rate and time left stay current during long generations.
+constexpr std::chrono::milliseconds progressPoll(500);
 
 }  // namespace
 
@@ -37,6 +43,7 @@ int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const SeedRunner
     std::size_t next = 0;     // position of the next seed to hand out
     std::size_t writing = 0;  // position of the earliest seed not yet written whole
     bool failed = false;      // the log could not be written: every run ends
+    long long ended = 0;      // generations ended by every seed's run, written or not
 
     auto halted = [&] { return failed || stop.load(std::memory_order_relaxed) != 0; };
 
@@ -54,6 +61,7 @@ int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const SeedRunner
                 std::lock_guard<std::mutex> lock(mutex);
                 slot.lines += line;
                 slot.rows += row;
+                ++ended;
                 changed.notify_all();
                 return !failed;
             };
@@ -73,17 +81,26 @@ int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const SeedRunner
     // This thread writes: whatever the earliest unfinished seed has produced,
     // as soon as it is there, then the next seed once that one has finished.
     // After a stop it writes what is complete in order, no further.
+    ProgressLine progress;
+    if (output.progress) progress.terminal = stderr;
+    const long long totalGenerations = static_cast<long long>(count) * output.generations;
+    drawProgress(progress, 0, totalGenerations);
     std::string lines;
     std::string rows;
-    long long linesWritten = 0;
     bool stopped = false;
     while (writing < count) {
         bool seedDone = false;
+        long long endedNow = 0;
         {
             std::unique_lock<std::mutex> lock(mutex);
             Slot& slot = ring[writing % window];
-            while (!halted() && slot.lines.empty() && !slot.finished) changed.wait_for(lock, stopPoll);
+            const auto redraw = std::chrono::steady_clock::now() + progressPoll;
+            while (!halted() && slot.lines.empty() && !slot.finished) {
+                changed.wait_for(lock, stopPoll);
+                if (output.progress && std::chrono::steady_clock::now() >= redraw) break;
+            }
             stopped = stopped || halted();
+            endedNow = ended;
             lines.swap(slot.lines);
             rows.swap(slot.rows);
             seedDone = slot.finished;
@@ -94,32 +111,29 @@ int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const SeedRunner
             }
         }
         // Whole lines and rows only: a seed's run hands over one generation
-        // at a time, each line and row complete.
+        // at a time, each line and row complete. The progress line leaves
+        // the terminal first, in case standard output is that terminal too.
+        if (!lines.empty()) eraseProgress(progress);
         std::fwrite(lines.data(), 1, lines.size(), output.lines);
         std::fflush(output.lines);
         if (output.log != nullptr && !rows.empty()) {
             std::fwrite(rows.data(), 1, rows.size(), output.log);
             if (std::fflush(output.log) != 0 || std::ferror(output.log)) {
-                std::fprintf(stderr, "%szelvane-train: cannot write the log: %s\n", output.progress ? "\n" : "",
-                             std::strerror(errno));
+                const int error = errno;
+                eraseProgress(progress);
+                std::fprintf(stderr, "zelvane-train: cannot write the log: %s\n", std::strerror(error));
                 std::lock_guard<std::mutex> lock(mutex);
                 failed = true;
             }
         }
-        linesWritten += static_cast<long long>(std::count(lines.begin(), lines.end(), '\n'));
         lines.clear();
         rows.clear();
-        if (output.progress) {
-            if (count == 1)
-                std::fprintf(stderr, "\rgeneration %lld of %lld", linesWritten, output.generations);
-            else
-                std::fprintf(stderr, "\r%zu of %zu seeds done", writing, count);
-        }
+        drawProgress(progress, endedNow, totalGenerations);
         if (failed || (stopped && !seedDone)) break;
     }
     changed.notify_all();
     for (std::thread& thread : threads) thread.join();
-    if (output.progress) std::fputs("\n", stderr);
+    eraseProgress(progress);
 
     if (failed) return 1;
     const int signal = stop.load(std::memory_order_relaxed);

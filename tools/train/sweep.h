@@ -19,7 +19,7 @@ using SeedRunner = std::function<bool(uint64_t seed, const GenerationEmitter& em
 struct SweepOutput {
     std::FILE* lines = stdout;
     std::FILE* log = nullptr;  // the CSV log's rows go here; null without a log
-    bool progress = false;     // a progress line on standard error
+    bool progress = false;     // a progress line on standard error (a terminal), erased before each line and at the end
     long long generations = 0; // per seed, for the progress line
 };
 
