@@ -1,10 +1,13 @@
 // zelvane-dashboard-bench: the time one dashboard frame takes with a long run
 // behind it. Draws the whole dashboard (Statistics; Graphs with the output
-// plot, the generation list and the fitness plot, scrolled down so that the
-// fitness plot is drawn, with the mouse over it for its readout; File
-// Settings; the help) into a Dear ImGui context without a window: a new frame, the
-// dashboard, and ImGui::Render, which builds the draw data that a backend
-// would then send to the graphics card.
+// plot, the generation list, the fitness plot with its median and band, and
+// the diversity plot, scrolled down so that the plots are drawn, with the
+// mouse over the plots for a readout; File Settings; the help) into
+// a Dear ImGui context without a window: a new frame, the dashboard, and
+// ImGui::Render, which builds the draw data that a backend would then send to
+// the graphics card. Then the inspector alone, on an animal of the default
+// network shape: a new frame, the inspector (evaluating its copy of the
+// network and drawing it), and ImGui::Render.
 //
 //   zelvane-dashboard-bench [--generations N] [--frames N]
 
@@ -21,6 +24,7 @@
 
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
+#include "dashboard/inspector.h"
 #include "files/file_actions.h"
 #include "sim/run_stats.h"
 #include "world/scenario.h"
@@ -41,6 +45,35 @@ std::vector<GenerationRecord> makeHistory(int generations) {
         history.push_back({g, average, average + 40.0f + 20.0f * std::abs(noise(random))});
     }
     return history;
+}
+
+// A spread for every generation of the history, around its average.
+std::vector<GenerationSpread> makeSpreads(const std::vector<GenerationRecord>& history) {
+    std::vector<GenerationSpread> spreads;
+    spreads.reserve(history.size());
+    for (const GenerationRecord& record : history) {
+        const float a = record.averageFitness;
+        spreads.push_back({static_cast<float>(record.generation), a - 5.0f, a - 1.0f, a + 20.0f, 30.0f + a * 0.1f});
+    }
+    return spreads;
+}
+
+double inspectorFrameSeconds(DashboardState& state, const World& world) {
+    const auto start = std::chrono::steady_clock::now();
+    ImGui::NewFrame();
+    drawInspector(state, world);
+    ImGui::Render();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median, mean, 90th percentile and maximum of `times`, sorted on the way.
+void printTimes(std::vector<double>& times) {
+    std::sort(times.begin(), times.end());
+    double sum = 0;
+    for (double t : times) sum += t;
+    std::printf("median %.3f ms, mean %.3f ms, 90th percentile %.3f ms, max %.3f ms per frame\n",
+                times[times.size() / 2] * 1e3, sum / static_cast<double>(times.size()) * 1e3,
+                times[times.size() * 9 / 10] * 1e3, times.back() * 1e3);
 }
 
 double frameSeconds(DashboardState& state, const World& world, FileActionState& files) {
@@ -88,38 +121,42 @@ int main(int argc, char** argv) {
     files.files = {"saves/best.json"};
     DashboardState state;
     state.listSelection = generations / 2;
+    state.generationSpreads = makeSpreads(world.stats.history);
     state.helpShown = true;
-    state.helpHintShown = false;
 
     // A few frames to lay the windows out, scroll Graphs to its end and let
-    // the buffers grow to their size; then the mouse goes over the fitness
-    // plot, which lies at the bottom of the Graphs window.
+    // the buffers grow to their size; then the mouse goes over the plots,
+    // which lie at the bottom of the Graphs window.
     for (int i = 0; i < 4; ++i) {
         frameSeconds(state, world, files);
         if (ImGuiWindow* graphs = ImGui::FindWindowByName("Graphs")) graphs->Scroll.y = graphs->ScrollMax.y;
     }
     io.MousePos = ImVec2(950, 200);
     frameSeconds(state, world, files);
-    const int fitnessPoints = state.plotScratch.points.Size;  // the fitness plot is the last to draw
-    if (fitnessPoints == 0) {
-        std::fprintf(stderr, "zelvane-dashboard-bench: the fitness plot was not drawn\n");
+    const int diversityPoints = state.plotScratch.points.Size;  // the diversity plot is the last to draw
+    if (diversityPoints == 0) {
+        std::fprintf(stderr, "zelvane-dashboard-bench: the plots were not drawn\n");
         return 1;
     }
 
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(frames));
     for (int i = 0; i < frames; ++i) times.push_back(frameSeconds(state, world, files));
-    std::sort(times.begin(), times.end());
-    double sum = 0;
-    for (double t : times) sum += t;
-
     const ImGuiWindow* graphs = ImGui::FindWindowByName("Graphs");
-    std::printf("dashboard, %d generations, %d frames: median %.3f ms, mean %.3f ms, 90th percentile %.3f ms, "
-                "max %.3f ms per frame\n",
-                generations, frames, times[times.size() / 2] * 1e3, sum / frames * 1e3,
-                times[times.size() * 9 / 10] * 1e3, times.back() * 1e3);
-    std::printf("fitness plot: %d points drawn for 2 series of %d generations, in a window %d pixels wide\n",
-                fitnessPoints, generations, graphs != nullptr ? static_cast<int>(graphs->Size.x) : 0);
+    std::printf("dashboard, %d generations, %d frames: ", generations, frames);
+    printTimes(times);
+    std::printf("diversity plot: %d points drawn for %d generations, in a window %d pixels wide\n", diversityPoints,
+                generations, graphs != nullptr ? static_cast<int>(graphs->Size.x) : 0);
+
+    // The inspector of one animal, as I shows it while the world runs.
+    state.inspectorShown = true;
+    state.chosenAnimal = 0;
+    for (int i = 0; i < 4; ++i) inspectorFrameSeconds(state, world);
+    times.clear();
+    for (int i = 0; i < frames; ++i) times.push_back(inspectorFrameSeconds(state, world));
+    std::printf("inspector, a %zu-connection network, %d frames: ", world.animals[0].network.connections.size(),
+                frames);
+    printTimes(times);
     ImGui::DestroyContext();
     return 0;
 }

@@ -33,6 +33,9 @@ add_library(zelvane_window STATIC
   src/dashboard/step_rate.cpp
   src/dashboard/generation_list.cpp
   src/dashboard/file_settings_window.cpp
+  src/dashboard/animal_choice.cpp
+  src/dashboard/inspector.cpp
+  src/dashboard/generation_spread.cpp
 )
 target_include_directories(zelvane_window PUBLIC ${IMGUI_BACKENDS_DIR})
 target_link_libraries(zelvane_window PUBLIC

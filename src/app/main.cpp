@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/world_renderer.h"
+#include "base/command_line.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "files/experiment_file.h"
@@ -23,13 +24,21 @@
 namespace {
 
 const char* const usageText =
-    "usage: zelvane [RUNFILE | --experiment FILE] [--set KEY=VALUE]... [--version]\n"
+    "usage: zelvane [RUNFILE | --experiment FILE] [--set KEY=VALUE]... [--help] [--version]\n"
+    "Opens the window of the world: 50 animals, each steered by its own small\n"
+    "neural network, chase drifting food. An option's value goes after it or\n"
+    "after '=': --experiment x.toml, --experiment=x.toml.\n"
     "  RUNFILE            start on a saved run (Ctrl+S saves one in runs/), under\n"
-    "                     its own rules\n"
+    "                     its own rules; a run file that cannot be read ends the\n"
+    "                     program with the reason\n"
     "  --experiment FILE  the rules of the world from a TOML experiment file\n"
     "  --set KEY=VALUE    one rule, after the file: --set world.pellets=300\n"
     "                     (repeatable; zelvane-train --print-experiment lists them)\n"
-    "  --version          print the program's version and exit\n";
+    "  --help             print this help and exit\n"
+    "  --version          print the program's version and exit\n"
+    "It needs a display (DISPLAY or WAYLAND_DISPLAY); without one it says so and\n"
+    "exits. Exit status: 0 when the window was closed, 1 when it could not open or\n"
+    "a file could not be read, 2 for bad arguments.\n";
 
 const int runWindow = -1;
 
@@ -46,8 +55,9 @@ struct Arguments {
     std::vector<std::string> ruleSettings;  // --set, in the order given
 };
 
+// One line that says what is wrong, one that points to --help.
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "zelvane: %s\n%s", message.c_str(), usageText);
+    std::fprintf(stderr, "zelvane: %s\n%s", message.c_str(), tryHelpLine("zelvane").c_str());
     return 2;
 }
 
@@ -56,30 +66,28 @@ int usageError(const std::string& message) {
 int handleArguments(int argc, char** argv, Arguments& arguments) {
     std::string& runFile = arguments.runFile;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--experiment") == 0 || std::strcmp(argv[i], "--set") == 0) {
-            const bool set = argv[i][2] == 's';
-            if (i + 1 >= argc || argv[i + 1][0] == '\0')
-                return usageError(std::string(argv[i]) + (set ? " needs KEY=VALUE" : " needs a file name"));
-            ++i;
+        const CommandLineArgument option = splitArgument(argv[i]);
+        if (option.name == "--experiment" || option.name == "--set") {
+            const bool set = option.name == "--set";
+            const char* value = optionValue(option, argc, argv, i);
+            if (value == nullptr || *value == '\0')
+                return usageError(option.name + (set ? " needs KEY=VALUE" : " needs a file name"));
             if (set)
-                arguments.ruleSettings.push_back(argv[i]);
+                arguments.ruleSettings.push_back(value);
             else
-                arguments.experimentPath = argv[i];
+                arguments.experimentPath = value;
             continue;
         }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("zelvane %s\n", ZELVANE_VERSION);
+        if (option.name == "--version" || option.name == "--help" || option.name == "-h") {
+            if (option.hasAttached) return usageError(option.name + " takes no value");
+            if (option.name == "--version")
+                std::printf("zelvane %s\n", ZELVANE_VERSION);
+            else
+                std::fputs(usageText, stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(usageText, stdout);
-            return 0;
-        }
-        if (argv[i][0] == '-' || argv[i][0] == '\0' || !runFile.empty()) {
-            std::fprintf(stderr, "zelvane: %s %s\n%s", runFile.empty() ? "unknown argument" : "a second run file",
-                         argv[i], usageText);
-            return 2;
-        }
+        if (argv[i][0] == '-' || argv[i][0] == '\0' || !runFile.empty())
+            return usageError(std::string(runFile.empty() ? "unknown argument " : "a second run file ") + argv[i]);
         runFile = argv[i];
     }
     if (!runFile.empty() && (!arguments.experimentPath.empty() || !arguments.ruleSettings.empty()))
@@ -119,14 +127,25 @@ int main(int argc, char** argv) {
     DashboardState dashboard;
     dashboard.experimentName = experimentName(arguments);
 
+    // A run named on the command line is read before the window opens: one
+    // that cannot be read ends the program with the reason, rather than
+    // leaving a new run in its place.
+    World world;
+    if (!runFile.empty()) {
+        world = makeWorld(rules, 0);
+        if (const RunFileResult loaded = loadRunAtStart(runFile, world, saveFiles); !loaded.ok()) {
+            std::fprintf(stderr, "zelvane: cannot start on the run %s\n", loaded.error.c_str());
+            return 1;
+        }
+    }
+
     AppWindow window;
     if (!openWindow(window, "Zelvane", windowSize, windowSize)) return 1;
     const uint64_t seed = startSeed();
     setupUi(window);
 
     Music music = startMusic(findMusic("(16432).mp3", ZELVANE_MUSIC_DIR).c_str());
-    World world = makeWorld(rules, seed);
-    if (!runFile.empty()) loadRunAtStart(runFile, world, saveFiles);
+    if (runFile.empty()) world = makeWorld(rules, seed);
     // A run loaded now or later brings its own rules; the help then names them so.
     const Rules startedRules = world.rules;
     const std::string startedName = dashboard.experimentName;
@@ -147,8 +166,10 @@ int main(int argc, char** argv) {
 
         // Drawn after the step, so even the first frame shows a stepped world.
         beginUiFrame(input.frameTime);
-        drawWorld(world.animals, world.food, input, window.labelFont, worldScale(world.rules, windowSize));
-        drawDashboard(dashboard, world, saveFiles, DashboardFrame{world.seed, steps, commands});
+        const float scale = worldScale(world.rules, windowSize);
+        drawWorld(world.animals, world.food, input, window.labelFont, scale);
+        drawDashboard(dashboard, world, saveFiles,
+                      DashboardFrame{world.seed, steps, commands, input.mouse, input.mouseClicked, scale});
         endUiFrame(window);
 
         // The frame under way always finishes; a close request ends the loop

@@ -6,7 +6,7 @@
 
 // The keys the program reacts to, by their physical position. What each one
 // does is written once, in key_map.h.
-enum class Key { F, Space, R, A, W, Down, D, One, Two, Three, Four, Enter, P, N, H, S, Count };
+enum class Key { F, Space, R, A, W, Down, D, One, Two, Three, Four, Enter, P, N, H, S, Tab, I, Count };
 
 // Keyboard, mouse and frame time, read once per frame by the platform and
 // handed to everything that reacts to input. Every update step of a frame
@@ -18,6 +18,7 @@ struct FrameInput {
     std::array<bool, keyCount> held{};     // down now
     bool ctrl = false;  // Ctrl was down when a key of this frame went down
     Vector2 mouse = {-100000.0f, -100000.0f};
+    bool mouseClicked = false;  // the left button went down since the previous frame, at `mouse`
     float frameTime = 0.0f;  // seconds the previous frame took
 
     bool isPressed(Key key) const { return pressed[static_cast<std::size_t>(key)]; }

@@ -2,21 +2,46 @@
 
 #include <cassert>
 
+#include "dashboard/animal_choice.h"
 #include "dashboard/dashboard_state.h"
 #include "dashboard/dashboard_window.h"
 #include "dashboard/file_settings_window.h"
 #include "dashboard/fitness_plot.h"
 #include "dashboard/generation_list.h"
 #include "dashboard/help_panel.h"
+#include "dashboard/inspector.h"
 #include "dashboard/output_plot.h"
 #include "sim/animal.h"
 #include "sim/run_stats.h"
 #include "world/world.h"
 
+namespace {
+
+// A small badge under the File Settings window while the world is paused,
+// whatever else is shown.
+void drawPausedBadge(const World& world) {
+    if (!world.controls.paused) return;
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                                   ImGuiWindowFlags_NoMouseInputs;
+    ImGui::SetNextWindowPos(ImVec2(550, 210), ImGuiCond_Always, ImVec2(0.5f, 0));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(170, 40, 40, 220));
+    ImGui::Begin("##Paused", nullptr, flags);
+    ImGui::TextUnformatted("Paused");
+    ImGui::End();
+    ImGui::PopStyleColor();
+}
+
+}  // namespace
+
 void drawDashboard(DashboardState& state, const World& world, FileActionState& files, const DashboardFrame& frame) {
     const RunStats& stats = world.stats;
     const std::vector<Animal>& animals = world.animals;
     countSteps(state.stepRate, frame.steps, ImGui::GetIO().DeltaTime);
+    updateChoice(state, animals, frame, ImGui::GetIO().WantCaptureMouse);
+    followGenerationEnds(state.generationSpreads, stats, world.lastEnd, frame.commands.has(Command::Reset));
+    drawChoiceMarks(state, animals, frame.worldScale);
 
     // Flags 14: no resize, no move, no scroll bar. 6: no resize, no move.
     const ImGuiWindowFlags fixedNoScroll = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar;
@@ -42,11 +67,16 @@ void drawDashboard(DashboardState& state, const World& world, FileActionState& f
     drawOutputPlot(state, best, frame.steps > 0);
     separatorText("Average Fitness");
     drawGenerationList(stats.history, state.listSelection);
-    // The last heading; the window scrolls down to the plot under it.
+    // The window scrolls down to the plots under these headings.
     separatorText("Fitness Plot");
-    drawFitnessPlot(stats.history, state.listSelection, state.plotScratch);
+    drawFitnessPlot(stats.history, state.generationSpreads, state.listSelection, state.fitnessLogScale,
+                    state.plotScratch);
+    separatorText("Diversity");
+    drawDiversityPlot(stats.history, state.generationSpreads, state.plotScratch);
     ImGui::End();
 
     drawFileSettingsWindow(state, files);
+    drawInspector(state, world);
+    drawPausedBadge(world);
     drawHelp(state, world, frame);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/geometry.h"
 #include "base/key_map.h"
 
 struct DashboardState;
@@ -12,6 +13,9 @@ struct DashboardFrame {
     uint64_t seed = 0;       // the run's seed, for the help
     int32_t steps = 0;       // update steps the world ran this frame: 0 while paused
     FrameCommands commands;  // the frame's commands: H shows and hides the help
+    Vector2 mouse = {-100000.0f, -100000.0f};  // the mouse in window pixels
+    bool mouseClicked = false;                 // a left click at `mouse` this frame: chooses an animal
+    float worldScale = 1.0f;                   // window pixels per world unit, as the world is drawn
 };
 
 // The three translucent windows over the world, "Statistics", "Graphs" and

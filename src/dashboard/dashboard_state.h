@@ -2,11 +2,15 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "dashboard/animal_choice.h"
+#include "dashboard/generation_spread.h"
 #include "dashboard/line_plot.h"
 #include "dashboard/output_history.h"
 #include "dashboard/step_rate.h"
 #include "files/file_settings_view.h"
+#include "network/network.h"
 
 // Everything the dashboard keeps from one frame to the next. `main` owns it
 // for the whole program and hands it to drawDashboard; the reset on F leaves
@@ -33,10 +37,9 @@ struct DashboardState {
     // counting down from confirmationStart while an action's `done` is set.
     float doneCountdown = confirmationStart;
 
-    // The help panel, which H shows and hides, and the hint "H: help" that
-    // shows until H is first pressed.
+    // The help panel, which H shows and hides; while it is hidden the corner
+    // shows the hint "H: help".
     bool helpShown = false;
-    bool helpHintShown = true;
 
     // Update steps per second, for the help.
     StepRate stepRate;
@@ -44,6 +47,24 @@ struct DashboardState {
     // The experiment the world runs, as the help names it: the experiment
     // file's name, or "default". `main` keeps it.
     std::string experimentName = "default";
+
+    // The animal chosen by a click in the world or by Tab: an index into the
+    // world's animals, or noAnimal. It follows the index, not the animal, so
+    // after breeding or a reset it shows whoever took the place.
+    int32_t chosenAnimal = noAnimal;
+    // The inspector (I) of the chosen animal's brain, or the generation's
+    // best while none is chosen.
+    bool inspectorShown = false;
+    // A copy of the inspected animal's network that the inspector evaluates
+    // for its hidden values; the animal's own network is never touched.
+    Network inspected;
+
+    // Every generation's fitness spread and diversity as it ended, for the
+    // plots; a reset starts them again.
+    std::vector<GenerationSpread> generationSpreads;
+    // The fitness plot's y axis on a logarithmic scale (sign kept: see
+    // PlotAxes::logY).
+    bool fitnessLogScale = false;
 
     // Room the plots reuse every frame, one after the other.
     PlotScratch plotScratch;

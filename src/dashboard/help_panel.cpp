@@ -43,6 +43,14 @@ void drawKeys() {
     }
 }
 
+// What the mouse does over the world.
+void drawMouse() {
+    separatorText("Mouse");
+    ImGui::TextUnformatted("click an animal: choose it (a ring, a line to its food)");
+    ImGui::TextUnformatted("click the ground: clear the choice; Tab: the next one");
+    ImGui::TextUnformatted("I: its brain in the inspector; near an animal: its outputs");
+}
+
 void drawRun(const World& world, const DashboardState& state, uint64_t seed) {
     separatorText("Run");
     const auto s = static_cast<unsigned long long>(seed);
@@ -72,17 +80,16 @@ void drawExperiment(const World& world, const DashboardState& state) {
 void drawHelp(DashboardState& state, const World& world, const DashboardFrame& frame) {
     if (frame.commands.has(Command::Help)) {
         state.helpShown = !state.helpShown;
-        state.helpHintShown = false;
     }
-    if (state.helpHintShown) {
+    if (!state.helpShown) {
         beginCornerPanel("##Help hint");
         ImGui::TextUnformatted("H: help");
         ImGui::End();
         return;
     }
-    if (!state.helpShown) return;
     beginCornerPanel("##Help");
     drawKeys();
+    drawMouse();
     drawRun(world, state, frame.seed);
     drawExperiment(world, state);
     ImGui::End();

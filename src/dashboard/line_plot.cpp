@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <initializer_list>
 
+float symmetricLog(float y) { return std::copysign(std::log10(1.0f + std::fabs(y)), y); }
+
+float symmetricLogInverse(float v) { return std::copysign(std::pow(10.0f, std::fabs(v)) - 1.0f, v); }
+
 namespace {
 
 // Spacing of the plot's parts in pixels, the usual plotting-library defaults.
@@ -43,6 +47,7 @@ struct Ticks {
     float step;
     long long first, last;
     int decimals;  // enough to tell neighbouring ticks apart
+    bool logValues = false;  // the axis is symmetricLog of the values: label them unmapped
 
     float value(long long k) const { return static_cast<float>(static_cast<double>(k) * step); }
 };
@@ -59,6 +64,10 @@ Ticks ticksFor(float min, float max, float pixels, float spacing, float minStep)
 
 void tickLabel(const Ticks& t, long long k, char* text, int size) {
     const float v = t.value(k);
+    if (t.logValues) {
+        std::snprintf(text, size, "%.3g", static_cast<double>(v == 0.0f ? 0.0f : symmetricLogInverse(v)));
+        return;
+    }
     std::snprintf(text, size, "%.*f", t.decimals, static_cast<double>(v == 0.0f ? 0.0f : v));  // no "-0"
 }
 
@@ -342,6 +351,9 @@ bool drawLinePlot(const char* id, ImVec2 size, const PlotAxes& axes, const PlotS
         decimateSeries(series[i], axes.xMin, axes.xMax, widest, scratch.gathered);
         gatheredEnds[i] = scratch.gathered.Size;
     }
+    // The scale is monotonic, so each column's extremes stay its extremes.
+    if (axes.logY)
+        for (ImVec2& p : scratch.gathered) p.y = symmetricLog(p.y);
 
     PlotArea area = {ImVec2(0, plotTop), ImVec2(frameMax.x - plotPadding.x, plotBottom), axes.xMin, axes.xMax,
                      axes.yMin, axes.yMax};
@@ -358,7 +370,9 @@ bool drawLinePlot(const char* id, ImVec2 size, const PlotAxes& axes, const PlotS
         if (low <= high && std::isfinite(low) && std::isfinite(high)) fitRange(low, high, area.yMin, area.yMax);
     }
 
-    const Ticks yTicks = ticksFor(area.yMin, area.yMax, plotBottom - plotTop, minGridSpacingY, 0.0f);
+    // On the logarithmic scale, grid lines a whole power of ten apart.
+    Ticks yTicks = ticksFor(area.yMin, area.yMax, plotBottom - plotTop, minGridSpacingY, axes.logY ? 1.0f : 0.0f);
+    yTicks.logValues = axes.logY;
     float yLabelWidth = 0;
     if (axes.tickLabels) {
         char text[32];

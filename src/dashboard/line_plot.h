@@ -30,7 +30,15 @@ struct PlotAxes {
     const char* xFormat = "%.2f";    // x in the hover readout
     bool marker = false;             // a vertical line at markerX
     float markerX = 0.0f;
+    // y drawn as symmetricLog(y), labelled with the values themselves; the
+    // readout under the mouse still says the values.
+    bool logY = false;
 };
+
+// A logarithmic scale that keeps the sign and passes through 0, for values
+// that may be negative: sign(y) * log10(1 + |y|); and its inverse.
+float symmetricLog(float y);
+float symmetricLogInverse(float v);
 
 // Room the plot reuses every frame, so that drawing does not allocate once
 // it has grown to its size.

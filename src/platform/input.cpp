@@ -18,6 +18,7 @@ Key keyForScancode(SDL_Scancode scancode) {
 void beginFrameInput(FrameInput& input, float frameTime) {
     input.pressed.fill(false);
     input.ctrl = false;
+    input.mouseClicked = false;
     input.frameTime = frameTime;
 }
 
@@ -35,6 +36,12 @@ bool applyEvent(const SDL_Event& event, FrameInput& input) {
             }
             return false;
         }
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                input.mouse = {static_cast<float>(event.button.x), static_cast<float>(event.button.y)};
+                input.mouseClicked = true;
+            }
+            return false;
         case SDL_MOUSEMOTION:
             input.mouse = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
             return false;

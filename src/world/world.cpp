@@ -1,6 +1,8 @@
 #include "world/world.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cmath>
 
 #include "evolution/breeding.h"
 #include "files/file_actions.h"
@@ -59,6 +61,32 @@ void move(Animal& animal, SteeringMode mode, bool keepSpeed, const Rules& rules,
         moveKinematic(animal, keepSpeed, rules, facing);
 }
 
+}  // namespace
+
+// Summed in double precision, in array order.
+float weightDiversity(const std::vector<Animal>& animals) {
+    if (animals.empty()) return 0.0f;
+    const std::size_t weights = animals.front().network.packedWeights.size();
+    std::vector<double> centroid(weights, 0.0);
+    for (const Animal& animal : animals) {
+        assert(animal.network.packedWeights.size() == weights);
+        for (std::size_t w = 0; w < weights; ++w) centroid[w] += animal.network.packedWeights[w];
+    }
+    for (double& c : centroid) c /= static_cast<double>(animals.size());
+    double distances = 0.0;
+    for (const Animal& animal : animals) {
+        double squared = 0.0;
+        for (std::size_t w = 0; w < weights; ++w) {
+            const double d = animal.network.packedWeights[w] - centroid[w];
+            squared += d * d;
+        }
+        distances += std::sqrt(squared);
+    }
+    return static_cast<float>(distances / static_cast<double>(animals.size()));
+}
+
+namespace {
+
 void recordGenerationEnd(World& world) {
     GenerationEnd& end = world.lastEnd;
     end.steps = world.generationSteps;
@@ -66,6 +94,7 @@ void recordGenerationEnd(World& world) {
     end.fitness.clear();
     for (const Animal& animal : world.animals) end.fitness.push_back(animal.fitness);
     std::sort(end.fitness.begin(), end.fitness.end());
+    end.diversity = weightDiversity(world.animals);
 }
 
 void endGeneration(World& world) {

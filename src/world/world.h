@@ -36,6 +36,10 @@ struct GenerationEnd {
     int32_t steps = 0;         // update steps the generation took
     int32_t animalsAlive = 0;  // alive in its last step
     std::vector<float> fitness;  // every animal's fitness before breeding, ascending
+    // How far the networks' weights lie apart: the mean Euclidean distance of
+    // each animal's weights from the population's mean weights (0 when all
+    // networks are the same), before breeding.
+    float diversity = 0.0f;
 };
 
 // One simulation: everything that decides its future is here, so two worlds
@@ -62,6 +66,11 @@ struct World {
     std::vector<SensedFood> sensed;  // per animal: its sensing of this step
     std::vector<Network> breedingParents;
 };
+
+// The mean Euclidean distance of the animals' weights (packedWeights) from
+// their centroid; 0 for none or for identical networks. The networks must
+// have one shape.
+float weightDiversity(const std::vector<Animal>& animals);
 
 // Creates the pellets, then the animals (so the pellets take the earlier
 // draws), and points the statistics at the new population.

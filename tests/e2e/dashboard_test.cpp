@@ -15,6 +15,7 @@
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "dashboard/fitness_plot.h"
+#include "dashboard/generation_spread.h"
 #include "dashboard/help_panel.h"
 #include "dashboard/line_plot.h"
 #include "dashboard/step_rate.h"
@@ -138,14 +139,15 @@ TEST(LinePlot, FittedRangeHasAMargin) {
 
 // Draws the fitness plot in a window of the Graphs window's width and
 // returns the vertices it added.
-int fitnessPlotVertices(const std::vector<GenerationRecord>& history, int32_t selection, PlotScratch& scratch) {
+int fitnessPlotVertices(const std::vector<GenerationRecord>& history, int32_t selection, PlotScratch& scratch,
+                        const std::vector<GenerationSpread>& spreads = {}, bool logScale = false) {
     ImGui::SetNextWindowPos(ImVec2(700, 0));
     ImGui::SetNextWindowSize(ImVec2(500, 400));
     ImGui::Begin("Plot");
     ImGui::SetCursorPos(ImVec2(8, 30));  // each call draws at the top of the window
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const int before = draw->VtxBuffer.Size;
-    drawFitnessPlot(history, selection, scratch);
+    drawFitnessPlot(history, spreads, selection, logScale, scratch);
     const int added = draw->VtxBuffer.Size - before;
     ImGui::End();
     return added;
@@ -155,10 +157,11 @@ TEST_F(HeadlessFrame, FitnessPlotDrawsAverageAndBestOfEveryGeneration) {
     PlotScratch scratch;
     const std::vector<GenerationRecord> few = {{1, 8.5f, 60.0f}, {2, 9.0f, 80.0f}, {3, 12.5f, 70.0f}};
     fitnessPlotVertices(few, 0, scratch);
-    ASSERT_EQ(scratch.seriesEnds.Size, 2);
+    ASSERT_EQ(scratch.seriesEnds.Size, 5);
     const int averageCount = scratch.seriesEnds[0];
     ASSERT_EQ(averageCount, 3);
     ASSERT_EQ(scratch.seriesEnds[1] - averageCount, 3);
+    EXPECT_EQ(scratch.seriesEnds[4], scratch.seriesEnds[1]) << "no generation end seen: no spread";
 
     // Screen y of the average's first two points and the best's second:
     // up is higher, and the y range fits the data (60..80 and 8.5..12.5
@@ -180,7 +183,7 @@ TEST_F(HeadlessFrame, FitnessPlotDrawsAverageAndBestOfEveryGeneration) {
     for (int g = 1; g <= 100000; ++g)
         longHistory.push_back({g, ys[static_cast<std::size_t>(g - 1)], ys[static_cast<std::size_t>(g - 1)] + 50.0f});
     fitnessPlotVertices(longHistory, 0, scratch);
-    ASSERT_EQ(scratch.seriesEnds.Size, 2);
+    ASSERT_EQ(scratch.seriesEnds.Size, 5);
     EXPECT_LE(scratch.seriesEnds[0], 2 * 500);
     EXPECT_LE(scratch.seriesEnds[1] - scratch.seriesEnds[0], 2 * 500);
     EXPECT_GT(scratch.seriesEnds[0], 100);
@@ -188,6 +191,34 @@ TEST_F(HeadlessFrame, FitnessPlotDrawsAverageAndBestOfEveryGeneration) {
     // Before the first generation ends the plot has axes but no lines.
     fitnessPlotVertices({}, 0, scratch);
     EXPECT_EQ(scratch.points.Size, 0);
+}
+
+// The median and the 10-90 % band of the generations whose end was seen, at
+// their generations; on the log scale 0, 9 and 99 lie evenly apart.
+TEST_F(HeadlessFrame, FitnessPlotSpreadAndLogScale) {
+    PlotScratch scratch;
+    const std::vector<GenerationRecord> history = {{1, 0.0f, 0.0f}, {2, 9.0f, 9.0f}, {3, 99.0f, 99.0f}};
+    std::vector<GenerationSpread> spreads(2);
+    spreads[0] = {1.0f, -1.0f, 0.0f, 1.0f, 2.0f};
+    spreads[1] = {3.0f, 50.0f, 99.0f, 120.0f, 1.0f};  // generation 2's end was not seen
+    for (const bool logScale : {false, true}) {
+        fitnessPlotVertices(history, 0, scratch, spreads, logScale);
+        ASSERT_EQ(scratch.seriesEnds.Size, 5);
+        const ImVec2* p = scratch.points.Data;
+        const int median = scratch.seriesEnds[1];
+        for (int s = 2; s < 5; ++s) EXPECT_EQ(scratch.seriesEnds[s] - scratch.seriesEnds[s - 1], 2) << s;
+        EXPECT_EQ(p[median].x, p[0].x) << "the median of generation 1 at generation 1";
+        EXPECT_EQ(p[median + 1].x, p[2].x) << "the median of generation 3 at generation 3";
+        EXPECT_EQ(p[median + 1].y, p[2].y) << "both 99";
+        const float low = p[0].y - p[1].y;   // 0 to 9, in pixels upward
+        const float high = p[1].y - p[2].y;  // 9 to 99
+        if (logScale)
+            EXPECT_NEAR(low, high, 0.01f);
+        else
+            EXPECT_NEAR(high, 10.0f * low, 0.01f);
+    }
+    EXPECT_FLOAT_EQ(symmetricLog(-99.0f), -2.0f);
+    EXPECT_FLOAT_EQ(symmetricLogInverse(symmetricLog(-12.5f)), -12.5f);
 }
 
 // A world with one animal whose outputs are known, for the dashboard.
@@ -248,6 +279,23 @@ TEST_F(HeadlessFrame, OutputPlotStandsStillWhileTheWorldIsPaused) {
     EXPECT_EQ(state.doneCountdown, confirmationStart - 4 * ((1.0f / 120.0f) * 45.0f));
 }
 
+// The "Paused" badge shows in every frame of a paused world, whatever else
+// is shown, and in no other.
+TEST_F(HeadlessFrame, PausedBadgeWhileThePauseLasts) {
+    World world = oneAnimalWorld();
+    FileActionState files;
+    DashboardState state;
+    state.helpShown = true;
+    for (const bool paused : {true, false, true}) {
+        world.controls.paused = paused;
+        drawDashboard(state, world, files, frameOf(paused ? 0 : 1));
+        const ImGuiWindow* badge = ImGui::FindWindowByName("##Paused");
+        EXPECT_EQ(badge != nullptr && badge->Active, paused) << paused;
+        ImGui::Render();
+        ImGui::NewFrame();
+    }
+}
+
 TEST(StepRate, CountsStepsPerSecondOfWallTime) {
     const struct {
         const char* name;
@@ -303,7 +351,7 @@ TEST_F(HeadlessFrame, HelpShowsOnHAndTellsKeysSeedAndRun) {
 
     EXPECT_EQ(helpText(state, world, frameOf(0)), shown) << "it stays";
     const std::string hidden = helpText(state, world, frameOf(0, {Key::H}));
-    EXPECT_EQ(hidden.find_first_not_of(" \n"), std::string::npos) << "H hides it, without the hint: " << hidden;
+    EXPECT_EQ(hidden, "H: help\n") << "H hides it, and the hint shows again";
 }
 
 }  // namespace

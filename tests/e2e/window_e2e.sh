@@ -87,11 +87,13 @@ dark_pixels() {
 }
 
 # The fitness plot's lines in the part of its plot area right of the legend,
-# once the Graphs window is scrolled to its end: pixels of the average's blue
-# (76, 114, 176) and of the best's orange (221, 132, 82), blended with the
-# dark plot area at the lines' soft edges. Prints "blue orange".
+# once the Graphs window is scrolled to its end (the fitness plot's lower
+# part, under the title bar, above the diversity plot): pixels of the
+# average's blue (76, 114, 176) and of the best's orange (221, 132, 82),
+# blended with the dark plot area at the lines' soft edges. Prints "blue
+# orange".
 fitness_line_pixels() {
-    local region=250x120+905+110
+    local region=300x70+860+25
     echo "$(count_pixels "$1" $region '(b>0.43&&b>r+0.2&&g>r)?1:0') $(count_pixels "$1" $region '(r>0.47&&r>g+0.15&&g>b)?1:0')"
 }
 
@@ -248,7 +250,7 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
     fi
 
     # H: the help panel in the bottom-left corner, where "H: help" showed
-    # until then; H again hides both.
+    # until then; H again hides the panel and the hint comes back.
     hint=50x15+15+1168
     panel=400x300+20+860
     read -r colour _ <<< "$(dominant "$run/start.png" $hint | tr '\n' ' ')"
@@ -268,10 +270,10 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
         shot "$run/help-hidden.png"
         read -r colour _ <<< "$(dominant "$run/help-hidden.png" $panel | tr '\n' ' ')"
         read -r hintColour _ <<< "$(dominant "$run/help-hidden.png" $hint | tr '\n' ' ')"
-        [ "$colour" = "$background" ] && [ "$hintColour" = "$background" ] && { found=yes; break; }
+        [ "$colour" = "$background" ] && under_panel "$hintColour" && { found=yes; break; }
         sleep 0.5
     done
-    [ -n "$found" ] && pass "H again: panel and hint gone" || fail "H again: still shown ($colour, $hintColour)"
+    [ -n "$found" ] && pass "H again: panel gone, hint back" || fail "H again: ($colour, $hintColour)"
 
     # P: the world stands still, Time and Elapsed with it, and the output
     # plot stops; the file keys still act; N runs one step; P resumes.
@@ -432,27 +434,17 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
         fi
     fi
 
-    # A bad run file: the window says why, on standard error and in File
-    # Settings (until the next file action), and runs on with a new run.
+    # A bad run file: the program says why on standard error and exits with
+    # status 1 before any window opens, rather than starting a new run.
     bad=$work/badrun
     mkdir -p "$bad"
     sed 's/"weights":\[[^,]*,/"weights":["x",/' "$saved" > "$bad/bad.json"
-    args=(bad.json)
-    if start "$bad" SDL_AUDIODRIVER=dummy; then
-        shot "$bad/start.png"
-        check_layout "$bad/start.png" "bad run file"
-        grep -qF "Run load failed: bad.json: animals[0].network.weights[0]: not a number (a string)" "$bad/stderr" &&
-            pass "bad run file: says why on standard error" || fail "bad run file: $(cat "$bad/stderr")"
-        n=$(list_text "$bad/start.png")
-        [ "$n" -eq 0 ] && pass "bad run file: a new run" || fail "bad run file: $n list pixels"
-        shown=$(settings_text "$bad/start.png")
-        plain=$(settings_text "$run/before.png")
-        [ "$shown" -gt $((plain * 2)) ] && pass "bad run file: File Settings says why ($shown text pixels, $plain plain)" ||
-            fail "bad run file: File Settings is silent ($shown text pixels, $plain plain)"
-        xdotool key Escape
-        wait_exit
-        [ "$status" = 0 ] && pass "bad run file: exit status 0" || fail "bad run file: exit status $status"
-    fi
+    (cd "$bad" && SDL_AUDIODRIVER=dummy timeout 20 "$program" bad.json > stdout 2> stderr)
+    status=$?
+    [ "$status" = 1 ] && pass "bad run file: exit status 1" || fail "bad run file: exit status $status"
+    reason="zelvane: cannot start on the run bad.json: animals[0].network.weights[0]: not a number (a string)"
+    [ "$(cat "$bad/stderr")" = "$reason" ] && pass "bad run file: says why, in one line" ||
+        fail "bad run file: $(cat "$bad/stderr")"
     args=()
 fi
 

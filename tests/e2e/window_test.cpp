@@ -87,6 +87,33 @@ TEST(InputSnapshot, CtrlAtAKeyPress) {
     }
 }
 
+// A left click counts for the frame it arrives in, at the place it happened;
+// other buttons and a new frame without a click clear it.
+TEST(InputSnapshot, LeftClickAndItsPlace) {
+    const struct {
+        const char* name;
+        Uint8 button;
+        bool clicked;
+    } cases[] = {{"left", SDL_BUTTON_LEFT, true}, {"right", SDL_BUTTON_RIGHT, false}, {"middle", SDL_BUTTON_MIDDLE, false}};
+    for (const auto& c : cases) {
+        FrameInput input;
+        beginFrameInput(input, 0.01f);
+        SDL_Event event{};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = c.button;
+        event.button.x = 321;
+        event.button.y = 654;
+        EXPECT_FALSE(applyEvent(event, input)) << c.name;
+        EXPECT_EQ(input.mouseClicked, c.clicked) << c.name;
+        if (c.clicked) {
+            EXPECT_EQ(input.mouse.x, 321.0f);
+            EXPECT_EQ(input.mouse.y, 654.0f);
+        }
+        beginFrameInput(input, 0.01f);
+        EXPECT_FALSE(input.mouseClicked) << c.name << ": the next frame";
+    }
+}
+
 TEST(InputSnapshot, PhysicalKeysAndHeldState) {
     const std::pair<SDL_Scancode, Key> keys[] = {
         {SDL_SCANCODE_F, Key::F},       {SDL_SCANCODE_SPACE, Key::Space}, {SDL_SCANCODE_R, Key::R},
@@ -94,7 +121,7 @@ TEST(InputSnapshot, PhysicalKeysAndHeldState) {
         {SDL_SCANCODE_D, Key::D},       {SDL_SCANCODE_1, Key::One},       {SDL_SCANCODE_2, Key::Two},
         {SDL_SCANCODE_3, Key::Three},   {SDL_SCANCODE_4, Key::Four},      {SDL_SCANCODE_RETURN, Key::Enter},
         {SDL_SCANCODE_P, Key::P},       {SDL_SCANCODE_N, Key::N},         {SDL_SCANCODE_H, Key::H},
-        {SDL_SCANCODE_S, Key::S},
+        {SDL_SCANCODE_S, Key::S},       {SDL_SCANCODE_TAB, Key::Tab},     {SDL_SCANCODE_I, Key::I},
     };
     for (const auto& [scancode, key] : keys) {
         EXPECT_EQ(keyForScancode(scancode), key) << SDL_GetScancodeName(scancode);

@@ -1,0 +1,32 @@
+#pragma once
+#include <vector>
+
+struct GenerationEnd;
+struct RunStats;
+
+// How one ended generation's fitness spread and how far apart its networks
+// lay, for the fitness and diversity plots. Taken from the world's record of
+// the generation's end, before breeding.
+struct GenerationSpread {
+    float generation = 0.0f;  // its number, as the history counts
+    float p10 = 0.0f;         // fitness below which a tenth of the animals lay
+    float median = 0.0f;
+    float p90 = 0.0f;
+    float diversity = 0.0f;   // GenerationEnd::diversity
+};
+
+// The value a fraction `q` (0..1) of the way through `sorted` (ascending, not
+// empty), interpolating linearly between neighbours: q = 0.5 is the median.
+float quantileOf(const std::vector<float>& sorted, float q);
+
+// The spread of a generation's end.
+GenerationSpread spreadOf(const GenerationEnd& end, float generation);
+
+// Keeps `spreads` in step with the world, once per frame: appends the
+// generation that ended last when the history has a newer one than the
+// newest kept, and starts again on a reset (`reset`, or a history that went
+// back). A frame in fast mode may end several generations; only the last
+// one's end is known, so the ones before it are missing from the plots, as
+// are the generations of a run loaded from a file.
+void followGenerationEnds(std::vector<GenerationSpread>& spreads, const RunStats& stats, const GenerationEnd& end,
+                          bool reset);

@@ -1,0 +1,156 @@
+#include "dashboard/inspector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "dashboard/dashboard_state.h"
+#include "dashboard/dashboard_window.h"
+#include "network/feed_forward.h"
+#include "world/world.h"
+
+namespace {
+
+ImU32 mix(const int a[3], const int b[3], float t, int alpha = 255) {
+    const auto channel = [&](int i) { return static_cast<int>(std::lround(a[i] + (b[i] - a[i]) * t)); };
+    return IM_COL32(channel(0), channel(1), channel(2), alpha);
+}
+
+const int negative[3] = {59, 76, 192};
+const int neutral[3] = {221, 221, 221};
+const int positive[3] = {180, 4, 38};
+
+// What each input means, as the sensing writes it.
+const char* const inputMeanings[3] = {
+    "0: nearness of the pellet (logistic of its distance)",
+    "1: cosine of the angle to the pellet",
+    "2: right - left (positive: food to the right)",
+};
+// Outputs 0 to 3.
+const char* const outputNames[4] = {"F", "B", "R", "L"};
+
+// Where node `index` of a column of `count` lies between `top` and `bottom`.
+float nodeY(int index, int count, float top, float bottom) {
+    return top + (static_cast<float>(index) + 0.5f) * (bottom - top) / static_cast<float>(count);
+}
+
+}  // namespace
+
+int32_t inspectedAnimal(const DashboardState& state, const World& world) {
+    if (state.chosenAnimal >= 0 && static_cast<std::size_t>(state.chosenAnimal) < world.animals.size())
+        return state.chosenAnimal;
+    return static_cast<int32_t>(world.stats.bestAnimal);
+}
+
+void evaluateInspected(DashboardState& state, const World& world) {
+    const Animal& animal = world.animals[static_cast<std::size_t>(inspectedAnimal(state, world))];
+    state.inspected = animal.network;  // reuses the copy's storage while the shape stays
+    std::vector<Neuron>& inputs = state.inspected.layers[0].neurons;
+    const std::vector<Neuron>& sensed = animal.network.layers[0].neurons;
+    for (std::size_t i = 0; i < inputs.size(); ++i) inputs[i].value = sensed[i].value;
+    feedForwardReference(state.inspected);
+}
+
+ImU32 activationColor(float value) {
+    const float v = std::clamp(std::isnan(value) ? 0.0f : value, -1.0f, 1.0f);
+    return v < 0.0f ? mix(neutral, negative, -v) : mix(neutral, positive, v);
+}
+
+int drawNetwork(const Network& network, ImVec2 min, ImVec2 max) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const std::size_t columns = network.layers.size();
+    if (columns < 2) return 0;
+    const float columnGap = (max.x - min.x) / static_cast<float>(columns - 1);
+    const auto columnX = [&](std::size_t layer) { return min.x + columnGap * static_cast<float>(layer); };
+
+    float largest = 0.0f;
+    for (float w : network.packedWeights) largest = std::max(largest, std::fabs(w));
+    if (largest <= 0.0f) largest = 1.0f;
+    // Past a few thousand edges the picture is a blur and the drawing slow:
+    // show only the larger weights of such networks.
+    const float shownFrom = network.connections.size() > 8192 ? 0.5f : 0.0f;
+
+    int drawn = 0;
+    for (const Connection& c : network.connections) {
+        const float size = std::fabs(c.weight) / largest;
+        if (size <= shownFrom) continue;
+        // Opacity grows with the square of the size, so that small weights
+        // fade into the background and the large ones stand out.
+        const int alpha = static_cast<int>(std::lround(12.0f + 220.0f * size * size));
+        const auto fromCount = static_cast<int>(network.layers[static_cast<std::size_t>(c.fromLayer)].neurons.size());
+        const auto toCount = static_cast<int>(network.layers[static_cast<std::size_t>(c.toLayer)].neurons.size());
+        const ImVec2 from(columnX(static_cast<std::size_t>(c.fromLayer)), nodeY(c.fromIndex, fromCount, min.y, max.y));
+        const ImVec2 to(columnX(static_cast<std::size_t>(c.toLayer)), nodeY(c.toIndex, toCount, min.y, max.y));
+        const int* color = c.weight < 0.0f ? negative : positive;
+        draw->AddLine(from, to, IM_COL32(color[0], color[1], color[2], alpha), 0.5f + 2.0f * size);
+        ++drawn;
+    }
+
+    for (std::size_t layer = 0; layer < columns; ++layer) {
+        const std::vector<Neuron>& neurons = network.layers[layer].neurons;
+        const auto count = static_cast<int>(neurons.size());
+        const float spacing = (max.y - min.y) / static_cast<float>(count);
+        const float radius = std::clamp(spacing * 0.4f, 1.5f, 7.0f);
+        for (int i = 0; i < count; ++i) {
+            const ImVec2 centre(columnX(layer), nodeY(i, count, min.y, max.y));
+            draw->AddCircleFilled(centre, radius, activationColor(neurons[static_cast<std::size_t>(i)].value), 12);
+            if (radius >= 3.0f) draw->AddCircle(centre, radius, IM_COL32(20, 20, 20, 255), 12, 1.0f);
+        }
+    }
+
+    // Labels beside the outer columns: each input's number and value, each
+    // output's letter and value.
+    char text[32];
+    const ImU32 textColor = ImGui::GetColorU32(ImGuiCol_Text);
+    const float lineHeight = ImGui::GetTextLineHeight();
+    const std::vector<Neuron>& inputs = network.layers.front().neurons;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        std::snprintf(text, sizeof text, "%zu: %.2f", i, static_cast<double>(inputs[i].value));
+        const float width = ImGui::CalcTextSize(text).x;
+        const float y = nodeY(static_cast<int>(i), static_cast<int>(inputs.size()), min.y, max.y);
+        draw->AddText(ImVec2(min.x - 10.0f - width, y - lineHeight * 0.5f), textColor, text);
+    }
+    for (std::size_t o = 0; o < network.outputs.size() && o < 4; ++o) {
+        const float value = network.outputs[o] + 0.0f;  // no "-0.00" for a negative zero
+        std::snprintf(text, sizeof text, "%s %.2f", outputNames[o], static_cast<double>(value));
+        const float y = nodeY(static_cast<int>(o), static_cast<int>(network.outputs.size()), min.y, max.y);
+        draw->AddText(ImVec2(max.x + 10.0f, y - lineHeight * 0.5f), textColor, text);
+    }
+    return drawn;
+}
+
+void drawInspector(DashboardState& state, const World& world) {
+    if (!state.inspectorShown || world.animals.empty()) return;
+    const int32_t index = inspectedAnimal(state, world);
+    evaluateInspected(state, world);
+    const Animal& animal = world.animals[static_cast<std::size_t>(index)];
+
+    ImGui::SetNextWindowPos(ImVec2(700, 660), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(500, 540), ImGuiCond_Always);
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                                   ImGuiWindowFlags_NoSavedSettings;
+    if (!ImGui::Begin("Inspector", &state.inspectorShown, flags)) {
+        ImGui::End();
+        return;
+    }
+    ImGui::Text("Animal %d: %s", static_cast<int>(index),
+                state.chosenAnimal == noAnimal ? "the generation's best (none chosen)" : "chosen");
+    ImGui::Text("Energy %.2f   Fitness %.2f", static_cast<double>(animal.energy), static_cast<double>(animal.fitness));
+    ImGui::Text("%s, %s", animal.alive ? "alive" : "dead",
+                animal.elite ? "survivor of the last breeding (elite)" : "not a survivor");
+    ImGui::Text("Position (%.1f, %.1f)", static_cast<double>(animal.position.x),
+                static_cast<double>(animal.position.y));
+    separatorText("Inputs");
+    for (const char* meaning : inputMeanings) ImGui::TextUnformatted(meaning);
+    separatorText("Network");
+
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const ImVec2 room = ImGui::GetContentRegionAvail();
+    // Room for the labels left of the inputs and right of the outputs.
+    const ImVec2 min(start.x + 60.0f, start.y + 4.0f);
+    const ImVec2 max(start.x + room.x - 60.0f, start.y + room.y - 4.0f);
+    if (max.x > min.x && max.y > min.y) drawNetwork(state.inspected, min, max);
+    ImGui::Dummy(room);
+    ImGui::End();
+}
