@@ -7,15 +7,7 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
-function(train expected_status)
-  execute_process(COMMAND ${TRAIN} ${ARGN} WORKING_DIRECTORY ${WORK}
-    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-  if(NOT status EQUAL expected_status)
-    message(FATAL_ERROR "zelvane-train ${ARGN} exited with ${status}, expected ${expected_status}: ${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/trainer_support.cmake)
 
 function(expect_same what actual expected)
   if(NOT actual STREQUAL expected)

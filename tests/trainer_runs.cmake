@@ -19,15 +19,7 @@ endfunction()
 # A usage error: one line that says what is wrong, one that points to --help.
 set(usage_error "^zelvane-train: [^\n]+\nTry 'zelvane-train --help' for more information\\.\n$")
 
-function(train expected_status)
-  execute_process(COMMAND ${TRAIN} ${ARGN} WORKING_DIRECTORY ${WORK}
-    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-  if(NOT status EQUAL expected_status)
-    message(FATAL_ERROR "zelvane-train ${ARGN} exited with ${status}, expected ${expected_status}: ${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/trainer_support.cmake)
 
 # Seven generations saved, five resumed: the saved run prints lines 1 to 7 of
 # the pinned twelve-generation run, the resumed one lines 8 to 12.
