@@ -10,7 +10,7 @@ set(usage_error "^zelvane-train: [^\n]+\nTry 'zelvane-train --help' for more inf
 
 include(${CMAKE_CURRENT_LIST_DIR}/trainer_support.cmake)
 
-set(header "seed,generation,steps,alive,average_fitness,generation_best,best_score,fitness_min,fitness_p10,fitness_p50,fitness_p90,fitness_max")
+set(header "seed,generation,steps,alive,average_fitness,generation_best,best_score,fitness_min,fitness_p10,fitness_p50,fitness_p90,fitness_max,diversity")
 
 # Seeds 1-8 on one thread and on two.
 train(0 --seeds 1-8 --generations 2 --jobs 1 --log one.csv)
@@ -59,7 +59,7 @@ foreach(i RANGE 15)
   list(GET fields 1 generation)
   list(GET fields 4 average)
   list(GET fields 6 best)
-  if(NOT field_count EQUAL 12 OR NOT line STREQUAL "${seed} ${generation} ${average} ${best}")
+  if(NOT field_count EQUAL 13 OR NOT line STREQUAL "${seed} ${generation} ${average} ${best}")
     message(FATAL_ERROR "row\n${row}\ndoes not match line\n${line}")
   endif()
   list(GET fields 3 alive)
@@ -72,6 +72,11 @@ foreach(i RANGE 15)
   endif()
   if(minimum GREATER average OR average GREATER maximum)
     message(FATAL_ERROR "row ${row}: the average lies outside the fitness range")
+  endif()
+  # Bred networks differ: their distance from the centroid is more than 0.
+  list(GET fields 12 diversity)
+  if(NOT diversity MATCHES "^[0-9]+(\\.[0-9]+)?(e[-+][0-9]+)?$" OR diversity EQUAL 0)
+    message(FATAL_ERROR "row ${row}: no diversity of the networks")
   endif()
 endforeach()
 

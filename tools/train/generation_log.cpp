@@ -6,7 +6,7 @@
 
 const char* const generationLogHeader =
     "seed,generation,steps,alive,average_fitness,generation_best,best_score,"
-    "fitness_min,fitness_p10,fitness_p50,fitness_p90,fitness_max";
+    "fitness_min,fitness_p10,fitness_p50,fitness_p90,fitness_max,diversity";
 
 namespace {
 
@@ -55,7 +55,7 @@ void appendLogRow(std::string& text, const GenerationSummary& summary) {
     text += buffer;
     const float floats[] = {summary.averageFitness, summary.generationBest, summary.bestScore,
                             summary.fitnessMin,     summary.fitnessP10,     summary.fitnessP50,
-                            summary.fitnessP90,     summary.fitnessMax};
+                            summary.fitnessP90,     summary.fitnessMax,     summary.diversity};
     for (std::size_t i = 0; i < sizeof floats / sizeof floats[0]; ++i) {
         if (i > 0) text += ',';
         appendFloat(text, floats[i]);

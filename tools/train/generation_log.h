@@ -20,6 +20,10 @@ struct GenerationSummary {
     float fitnessP50 = 0.0f;
     float fitnessP90 = 0.0f;
     float fitnessMax = 0.0f;
+    // The mean distance of the networks' weights from their centroid when
+    // the generation ended (GenerationEnd::diversity): how alike the brains
+    // have become.
+    float diversity = 0.0f;
 };
 
 // The log's first line, without its line end.

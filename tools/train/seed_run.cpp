@@ -13,6 +13,7 @@ GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
     summary.generationBest = record.generationBest;
     summary.bestScore = world.stats.bestScore;
     setFitnessPercentiles(summary, world.lastEnd.fitness);
+    summary.diversity = world.lastEnd.diversity;
     return summary;
 }
 
