@@ -482,3 +482,21 @@ TEST(Breeding, RulesDecideSurvivorsThresholdsAndColourChange) {
         }
     }
 }
+
+// A fast-mode frame may end several generations; the world keeps each end of
+// the frame, in order, for the dashboard, and starts afresh every frame.
+TEST(WorldStep, AFrameKeepsEveryGenerationEndItMade) {
+    Rules rules = defaultRules();
+    rules.energy.start = 5.0f;  // every animal starves within a second unless it eats
+    World world = makeWorld(rules, 3);
+    FrameInput fast;
+    fast.press(Key::Space);
+    stepWorld(world, fast, nullptr);
+    const std::size_t ended = world.stats.history.size();
+    ASSERT_GE(ended, 3u);
+    ASSERT_EQ(world.frameEnds.size(), ended);
+    EXPECT_EQ(world.frameEnds.back().fitness, world.lastEnd.fitness);
+    for (const GenerationEnd& end : world.frameEnds) EXPECT_EQ(end.fitness.size(), world.animals.size());
+    stepWorld(world, FrameInput{}, nullptr);
+    EXPECT_EQ(world.frameEnds.size(), world.stats.history.size() - ended);
+}

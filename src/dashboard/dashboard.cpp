@@ -40,7 +40,7 @@ void drawDashboard(DashboardState& state, const World& world, FileActionState& f
     const std::vector<Animal>& animals = world.animals;
     countSteps(state.stepRate, frame.steps, ImGui::GetIO().DeltaTime);
     updateChoice(state, animals, frame, ImGui::GetIO().WantCaptureMouse);
-    followGenerationEnds(state.generationSpreads, stats, world.lastEnd, frame.commands.has(Command::Reset));
+    followGenerationEnds(state.generationSpreads, stats, world.frameEnds, frame.commands.has(Command::Reset));
     drawChoiceMarks(state, animals, frame.worldScale);
 
     // Flags 14: no resize, no move, no scroll bar. 6: no resize, no move.

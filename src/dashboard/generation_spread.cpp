@@ -25,14 +25,19 @@ GenerationSpread spreadOf(const GenerationEnd& end, float generation) {
     return spread;
 }
 
-void followGenerationEnds(std::vector<GenerationSpread>& spreads, const RunStats& stats, const GenerationEnd& end,
-                          bool reset) {
+void followGenerationEnds(std::vector<GenerationSpread>& spreads, const RunStats& stats,
+                          const std::vector<GenerationEnd>& ends, bool reset) {
     const bool wentBack = !spreads.empty() && (stats.history.empty() ||
                                                spreads.back().generation >
                                                    static_cast<float>(stats.history.back().generation));
     if (reset || wentBack) spreads.clear();
-    if (stats.history.empty() || end.fitness.empty()) return;
-    const auto newest = static_cast<float>(stats.history.back().generation);
-    if (!spreads.empty() && spreads.back().generation >= newest) return;
-    spreads.push_back(spreadOf(end, newest));
+    if (stats.history.empty()) return;
+    // The last end is the history's newest generation, the one before it the
+    // generation before, and so on.
+    const int32_t newest = stats.history.back().generation;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        const auto generation = static_cast<float>(newest - static_cast<int32_t>(ends.size() - 1 - i));
+        if (ends[i].fitness.empty() || (!spreads.empty() && spreads.back().generation >= generation)) continue;
+        spreads.push_back(spreadOf(ends[i], generation));
+    }
 }

@@ -22,11 +22,11 @@ float quantileOf(const std::vector<float>& sorted, float q);
 // The spread of a generation's end.
 GenerationSpread spreadOf(const GenerationEnd& end, float generation);
 
-// Keeps `spreads` in step with the world, once per frame: appends the
-// generation that ended last when the history has a newer one than the
-// newest kept, and starts again on a reset (`reset`, or a history that went
-// back). A frame in fast mode may end several generations; only the last
-// one's end is known, so the ones before it are missing from the plots, as
-// are the generations of a run loaded from a file.
-void followGenerationEnds(std::vector<GenerationSpread>& spreads, const RunStats& stats, const GenerationEnd& end,
-                          bool reset);
+// Keeps `spreads` in step with the world, once per frame: appends every
+// generation that ended in the frame (`ends`, in order, the last of them the
+// history's newest; a fast-mode frame may end several) that is newer than
+// the newest kept, and starts again on a reset (`reset`, or a history that
+// went back). The generations of a run loaded from a file, which ended
+// before it was saved, are not known.
+void followGenerationEnds(std::vector<GenerationSpread>& spreads, const RunStats& stats,
+                          const std::vector<GenerationEnd>& ends, bool reset);

@@ -208,6 +208,7 @@ bool updateStep(World& world, const FrameCommands& commands, FileActionState* fi
 
 int32_t stepWorld(World& world, const FrameInput& input, FileActionState* files) {
     const FrameCommands commands = frameCommands(input);
+    world.frameEnds.clear();
     WorldControls& controls = world.controls;
     if (commands.has(Command::FastMode)) controls.fastMode = !controls.fastMode;
     if (commands.has(Command::SwitchModel))
@@ -224,6 +225,7 @@ int32_t stepWorld(World& world, const FrameInput& input, FileActionState* files)
         return 0;
     }
     world.stats.elapsed = world.stats.elapsed + input.frameTime;
-    for (int32_t step = 0; step < steps; ++step) updateStep(world, commands, step == 0 ? files : nullptr);
+    for (int32_t step = 0; step < steps; ++step)
+        if (updateStep(world, commands, step == 0 ? files : nullptr)) world.frameEnds.push_back(world.lastEnd);
     return steps;
 }

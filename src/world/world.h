@@ -57,6 +57,9 @@ struct World {
     bool vectorBearings = false;  // the fast step takes bearings by atan2Array (where the C library allows)
     int32_t generationSteps = 0;           // update steps of the current generation so far
     GenerationEnd lastEnd;
+    // Every generation end of the latest stepWorld, in order: a fast-mode
+    // frame may end several. For the dashboard; nothing in the step reads it.
+    std::vector<GenerationEnd> frameEnds;
 
     // Scratch of the update step, kept to reuse its storage; nothing in them
     // outlives a step (or a generation end), except the lanes' copy of the

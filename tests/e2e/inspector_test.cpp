@@ -125,37 +125,42 @@ TEST(GenerationSpread, FollowsTheGenerationEndsAndStartsAgainOnAReset) {
     RunStats stats;
     GenerationEnd end;
     std::vector<GenerationSpread> spreads;
-    followGenerationEnds(spreads, stats, end, false);
+    followGenerationEnds(spreads, stats, {}, false);
     EXPECT_TRUE(spreads.empty()) << "no generation ended yet";
 
     end.fitness = {1, 2, 3};
     end.diversity = 4.5f;
     stats.history.push_back({1, 2.0f, 3.0f});
-    followGenerationEnds(spreads, stats, end, false);
-    followGenerationEnds(spreads, stats, end, false);  // a frame without a new end
+    followGenerationEnds(spreads, stats, {end}, false);
+    followGenerationEnds(spreads, stats, {}, false);  // a frame without a new end
     ASSERT_EQ(spreads.size(), 1u);
     EXPECT_EQ(spreads[0].generation, 1.0f);
     EXPECT_EQ(spreads[0].median, 2.0f);
     EXPECT_EQ(spreads[0].diversity, 4.5f);
 
-    // A fast frame that ended generations 2 to 4: only the last is known.
-    end.fitness = {10, 20, 30};
-    for (int32_t g = 2; g <= 4; ++g) stats.history.push_back({g, 20.0f, 30.0f});
-    followGenerationEnds(spreads, stats, end, false);
-    ASSERT_EQ(spreads.size(), 2u);
-    EXPECT_EQ(spreads[1].generation, 4.0f);
-    EXPECT_EQ(spreads[1].median, 20.0f);
+    // A fast frame that ended generations 2 to 4: each in its place.
+    std::vector<GenerationEnd> ends(3);
+    for (int32_t g = 2; g <= 4; ++g) {
+        stats.history.push_back({g, 20.0f, 30.0f});
+        ends[g - 2].fitness = {10.0f * g, 20.0f * g, 30.0f * g};
+    }
+    followGenerationEnds(spreads, stats, ends, false);
+    ASSERT_EQ(spreads.size(), 4u);
+    for (int32_t g = 2; g <= 4; ++g) {
+        EXPECT_EQ(spreads[g - 1].generation, static_cast<float>(g));
+        EXPECT_EQ(spreads[g - 1].median, 20.0f * g);
+    }
 
     // A reset that ended a first generation again in the same frame.
     stats.history = {{1, 5.0f, 6.0f}};
-    followGenerationEnds(spreads, stats, end, true);
+    followGenerationEnds(spreads, stats, {end}, true);
     ASSERT_EQ(spreads.size(), 1u);
     EXPECT_EQ(spreads[0].generation, 1.0f);
     // A history that went back without a reset (a run loaded) starts again.
     spreads.push_back(spreads[0]);
     spreads.back().generation = 9.0f;
     stats.history.clear();
-    followGenerationEnds(spreads, stats, end, false);
+    followGenerationEnds(spreads, stats, {}, false);
     EXPECT_TRUE(spreads.empty());
 }
 
