@@ -45,7 +45,7 @@ fi
 files=("$bindir/zelvane-train" "$docdir/README.md" "$docdir/LICENSE" "$docdir/docs/screenshot.png"
   "$docdir/docs/sweep-kinematic-momentum.png")
 # The README's links into docs/ hold in the installed copy too.
-for page in model trainer files performance architecture building; do files+=("$docdir/docs/$page.md"); done
+for page in model trainer files performance architecture building window; do files+=("$docdir/docs/$page.md"); done
 [ "$window" = ON ] && files+=("$bindir/zelvane" "$datadir/zelvane/(16432).mp3")
 for file in "${files[@]}"; do
     [ -f "$prefix/$file" ] && pass "installed $file" || fail "not installed: $file"
