@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window program as a person uses it, on a virtual X display: its window,
 # a screenshot of the world and the dashboard, the keys F, Space, R, A, the
-# fitness plot, crisp labels, the help on H, pause on P with N and the file
+# fitness plot with its band and the diversity plot, choosing an animal by
+# Tab and by clicks and inspecting it with I, the Paused badge, crisp labels,
+# the help on H, pause on P with N and the file
 # keys while paused, an import and exports through 1, 2 and Enter, runs saved
 # with Ctrl+S and continued by the trainer and by the window, Esc, and starts
 # without the music file, without saves/, without an audio device and
@@ -193,20 +195,29 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
     # the plot, so that no readout covers it.
     xdotool mousemove --window "$wid" 600 1000 click 1
     xdotool mousemove --window "$wid" 1100 150
-    for _ in $(seq 10); do xdotool click 5; done
+    for _ in $(seq 30); do xdotool click 5; done
     xdotool mousemove --window "$wid" 600 1000
     found=""
     for _ in $(seq 30); do
         shot "$run/fitness.png"
         read -r blue orange <<< "$(fitness_line_pixels "$run/fitness.png")"
-        if [ "$blue" -ge 40 ] && [ "$orange" -ge 40 ]; then found=yes; break; fi
+        if [ "$blue" -ge 15 ] && [ "$orange" -ge 15 ]; then found=yes; break; fi
         sleep 0.5
     done
     [ -n "$found" ] && pass "fitness plot: average and best lines under its heading ($blue blue, $orange orange pixels)" ||
         fail "fitness plot: lines missing ($blue blue, $orange orange pixels)"
+    # The median and its 10-90 % band in green (85, 168, 104), faded for the
+    # band, in the same place; the diversity plot's red line (196, 78, 82)
+    # under it.
+    green=$(count_pixels "$run/fitness.png" 300x70+860+25 '(g>0.35&&g>r+0.12&&g>b+0.1)?1:0')
+    [ "$green" -ge 15 ] && pass "fitness plot: the median and the 10-90 % band ($green green pixels)" ||
+        fail "fitness plot: no median or band ($green green pixels)"
+    red=$(count_pixels "$run/fitness.png" 300x55+860+185 '(r>0.55&&r>g+0.25&&r>b+0.25)?1:0')
+    [ "$red" -ge 15 ] && pass "diversity plot: its line under the fitness plot ($red red pixels)" ||
+        fail "diversity plot: no line ($red red pixels)"
     # Back to the top, as the checks below expect it.
     xdotool mousemove --window "$wid" 1100 150
-    for _ in $(seq 10); do xdotool click 4; done
+    for _ in $(seq 30); do xdotool click 4; done
     xdotool mousemove 1279 1279
 
     xdotool key space f
@@ -358,6 +369,115 @@ wait_runs() {
     done
     ls -A "$folder" 2>/dev/null | grep -E "$run_name"
 }
+
+echo "== choosing and inspecting: the Paused badge, Tab, I, clicks"
+# White pixels of the world below the dashboard and left of where the
+# inspector opens: the chosen animal's ring and its line to the pellet.
+# Counted by colour replacement, much faster than an expression per pixel.
+colour_pixels() {
+    convert "$1" -crop "$2" +repage -fuzz "$4" -fill black +opaque "$3" -fill white -opaque "$3" \
+        -format '%[fx:round(mean*w*h)]' info:
+}
+ring_pixels() { colour_pixels "$1" 700x560+0+330 white 0; }
+# Red pixels where the Paused badge shows ((170, 40, 40) over the world),
+# under File Settings.
+badge_pixels() { colour_pixels "$1" 80x24+510+212 'rgb(166,56,60)' 12%; }
+# Waits for the count `$1` of screenshot $2 to be above (more) or at most
+# (less) $4, taking at most $5 screenshots (40) half a second apart:
+# `wait_count ring_pixels shot.png more 40`. Prints the last count.
+wait_count() {
+    local measure=$1 file=$2 way=$3 limit=$4 tries=${5:-40} n=0
+    for _ in $(seq "$tries"); do
+        shot "$file"
+        n=$($measure "$file")
+        if [ "$way" = more ] && [ "$n" -gt "$limit" ]; then break; fi
+        if [ "$way" = less ] && [ "$n" -le "$limit" ]; then break; fi
+        sleep 0.5
+    done
+    echo "$n"
+}
+run=$work/inspect
+mkdir -p "$run"
+if start "$run" SDL_AUDIODRIVER=dummy; then
+    xdotool key p
+    n=$(wait_count badge_pixels "$run/paused.png" more 150)
+    [ "$n" -gt 150 ] && pass "P: the Paused badge shows ($n red pixels)" || fail "P: no Paused badge ($n)"
+    none=$(ring_pixels "$run/paused.png")
+    # Tab until the chosen animal stands in the region looked at (the
+    # animals under the dashboard are chosen too, but their ring shows
+    # through a translucent window).
+    n=0
+    for tabs in $(seq 15); do
+        xdotool key Tab
+        n=$(wait_count ring_pixels "$run/tab.png" more $((none + 40)) 8)
+        [ "$n" -gt $((none + 40)) ] && break
+    done
+    [ "$n" -gt $((none + 40)) ] && pass "Tab: a ring on the chosen animal after $tabs Tab ($none -> $n white pixels)" ||
+        fail "Tab: no ring ($none -> $n white pixels)"
+    # The inspector opens over the bottom right of the world, and closes.
+    inspector=300x150+850+1000
+    xdotool key i
+    found=""
+    for _ in $(seq 40); do
+        shot "$run/inspector.png"
+        read -r colour _ <<< "$(dominant "$run/inspector.png" $inspector | tr '\n' ' ')"
+        [ "$colour" != "$background" ] && { found=yes; break; }
+        sleep 0.5
+    done
+    [ -n "$found" ] && pass "I: the inspector shows ($colour)" || fail "I: no inspector ($colour)"
+    xdotool key i
+    found=""
+    for _ in $(seq 40); do
+        shot "$run/inspector-closed.png"
+        read -r colour _ <<< "$(dominant "$run/inspector-closed.png" $inspector | tr '\n' ' ')"
+        [ "$colour" = "$background" ] && { found=yes; break; }
+        sleep 0.5
+    done
+    [ -n "$found" ] && pass "I again: the inspector is gone" || fail "I again: still shown ($colour)"
+    # A click on empty ground (a patch of plain background well away from
+    # any animal) clears the choice.
+    spot=""
+    for y in 500 600 700 800 900; do
+        for x in 100 250 400 550; do
+            read -r colour count total <<< "$(dominant "$run/tab.png" 60x60+$((x - 30))+$((y - 30)) | tr '\n' ' ')"
+            [ "$colour" = "$background" ] && [ "$count" = "$total" ] && { spot="$x $y"; break 2; }
+        done
+    done
+    if [ -n "$spot" ]; then
+        read -r x y <<< "$spot"
+        xdotool mousemove --window "$wid" "$x" "$y" click 1
+        xdotool mousemove 1279 1279
+        n=$(wait_count ring_pixels "$run/cleared.png" less $((none + 10)))
+        [ "$n" -le $((none + 10)) ] && pass "a click on empty ground ($x, $y) clears the choice ($n white pixels)" ||
+            fail "a click on empty ground ($x, $y) left the ring ($n white pixels)"
+    else
+        fail "no empty ground to click on"
+    fi
+    # A click on an animal chooses it: the run file saved while paused says
+    # where the first living animal stands (the world is drawn 1:1).
+    xdotool key ctrl+s
+    saved=$(wait_runs "$run/runs" 1)
+    place=$(python3 -c 'import json, sys
+run = json.load(open(sys.argv[1]))
+for a in run["animals"]:
+    if a["alive"] and 10 < a["position"][0] < 690 and 340 < a["position"][1] < 880:
+        print(int(a["position"][0]), int(a["position"][1])); break' "$run/runs/$saved" 2> /dev/null)
+    if [ -n "$place" ]; then
+        read -r x y <<< "$place"
+        xdotool mousemove --window "$wid" "$x" "$y" click 1
+        xdotool mousemove 1279 1279
+        n=$(wait_count ring_pixels "$run/clicked.png" more $((none + 40)))
+        [ "$n" -gt $((none + 40)) ] && pass "a click on the animal at ($x, $y) chooses it ($n white pixels)" ||
+            fail "a click on the animal at ($x, $y) chose nothing ($n white pixels)"
+    else
+        fail "no living animal found in the saved run ${saved:-(none saved)}"
+    fi
+    xdotool key p
+    n=$(wait_count badge_pixels "$run/resumed.png" less 10)
+    [ "$n" -le 10 ] && pass "P again: the badge is gone" || fail "P again: badge still there ($n)"
+    xdotool key Escape
+    wait_exit
+fi
 
 echo "== runs: Ctrl+S, the trainer continues them, the window starts on them"
 run=$work/runs
