@@ -7,6 +7,12 @@
 
 Rules defaultRules() { return Rules{}; }
 
+int32_t connectionCountOf(const std::vector<int32_t>& layerSizes) {
+    int32_t count = 0;
+    for (std::size_t i = 0; i + 1 < layerSizes.size(); ++i) count += layerSizes[i] * layerSizes[i + 1];
+    return count;
+}
+
 std::vector<int32_t> networkLayerSizes(const Rules& rules) {
     std::vector<int32_t> sizes;
     sizes.reserve(rules.network.hidden.size() + 2);
@@ -208,10 +214,7 @@ std::string rulesProblem(const Rules& rules) {
     }
     // Every animal's weights, and their copy in the step's lanes, must fit in
     // memory: 100 million weights take some 800 MB.
-    int64_t connections = 0;
-    const std::vector<int32_t> sizes = networkLayerSizes(rules);
-    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) connections += int64_t{sizes[i]} * sizes[i + 1];
-    const int64_t weights = connections * rules.population.size;
+    const int64_t weights = int64_t{connectionCountOf(networkLayerSizes(rules))} * rules.population.size;
     if (weights > maxPopulationWeights)
         return "population.size = " + std::to_string(rules.population.size) + " with network.hidden = " +
                ruleValueText(*findRule("network.hidden"), rules) + " makes " + std::to_string(weights) +
@@ -219,9 +222,26 @@ std::string rulesProblem(const Rules& rules) {
     return {};
 }
 
+namespace {
+
+// The rule holds the same value in both, decimals bit for bit (so -0 and 0
+// differ, as their files do).
+bool sameValue(const RuleField& field, const Rules& a, const Rules& b) {
+    Rules& x = const_cast<Rules&>(a);  // the accessors only read here
+    Rules& y = const_cast<Rules&>(b);
+    switch (field.kind) {
+        case RuleKind::Integer: return *field.integer(x) == *field.integer(y);
+        case RuleKind::Decimal: return std::memcmp(field.decimal(x), field.decimal(y), sizeof(float)) == 0;
+        case RuleKind::LayerSizes: return *field.sizes(x) == *field.sizes(y);
+    }
+    return false;
+}
+
+}  // namespace
+
 bool operator==(const Rules& a, const Rules& b) {
     for (const RuleField& field : ruleFields())
-        if (ruleValueText(field, a) != ruleValueText(field, b)) return false;
+        if (!sameValue(field, a, b)) return false;
     return true;
 }
 
@@ -229,6 +249,6 @@ std::vector<std::string> changedRules(const Rules& rules) {
     const Rules defaults = defaultRules();
     std::vector<std::string> changed;
     for (const RuleField& field : ruleFields())
-        if (ruleValueText(field, rules) != ruleValueText(field, defaults)) changed.push_back(ruleName(field));
+        if (!sameValue(field, rules, defaults)) changed.push_back(ruleName(field));
     return changed;
 }

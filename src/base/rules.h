@@ -73,6 +73,11 @@ inline bool operator!=(const Rules& a, const Rules& b) { return !(a == b); }
 // layers, 4 outputs.
 std::vector<int32_t> networkLayerSizes(const Rules& rules);
 
+// The number of connections of a network with these layer sizes: each layer
+// fully linked to the next (1248 in the default shape; at most some 200,000
+// within the rules' ranges).
+int32_t connectionCountOf(const std::vector<int32_t>& layerSizes);
+
 enum class RuleKind { Integer, Decimal, LayerSizes };
 
 // One rule: where it lives, what it means and what it may be. Integer and

@@ -164,7 +164,7 @@ WeightFileResult exportWeights(const std::string& path, const Network& network) 
 WeightFileResult importWeights(const std::string& path, std::vector<Animal>& animals) {
     std::size_t count = 0;
     for (const Animal& animal : animals) count = std::max(count, animal.network.connections.size());
-    const bool exact = !animals.empty() && animals[0].network.layerSizes() != networkLayerSizes(defaultRules());
+    const bool exact = !animals.empty() && !isFixedShape(animals[0].network.layerSizes());
     const ParsedWeights parsed = readWeightFile(path, count, exact);
     if (!parsed.ok()) return {parsed.error};
     for (Animal& animal : animals) applyWeights(parsed.weights, animal.network);

@@ -28,7 +28,7 @@ using simd::Float4;
 using simd::Float8;
 
 // The default shape, whose evaluation has every size fixed when compiled.
-constexpr int hiddenCount = 32;
+constexpr int hiddenCount = fixedHiddenCount;
 // Offsets of each layer's weights in connection order.
 constexpr int firstHiddenWeights = 0;
 constexpr int secondHiddenWeights = inputCount * hiddenCount;                        // 96
@@ -101,7 +101,9 @@ ZELVANE_TARGET_AVX512 void evaluateAvx512(const float* const* weights, const flo
     evaluate<SimdLevel::Avx512, N>(weights, inputs, hidden1, hidden2, outputs);
 }
 
-bool isDefaultShape(const Network& network) {
+// isFixedShape of the network's layers, without building their list of
+// sizes: it runs for every network evaluated on its own.
+bool isFixedShape(const Network& network) {
     const std::vector<Layer>& layers = network.layers;
     return layers.size() == 4 && layers[0].neurons.size() == inputCount && layers[1].neurons.size() == hiddenCount &&
            layers[2].neurons.size() == hiddenCount && layers[3].neurons.size() == outputCount;
@@ -110,7 +112,7 @@ bool isDefaultShape(const Network& network) {
 void checkShape(const Network& network) {
     // The fixed-size path trusts packedWeights: a weight written past
     // setWeight would show here in a debug build.
-    assert(isDefaultShape(network) && network.outputs.size() == outputCount);
+    assert(isFixedShape(network) && network.outputs.size() == outputCount);
     assert(network.packedWeightsMatch());
     (void)network;
 }
@@ -197,7 +199,7 @@ void evaluateNetworks(Network* const* networks, SimdLevel level) {
 }  // namespace
 
 void feedForward(Network& network, SimdLevel level) {
-    if (!isDefaultShape(network)) {
+    if (!isFixedShape(network)) {
         evaluateAnyShape(network, level);
         return;
     }
@@ -206,7 +208,7 @@ void feedForward(Network& network, SimdLevel level) {
 }
 
 void feedForwardPair(Network& first, Network& second, SimdLevel level) {
-    if (!isDefaultShape(first) || !isDefaultShape(second)) {
+    if (!isFixedShape(first) || !isFixedShape(second)) {
         evaluateAnyShape(first, level);
         evaluateAnyShape(second, level);
         return;

@@ -10,7 +10,7 @@
 namespace {
 
 // The default shape, whose pass has every size fixed when compiled.
-constexpr int32_t hiddenCount = 32;
+constexpr int32_t hiddenCount = fixedHiddenCount;
 // Offsets of each layer's first connection in connection order.
 constexpr int32_t secondHiddenWeights = inputCount * hiddenCount;                   // 96
 constexpr int32_t outputWeights = secondHiddenWeights + hiddenCount * hiddenCount;  // 1120
@@ -18,11 +18,6 @@ constexpr int32_t defaultConnections = outputWeights + hiddenCount * outputCount
 
 // The largest layer the general pass takes (as the experiment's rules allow).
 constexpr int32_t largestLayer = 256;
-
-bool isDefaultShape(const std::vector<int32_t>& sizes) {
-    return sizes.size() == 4 && sizes[0] == inputCount && sizes[1] == hiddenCount && sizes[2] == hiddenCount &&
-           sizes[3] == outputCount;
-}
 
 float* rowsOf(std::vector<LaneRow>& rows) { return rows.data()->lane; }
 const float* rowsOf(const std::vector<LaneRow>& rows) { return rows.data()->lane; }
@@ -163,13 +158,9 @@ int32_t laneWidth(SimdLevel level) {
     return level == SimdLevel::Portable ? 4 : 8;
 }
 
-namespace {
-
 bool holdsHidden(const NetworkBlock& block, const std::vector<int32_t>& hidden) {
     return block.sizes.size() == hidden.size() + 2 && std::equal(hidden.begin(), hidden.end(), block.sizes.begin() + 1);
 }
-
-}  // namespace
 
 void reserveLanes(NetworkBlock& block, int32_t lanes, SimdLevel level, const std::vector<int32_t>& hidden) {
     const int32_t width = laneWidth(level);
@@ -237,7 +228,7 @@ int32_t feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level) {
     assert(lanes >= 0 && lanes <= block.capacity);
     assert(level <= supportedSimdLevel() && laneWidth(level) == block.width);
     int32_t lane = 0;
-    if (!isDefaultShape(block.sizes)) {
+    if (!isFixedShape(block.sizes)) {
         const int32_t width = laneWidth(level);
         for (const int32_t end = coveredByVectors(lanes, width); lane < end; lane += width) {
             switch (level) {

@@ -58,6 +58,10 @@ inline std::size_t laneSlot(const NetworkBlock& block, int32_t rows, int32_t lan
     return (static_cast<std::size_t>(lane / block.width) * rows + row) * block.width + lane % block.width;
 }
 
+// True when the block is laid out for networks with the hidden layer sizes
+// `hidden`.
+bool holdsHidden(const NetworkBlock& block, const std::vector<int32_t>& hidden);
+
 // Makes room for at least `lanes` lanes of networks with the hidden layer
 // sizes `hidden`, laid out for `level`, keeping what the lanes below the old
 // capacity hold; new lanes hold zeros. A block laid out for another level's

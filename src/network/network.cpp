@@ -8,12 +8,6 @@
 
 Network::Network() : outputs(outputCount, 0.0f) {}
 
-int32_t connectionCountOf(const std::vector<int32_t>& layerSizes) {
-    int32_t count = 0;
-    for (std::size_t i = 0; i + 1 < layerSizes.size(); ++i) count += layerSizes[i] * layerSizes[i + 1];
-    return count;
-}
-
 std::vector<int32_t> Network::layerSizes() const {
     std::vector<int32_t> sizes;
     sizes.reserve(layers.size());

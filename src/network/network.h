@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/color.h"
+#include "base/rules.h"  // connectionCountOf
 
 struct Rng;
 
@@ -36,9 +37,14 @@ struct Layer {
 constexpr int32_t inputCount = 3;
 constexpr int32_t outputCount = 4;
 
-// The number of connections of a network with these layer sizes: each layer
-// fully linked to the next.
-int32_t connectionCountOf(const std::vector<int32_t>& layerSizes);
+// The default shape, 3-32-32-4, has evaluation passes of their own with every
+// size fixed when compiled (feed_forward.cpp, forward_block.cpp); any other
+// shape takes the general ones.
+constexpr int32_t fixedHiddenCount = 32;
+inline bool isFixedShape(const std::vector<int32_t>& layerSizes) {
+    return layerSizes.size() == 4 && layerSizes[0] == inputCount && layerSizes[1] == fixedHiddenCount &&
+           layerSizes[2] == fixedHiddenCount && layerSizes[3] == outputCount;
+}
 
 // A feed-forward network and the body colour of the animal it steers, in the
 // layer sizes it was built with (3, the hidden sizes, 4; 3-32-32-4 by default).

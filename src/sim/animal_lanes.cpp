@@ -1,6 +1,5 @@
 #include "sim/animal_lanes.h"
 
-#include <algorithm>
 #include <cassert>
 
 void forgetLanes(AnimalLanes& lanes) {
@@ -12,9 +11,8 @@ void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals, SimdLevel
                const std::vector<int32_t>& hidden) {
     const int32_t animalCount = static_cast<int32_t>(animals.size());
     // A block laid out for another width or shape starts empty: every lane is placed anew.
-    const std::vector<int32_t>& sizes = lanes.networks.sizes;
-    const bool sameShape = sizes.size() == hidden.size() + 2 && std::equal(hidden.begin(), hidden.end(), sizes.begin() + 1);
-    if (lanes.laneOfAnimal.size() != animals.size() || lanes.networks.width != laneWidth(level) || !sameShape) {
+    if (lanes.laneOfAnimal.size() != animals.size() || lanes.networks.width != laneWidth(level) ||
+        !holdsHidden(lanes.networks, hidden)) {
         lanes.laneOfAnimal.assign(animals.size(), -1);
         lanes.count = 0;
     }

@@ -407,6 +407,14 @@ wait_count() {
     done
     echo "$n"
 }
+# Clicks the world at ($1, $2), moves the pointer away, and waits for the
+# ring's white pixels of screenshot $3 to be above (more) or at most (less)
+# $5; prints the last count.
+click_for_ring() {
+    xdotool mousemove --window "$wid" "$1" "$2" click 1
+    xdotool mousemove 1279 1279
+    wait_count ring_pixels "$3" "$4" "$5"
+}
 run=$work/inspect
 mkdir -p "$run"
 if start "$run" SDL_AUDIODRIVER=dummy; then
@@ -456,9 +464,7 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
     done
     if [ -n "$spot" ]; then
         read -r x y <<< "$spot"
-        xdotool mousemove --window "$wid" "$x" "$y" click 1
-        xdotool mousemove 1279 1279
-        n=$(wait_count ring_pixels "$run/cleared.png" less $((none + 10)))
+        n=$(click_for_ring "$x" "$y" "$run/cleared.png" less $((none + 10)))
         [ "$n" -le $((none + 10)) ] && pass "a click on empty ground ($x, $y) clears the choice ($n white pixels)" ||
             fail "a click on empty ground ($x, $y) left the ring ($n white pixels)"
     else
@@ -475,9 +481,7 @@ for a in run["animals"]:
         print(int(a["position"][0]), int(a["position"][1])); break' "$run/runs/$saved" 2> /dev/null)
     if [ -n "$place" ]; then
         read -r x y <<< "$place"
-        xdotool mousemove --window "$wid" "$x" "$y" click 1
-        xdotool mousemove 1279 1279
-        n=$(wait_count ring_pixels "$run/clicked.png" more $((none + 40)))
+        n=$(click_for_ring "$x" "$y" "$run/clicked.png" more $((none + 40)))
         [ "$n" -gt $((none + 40)) ] && pass "a click on the animal at ($x, $y) chooses it ($n white pixels)" ||
             fail "a click on the animal at ($x, $y) chose nothing ($n white pixels)"
     else
