@@ -59,3 +59,6 @@ target_compile_definitions(zelvane PRIVATE
   ZELVANE_VERSION="${PROJECT_VERSION}" ZELVANE_MUSIC_DIR="${ZELVANE_MUSIC_DIR}")
 install(TARGETS zelvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES "assets/(16432).mp3" DESTINATION ${ZELVANE_DATA_DIR})
+# The desktop's menu entry (it starts the program in ~/Zelvane) and its icon.
+install(FILES assets/zelvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES assets/zelvane.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)

@@ -16,7 +16,7 @@ declare -A ZELVANE_PROVIDES=(
   [libgl1-mesa-dri]="-" [libglx-mesa0]="-"
   [clang]="cmd:clang++" [libclang-rt-14-dev]="fuzzer"
   [slurm-wlm]="cmd:sbatch cmd:slurmctld cmd:slurmd" [munge]="cmd:munged cmd:mungekey"
-  [gnuplot-nox]="cmd:gnuplot"
+  [gnuplot-nox]="cmd:gnuplot" [desktop-file-utils]="cmd:desktop-file-validate"
 )
 
 zelvane_have_apt() {
@@ -96,4 +96,4 @@ ZELVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config nlohmann-json3-dev
 ZELVANE_TEST_PACKAGES=(libgtest-dev
   xvfb xdotool imagemagick libgl1-mesa-dri libglx-mesa0
   clang libclang-rt-14-dev
-  slurm-wlm munge gnuplot-nox python3)
+  slurm-wlm munge gnuplot-nox python3 desktop-file-utils)

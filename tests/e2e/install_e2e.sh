@@ -42,11 +42,12 @@ if ! "$cmake" --install "$build" --config "$config" --prefix "$prefix" > "$work/
     fail "cmake --install failed"; cat "$work/install.log"
     finish
 fi
-files=("$bindir/zelvane-train" "$docdir/README.md" "$docdir/LICENSE" "$docdir/docs/screenshot.png"
+files=("$bindir/zelvane-train" "$bindir/zelvane-sweep" "$bindir/zelvane-plot" "$docdir/README.md" "$docdir/LICENSE" "$docdir/docs/screenshot.png"
   "$docdir/docs/sweep-kinematic-momentum.png")
 # The README's links into docs/ hold in the installed copy too.
 for page in model trainer files performance architecture building window; do files+=("$docdir/docs/$page.md"); done
-[ "$window" = ON ] && files+=("$bindir/zelvane" "$datadir/zelvane/(16432).mp3")
+[ "$window" = ON ] && files+=("$bindir/zelvane" "$datadir/zelvane/(16432).mp3"
+  "$datadir/applications/zelvane.desktop" "$datadir/icons/hicolor/256x256/apps/zelvane.png")
 for file in "${files[@]}"; do
     [ -f "$prefix/$file" ] && pass "installed $file" || fail "not installed: $file"
 done
@@ -63,7 +64,35 @@ status=$?
     pass "zelvane-train --seed 1 --generations 2 prints the first two generations of seed 1" ||
     fail "zelvane-train --seed 1 --generations 2: status $status, printed \"$out\", $(cat "$work/err")"
 
+echo "== zelvane-sweep and zelvane-plot from the prefix"
+# Their help under their installed names; a sweep runs the installed trainer
+# beside them, and its log is drawn.
+for script in sweep plot; do
+    out=$("$prefix/$bindir/zelvane-$script" --help 2> "$work/err")
+    status=$?
+    [ "$status" = 0 ] && [ ! -s "$work/err" ] && grep -q "zelvane-$script --help" <<< "$out" &&
+        ! grep -q "scripts/$script" <<< "$out" && pass "zelvane-$script --help names itself" ||
+        fail "zelvane-$script --help: status $status, $(cat "$work/err"), printed: $out"
+done
+(cd "$work" && PATH=/usr/bin:/bin "$prefix/$bindir/zelvane-sweep" --out sweep --seeds 1-2 --generations 2) > "$work/sweep.log" 2>&1
+status=$?
+expected_sweep=$(head -2 "$expected" | sed 's/^/1 /')
+[ "$status" = 0 ] && [ "$(head -2 "$work/sweep/output.txt" 2>/dev/null)" = "$expected_sweep" ] &&
+    pass "zelvane-sweep runs the installed trainer" ||
+    fail "zelvane-sweep: status $status, $(cat "$work/sweep.log"), wrote $(cat "$work/sweep/output.txt" 2>/dev/null)"
+if "$prefix/$bindir/zelvane-plot" "$work/sweep/log.csv" "$work/sweep.png" > "$work/plot.log" 2>&1 &&
+    [ -s "$work/sweep.png" ]; then
+    pass "zelvane-plot draws the sweep's log"
+else
+    fail "zelvane-plot: $(cat "$work/plot.log")"
+fi
+
 [ "$window" = ON ] || finish
+
+if command -v desktop-file-validate > /dev/null; then
+    desktop-file-validate "$prefix/$datadir/applications/zelvane.desktop" > "$work/desktop.log" 2>&1 &&
+        pass "the desktop entry is valid" || fail "the desktop entry: $(cat "$work/desktop.log")"
+fi
 
 echo "== zelvane from the prefix"
 program=$prefix/$bindir/zelvane
