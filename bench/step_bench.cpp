@@ -6,11 +6,23 @@
 // path produced the same history and counts heap allocations made inside
 // steps.
 //
+// With --scaling it times worlds of three sizes at the default world's
+// density of pellets instead: 50 animals and 100 pellets in 1200 x 1200, 500
+// and 1000 in 3795 x 3795, 2000 and 4000 in 7589 x 7589, each over its first
+// --steps update steps (default 600; --sizes 50/100,2000/100 names others:
+// animals/pellets), and reports the cost per living animal
+// per step on every path, and how long the steps that end a generation
+// (sorting, breeding, the generation's statistics) take beyond the others
+// (with generations of two simulated seconds, so that there are some).
+//
 //   zelvane-bench [--seed N] [--generations N] [--repeats N] [--momentum] [--fast-only]
 //                 [--only avx512|avx2|sse2|plain]
+//   zelvane-bench --scaling [--steps N] [--sizes A/P,...] [--seed N] [--repeats N] [--momentum]
+//                 [--fast-only] [--only avx512|avx2|sse2|plain]
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rules.h"
 #include "base/simd.h"
 #include "world/scenario.h"
 
@@ -105,9 +118,117 @@ double median(std::vector<double> values) {
 
 int usage() {
     std::fputs("usage: zelvane-bench [--seed N] [--generations N] [--repeats N] [--momentum] [--fast-only]\n"
-               "                     [--only avx512|avx2|sse2|plain]\n",
+               "                     [--only avx512|avx2|sse2|plain]\n"
+               "       zelvane-bench --scaling [--steps N] [--sizes A/P,...] [--seed N] [--repeats N] [--momentum]\n"
+               "                     [--fast-only] [--only avx512|avx2|sse2|plain]\n",
                stderr);
     return 2;
+}
+
+// One world size of the scaling table.
+struct WorldSize {
+    int32_t animals;
+    int32_t pellets;
+};
+
+// The default rules with `size`'s animals and pellets, on a square world as
+// much larger than the default one as it has more pellets. Generations of
+// two simulated seconds, so that the first steps hold a few generation ends.
+Rules scaledRules(WorldSize size) {
+    Rules rules = defaultRules();
+    rules.time.generationSeconds = 2.0f;
+    rules.population.size = size.animals;
+    const double scale = std::sqrt(static_cast<double>(size.pellets) / rules.world.pellets);
+    rules.world.width = static_cast<int32_t>(std::lround(rules.world.width * scale));
+    rules.world.height = static_cast<int32_t>(std::lround(rules.world.height * scale));
+    rules.world.pellets = size.pellets;
+    return rules;
+}
+
+struct ScaledRun {
+    double perAnimalStep = 0;      // microseconds per living animal per step, over the steps that ended no generation
+    std::vector<double> endExtra;  // per generation end: milliseconds beyond an ordinary step of the run
+};
+
+ScaledRun runScaled(const Path& path, const Rules& rules, uint64_t seed, int steps, SteeringMode mode) {
+    World world = makeWorld(rules, seed, mode, path.simd);
+    world.path = path.step;
+    const FrameCommands noKeys;
+    double ordinarySeconds = 0;
+    long long ordinaryAnimalSteps = 0;
+    long long ordinarySteps = 0;
+    std::vector<double> endSeconds;
+    for (int i = 0; i < steps; ++i) {
+        const int32_t alive = world.stats.animalsAlive;
+        const auto start = std::chrono::steady_clock::now();
+        const bool end = updateStep(world, noKeys, nullptr);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (end) {
+            endSeconds.push_back(seconds);
+        } else {
+            ordinarySeconds += seconds;
+            ordinaryAnimalSteps += alive;
+            ++ordinarySteps;
+        }
+    }
+    ScaledRun run;
+    run.perAnimalStep = ordinarySeconds * 1e6 / static_cast<double>(std::max(ordinaryAnimalSteps, 1LL));
+    const double ordinaryStep = ordinarySeconds / static_cast<double>(std::max(ordinarySteps, 1LL));
+    for (double seconds : endSeconds) run.endExtra.push_back((seconds - ordinaryStep) * 1e3);
+    return run;
+}
+
+// "A/P,A/P,...": animals and pellets of each size; false when malformed.
+bool parseSizes(const char* text, std::vector<WorldSize>& sizes) {
+    sizes.clear();
+    for (;;) {
+        int animals = 0, pellets = 0, length = 0;
+        if (std::sscanf(text, "%d/%d%n", &animals, &pellets, &length) != 2 || animals < 2 || pellets < 1) return false;
+        sizes.push_back({animals, pellets});
+        text += length;
+        if (*text == '\0') return true;
+        if (*text++ != ',') return false;
+    }
+}
+
+int scalingTable(const std::vector<Path>& paths, const std::vector<WorldSize>& sizes, uint64_t seed, int steps,
+                 int repeats, SteeringMode mode) {
+    std::printf("worlds at the default density of pellets, seed %llu, %s, the first %d update steps, median of %d\n",
+                static_cast<unsigned long long>(seed), mode == SteeringMode::Momentum ? "Momentum" : "Kinematic",
+                steps, repeats);
+    std::printf("  %-16s %-12s", "animals/pellets", "world");
+    for (const Path& path : paths) std::printf(" %-24s", path.name);
+    std::printf(" generation end, fastest path\n");
+    std::vector<double> first(paths.size(), 0);
+    for (const WorldSize& size : sizes) {
+        const Rules rules = scaledRules(size);
+        char label[32];
+        char world[32];
+        std::snprintf(label, sizeof label, "%d/%d", size.animals, size.pellets);
+        std::snprintf(world, sizeof world, "%dx%d", rules.world.width, rules.world.height);
+        std::printf("  %-16s %-12s", label, world);
+        std::vector<double> ends;
+        for (std::size_t p = 0; p < paths.size(); ++p) {
+            std::vector<double> perAnimalStep;
+            for (int r = 0; r < repeats; ++r) {
+                const ScaledRun run = runScaled(paths[p], rules, seed, steps, mode);
+                perAnimalStep.push_back(run.perAnimalStep);
+                if (p == 0) ends.insert(ends.end(), run.endExtra.begin(), run.endExtra.end());
+            }
+            const double us = median(perAnimalStep);
+            if (first[p] == 0) first[p] = us;
+            char cell[48];
+            std::snprintf(cell, sizeof cell, "%.3f us (%.2fx)", us, us / first[p]);
+            std::printf(" %-24s", cell);
+        }
+        if (ends.empty())
+            std::printf(" none in these steps\n");
+        else
+            std::printf(" %.2f ms more than a step (median of %zu)\n", median(ends), ends.size());
+        std::fflush(stdout);
+    }
+    std::printf("(x: the cost per animal-step against the 50/100 world on the same path)\n");
+    return 0;
 }
 
 }  // namespace
@@ -119,6 +240,9 @@ int main(int argc, char** argv) {
     bool momentum = false;
     bool fastOnly = false;
     std::string only;  // one path alone, for profiling it
+    bool scaling = false;
+    int steps = 600;
+    std::vector<WorldSize> sizes = {{50, 100}, {500, 1000}, {2000, 4000}};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -128,9 +252,12 @@ int main(int argc, char** argv) {
         else if (arg == "--momentum") momentum = true;
         else if (arg == "--fast-only") fastOnly = true;
         else if (arg == "--only" && hasValue) only = argv[++i];
+        else if (arg == "--scaling") scaling = true;
+        else if (arg == "--steps" && hasValue) steps = std::atoi(argv[++i]);
+        else if (arg == "--sizes" && hasValue) { if (!parseSizes(argv[++i], sizes)) return usage(); }
         else return usage();
     }
-    if (generations < 1 || repeats < 1) return usage();
+    if (generations < 1 || repeats < 1 || steps < 1) return usage();
 
     std::vector<Path> paths;
     if (supportedSimdLevel() >= SimdLevel::Avx512)
@@ -150,6 +277,7 @@ int main(int argc, char** argv) {
     }
 
     const SteeringMode mode = momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
+    if (scaling) return scalingTable(paths, sizes, seed, steps, repeats, mode);
     std::vector<std::vector<double>> perAnimalStep(paths.size());
     std::vector<Run> last(paths.size());
     // Interleaved, so that a busy moment of the machine hits every path alike.

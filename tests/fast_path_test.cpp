@@ -256,6 +256,83 @@ TEST(PelletColumns, FirstTouchedPelletMatchesThePlainScan) {
     }
 }
 
+// In worlds of many pellets the searches look through a grid of cells. On
+// fields where the grid matters most, its nearest pellet (index and bits of
+// the distance) and first touched pellet are those of the full scans, for
+// places inside, on the borders of and outside the field: crowded and sparse
+// fields, far from the origin, pellets on a line, pellets stacked on one
+// another and on cell borders (a field whose cells are exactly 20 wide),
+// eaten at the load or since.
+TEST(PelletGrid, SearchesMatchTheFullScans) {
+    struct Field {
+        const char* name;
+        float offset, size;  // pellets within [offset, offset + size] on both axes
+        int pellets;
+        float lattice;       // > 0: every coordinate a multiple of it (ties on cell borders)
+        bool onALine;        // every pellet at y = offset
+        int eatenAtLoad, eatenSince;  // one in this many (0: none)
+    };
+    const Field fields[] = {
+        {"border lattice, stacked pellets", 0, 400, 800, 10, false, 0, 0},
+        {"border lattice, eaten", 0, 400, 800, 10, false, 3, 4},
+        {"crowded", 0, 100, 3000, 0, false, 0, 0},
+        {"sparse", 0, 20000, 600, 0, false, 0, 0},
+        {"far from the origin", 25000, 500, 1000, 0, false, 0, 0},
+        {"on a line", 0, 5000, 600, 5, true, 0, 0},
+        {"mostly eaten", 0, 2000, 700, 0, false, 0, 1},
+    };
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        const auto coordinate = [&](float spread) {
+            const float v = -spread + (f.size + 2 * spread) * unit(random);
+            return f.offset + (f.lattice > 0 ? std::round(v / f.lattice) * f.lattice : v);
+        };
+        std::vector<Food> food;
+        for (int i = 0; i < f.pellets; ++i)
+            food.push_back(pelletAt(coordinate(0), f.onALine ? f.offset : coordinate(0),
+                                    f.eatenAtLoad > 0 && i % f.eatenAtLoad == 1));
+        if (f.lattice > 0) {  // the corners, so that the cells are exactly 20 wide for 800 pellets
+            food[0].position = {f.offset, f.offset};
+            food[1].position = {f.offset + f.size, f.onALine ? f.offset : f.offset + f.size};
+            food[1].eaten = false;
+        }
+        PelletColumns columns;
+        loadPelletColumns(columns, food);
+        ASSERT_TRUE(columns.grid.active);
+        if (f.lattice > 0 && !f.onALine && f.eatenAtLoad == 0) {
+            ASSERT_EQ(columns.grid.cellSize, 20.0);
+        }
+        for (std::size_t i = 2; f.eatenSince > 0 && i < food.size(); i += static_cast<std::size_t>(f.eatenSince)) {
+            if (!food[i].eaten) {
+                food[i].eaten = true;
+                markEaten(columns, i);
+            }
+        }
+        ASSERT_TRUE(pelletColumnsMatch(columns, food));
+        for (int query = 0; query < 400; ++query) {
+            // Places on the lattice's half steps too, and well outside the field.
+            const float spread = query % 4 == 0 ? f.size : 0.05f * f.size;
+            Vector2 at = {coordinate(spread), coordinate(spread)};
+            if (f.lattice > 0 && query % 2 == 0) at = {at.x + f.lattice / 2, at.y};
+            const NearestPellet plain = nearestUneatenPellet(food, at);
+            const float angle = 6.3f * unit(random);
+            const float length = query % 5 == 0 ? 0.0f : 12.0f;
+            const Vector2 end = {at.x + length * std::cos(angle), at.y + length * std::sin(angle)};
+            // Mouths that reach the nearest pellet half the time.
+            const Vector2 start = query % 2 == 0 ? at : food[plain.index].position;
+            const std::size_t touchedPlain = firstTouchedPellet(food, start, end);
+            atEveryLevel([&](SimdLevel level) {
+                const NearestPellet fast = nearestUneatenPellet(columns, at, level);
+                ASSERT_EQ(fast.index, plain.index) << "at " << at.x << ", " << at.y;
+                ASSERT_TRUE(sameBits(fast.distance, plain.distance)) << fast.distance << " vs " << plain.distance;
+                ASSERT_EQ(firstTouchedPellet(columns, start, end, nullptr, level), touchedPlain);
+            });
+        }
+    }
+}
+
 TEST(PelletColumns, MealsAndRefillsKeepTheColumnsInStep) {
     Rng rng(9);
     std::vector<Food> food;
@@ -317,7 +394,7 @@ TEST(FastWorldStep, MatchesThePlainPathThroughMealsAndARefill) {
 
 namespace {
 
-// A world under other rules: its shape, population and pellets, with
+// A world under other rules: its shape, population, pellets and size, with
 // generations of half a second, so that a few hundred steps cross breeding
 // twice, in a world small enough for meals and refills.
 struct Experiment {
@@ -325,6 +402,8 @@ struct Experiment {
     int32_t population;
     int32_t pellets;
     SteeringMode mode;
+    float width = 300;  // of the world
+    float height = 200;
 };
 
 World experimentWorld(const Experiment& e, StepPath path, SimdLevel level) {
@@ -332,8 +411,8 @@ World experimentWorld(const Experiment& e, StepPath path, SimdLevel level) {
     rules.network.hidden = e.hidden;
     rules.population.size = e.population;
     rules.world.pellets = e.pellets;
-    rules.world.width = 300;
-    rules.world.height = 200;
+    rules.world.width = e.width;
+    rules.world.height = e.height;
     rules.world.pelletRadius = 8.0f;
     rules.breeding.survivors = std::min(e.population, 3);
     rules.time.generationSeconds = 0.5f;
@@ -351,6 +430,8 @@ TEST(FastWorldStep, AnyShapePopulationAndPelletCountMatchesThePlainPath) {
         {{}, 17, 1, K},        {{1}, 3, 1000, K},     {{8}, 2, 1, M},      {{16, 16, 8}, 17, 1000, M},
         {{64}, 500, 1000, K},  {{32, 32}, 500, 1, M}, {{}, 500, 1000, M},  {{1}, 3, 1, M},
         {{16, 16, 8}, 2, 1, K}, {{64}, 3, 1, K},      {{8}, 17, 1000, K},  {{32, 32}, 2, 1000, K},
+        // Sparse worlds of many pellets, searched through the grid.
+        {{}, 60, 600, K, 4000, 4000}, {{8}, 200, 2000, M, 1500, 1500},
     };
     constexpr int steps = 150;
     for (const Experiment& e : experiments) {

@@ -91,6 +91,10 @@ ZELVANE_TARGET_AVX512 void placesAvx512(PelletColumns& columns, const float* x, 
 void nearestUneatenPellets(PelletColumns& columns, const float* x, const float* y, std::size_t count,
                            NearestPellet* nearest, SimdLevel level) {
     assert(level <= supportedSimdLevel());
+    if (columns.grid.active) {  // a few cells around each place, rather than every pellet for all at once
+        for (std::size_t i = 0; i < count; ++i) nearest[i] = nearestUneatenPellet(columns, {x[i], y[i]}, level);
+        return;
+    }
     const std::size_t width = level == SimdLevel::Avx512 ? 16 : level == SimdLevel::Avx2 ? 8 : 4;
     columns.placeSquares.resize(columns.count * width);  // the same size every step
     std::size_t first = 0;

@@ -47,11 +47,13 @@ void loadPelletColumns(PelletColumns& columns, const std::vector<Food>& food) {
         largest = r > largest ? r : largest;
     }
     columns.maxRadius = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+    buildPelletGrid(columns.grid, x, y, columns.count);
 }
 
 void markEaten(PelletColumns& columns, std::size_t index) {
     assert(index < columns.count);
     columns.x[index] = eatenX;
+    markPelletEaten(columns.grid, index);
 }
 
 bool pelletColumnsMatch(const PelletColumns& columns, const std::vector<Food>& food) {
@@ -193,6 +195,9 @@ ZELVANE_TARGET_AVX2 std::size_t touchedAvx2(const PelletColumns& columns, Vector
 
 NearestPellet nearestUneatenPellet(PelletColumns& columns, Vector2 at, SimdLevel level) {
     assert(level <= supportedSimdLevel());
+    NearestPellet nearest;
+    if (columns.grid.active && gridNearestPellet(columns.grid, at, nearest))
+        return nearest;
     switch (level) {
         case SimdLevel::Avx512: return nearestAvx512(columns, at);
         case SimdLevel::Avx2: return nearestAvx2(columns, at);
@@ -234,6 +239,10 @@ std::size_t firstTouchedPellet(const PelletColumns& columns, Vector2 mouthStart,
                                const PelletClearance* clearance, SimdLevel level) {
     assert(level <= supportedSimdLevel());
     if (clearance != nullptr && outOfReach(columns, *clearance, mouthStart, mouthEnd)) return columns.count;
+    std::size_t first;
+    if (columns.grid.active && gridFirstTouchedPellet(columns.grid, columns.radius.data(), columns.maxRadius,
+                                                      columns.count, mouthStart, mouthEnd, first))
+        return first;
     return level >= SimdLevel::Avx2 ? touchedAvx2(columns, mouthStart, mouthEnd)
                                     : touchedPortable(columns, mouthStart, mouthEnd);
 }

@@ -7,6 +7,7 @@
 #include "base/geometry.h"
 #include "base/simd.h"
 #include "sim/animal.h"
+#include "sim/pellet_grid.h"
 
 // The pellets as the scans read them: one array per field, so that the
 // nearest-pellet search and the mouth scan run as vector loops. The world step
@@ -26,6 +27,7 @@ struct PelletColumns {
     uint64_t loads = 0;         // loads so far: a refill makes a new load, which ends every clearance
     std::vector<float> squares;  // scratch of the nearest-pellet search
     std::vector<float> placeSquares;  // scratch of the search for many places (nearest_block.h)
+    PelletGrid grid;  // in worlds of many pellets, what the searches look through (built at each load)
 };
 
 void loadPelletColumns(PelletColumns& columns, const std::vector<Food>& food);
@@ -41,12 +43,14 @@ bool pelletColumnsMatch(const PelletColumns& columns, const std::vector<Food>& f
 
 // The distance rule of sensing: float differences, squares and root in double
 // precision, the result kept as a float. (pow(d, 2) of a float d is exact in
-// double, so it equals d * d.)
-inline float pelletDistance(Vector2 at, Vector2 pellet) {
+// double, so it equals d * d.) pelletSquare is the sum of the squares, before
+// the root.
+inline double pelletSquare(Vector2 at, Vector2 pellet) {
     const float dx = at.x - pellet.x;
     const float dy = at.y - pellet.y;
-    return static_cast<float>(std::sqrt(std::pow(static_cast<double>(dy), 2) + std::pow(static_cast<double>(dx), 2)));
+    return std::pow(static_cast<double>(dy), 2) + std::pow(static_cast<double>(dx), 2);
 }
+inline float pelletDistance(Vector2 at, Vector2 pellet) { return static_cast<float>(std::sqrt(pelletSquare(at, pellet))); }
 
 // The result of the nearest-pellet search: the nearest uneaten pellet (the
 // last in array order among equal distances) and its distance as a float; with

@@ -1,0 +1,262 @@
+#include "sim/pellet_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "sim/pellet_columns.h"
+
+namespace {
+
+// About two pellets to a cell: a search then looks at a handful of cells.
+constexpr double pelletsPerCell = 2.0;
+// A grid never has more cells than this many per pellet (pellets bunched on a
+// line would otherwise ask for a great many empty cells).
+constexpr int64_t cellsPerPellet = 4;
+
+// The column (or row) of coordinate v: cells are [origin + k size,
+// origin + (k + 1) size), the first and the last also take whatever lies
+// beyond them (and NaN goes to the first).
+int32_t cellAlong(double v, double origin, double size, int32_t cells) {
+    const double k = std::floor((v - origin) / size);
+    if (!(k >= 0)) return 0;
+    if (k > cells - 1) return cells - 1;
+    return static_cast<int32_t>(k);
+}
+
+// Room for the roundings of the searches' bounds: far more than the error of
+// a float coordinate, or of a float distance, anywhere in the grid.
+double roundingRoom(const PelletGrid& grid, Vector2 at) {
+    const double magnitude = std::fabs(grid.originX) + std::fabs(grid.originY) + std::fabs(static_cast<double>(at.x)) +
+                             std::fabs(static_cast<double>(at.y)) + grid.cellSize * (grid.columns + grid.rows);
+    return 1e-3 + 1e-5 * magnitude;
+}
+
+}  // namespace
+
+void buildPelletGrid(PelletGrid& grid, const float* x, const float* y, std::size_t count) {
+    grid.active = count >= pelletGridThreshold;
+    if (!grid.active) return;
+
+    // The box of the uneaten pellets with finite places.
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = minX;
+    double maxX = -minX;
+    double maxY = -minX;
+    std::size_t placed = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;  // eaten (NaN), or nowhere a distance is finite
+        minX = std::min(minX, static_cast<double>(x[i]));
+        maxX = std::max(maxX, static_cast<double>(x[i]));
+        minY = std::min(minY, static_cast<double>(y[i]));
+        maxY = std::max(maxY, static_cast<double>(y[i]));
+        ++placed;
+    }
+    if (placed == 0) minX = minY = maxX = maxY = 0;
+    const double width = maxX - minX;
+    const double height = maxY - minY;
+    const double area = std::max(width, 1.0) * std::max(height, 1.0);
+    double size = std::sqrt(area * pelletsPerCell / static_cast<double>(std::max<std::size_t>(placed, 1)));
+    const int64_t maxCells = cellsPerPellet * static_cast<int64_t>(count) + 16;
+    int64_t columns = 0;
+    int64_t rows = 0;
+    for (;; size *= 2) {
+        columns = static_cast<int64_t>(width / size) + 1;
+        rows = static_cast<int64_t>(height / size) + 1;
+        if (columns * rows <= maxCells) break;
+    }
+    grid.originX = minX;
+    grid.originY = minY;
+    grid.cellSize = size;
+    grid.columns = static_cast<int32_t>(columns);
+    grid.rows = static_cast<int32_t>(rows);
+
+    // A counting sort of the pellets by cell, in ascending order within each.
+    const std::size_t cells = static_cast<std::size_t>(columns * rows);
+    grid.cellStart.assign(cells + 1, 0);
+    grid.slotOf.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::isnan(x[i])) {
+            grid.slotOf[i] = -1;
+            continue;
+        }
+        const int32_t cell = cellAlong(y[i], grid.originY, size, grid.rows) * grid.columns +
+                             cellAlong(x[i], grid.originX, size, grid.columns);
+        grid.slotOf[i] = cell;
+        ++grid.cellStart[static_cast<std::size_t>(cell) + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c) grid.cellStart[c + 1] += grid.cellStart[c];
+    const std::size_t slots = static_cast<std::size_t>(grid.cellStart[cells]);
+    grid.pellets.resize(slots);
+    grid.x.resize(slots);
+    grid.y.resize(slots);
+    // cellStart[c] runs ahead while cell c fills, then ends where cell c + 1
+    // starts; shifted back down afterwards.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (grid.slotOf[i] < 0) continue;
+        const int32_t slot = grid.cellStart[static_cast<std::size_t>(grid.slotOf[i])]++;
+        grid.slotOf[i] = slot;
+        grid.pellets[static_cast<std::size_t>(slot)] = static_cast<int32_t>(i);
+        grid.x[static_cast<std::size_t>(slot)] = x[i];
+        grid.y[static_cast<std::size_t>(slot)] = y[i];
+    }
+    for (std::size_t c = cells; c > 0; --c) grid.cellStart[c] = grid.cellStart[c - 1];
+    grid.cellStart[0] = 0;
+}
+
+namespace {
+
+// True when every pellet outside the cells [left, right] x [bottom, top]
+// lies farther from `at` than `distance`, with room for the roundings: each
+// lies beyond a side of that block that is not an edge of the grid (the
+// edge cells hold all that lies beyond the edge).
+bool beyondReach(const PelletGrid& grid, Vector2 at, int32_t left, int32_t right, int32_t bottom, int32_t top,
+                 double room, float distance) {
+    double outside = std::numeric_limits<double>::infinity();
+    if (left > 0) outside = std::min(outside, at.x - (grid.originX + left * grid.cellSize));
+    if (right < grid.columns - 1) outside = std::min(outside, grid.originX + (right + 1) * grid.cellSize - at.x);
+    if (bottom > 0) outside = std::min(outside, at.y - (grid.originY + bottom * grid.cellSize));
+    if (top < grid.rows - 1) outside = std::min(outside, grid.originY + (top + 1) * grid.cellSize - at.y);
+    return (outside - room) * (1 - 1e-5) > distance;
+}
+
+// The search ring by ring: the cells around the place's cell, nearest rings
+// first, until every pellet not yet seen is provably farther than the best.
+NearestPellet ringSearch(const PelletGrid& grid, Vector2 at, int32_t cx, int32_t cy, double room) {
+    NearestPellet best = {0, std::numeric_limits<float>::infinity()};
+    // A pellet whose square exceeds the best one's by more than a factor
+    // (1 + 2^-20) lies more than two float spacings farther: its distance
+    // can neither beat the best nor tie with it, so it needs no root. This
+    // holds where the distances are normal floats; elsewhere nothing is
+    // passed over.
+    double passOver = std::numeric_limits<double>::infinity();
+
+    const auto visit = [&](int32_t column, int32_t row) {
+        const std::size_t cell = static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.columns) +
+                                 static_cast<std::size_t>(column);
+        const int32_t end = grid.cellStart[cell + 1];
+        for (int32_t k = grid.cellStart[cell]; k < end; ++k) {
+            const std::size_t slot = static_cast<std::size_t>(k);
+            const double square = pelletSquare(at, {grid.x[slot], grid.y[slot]});  // NaN once eaten
+            if (!(square <= passOver)) continue;
+            const float d = static_cast<float>(std::sqrt(square));
+            const std::size_t i = static_cast<std::size_t>(grid.pellets[slot]);
+            // The full scan keeps the last pellet at the smallest distance.
+            if (d < best.distance || (d == best.distance && i > best.index)) {
+                if (d < best.distance)
+                    passOver = square >= 0x1p-200 && square <= 0x1p250 ? square * (1 + 0x1p-20)
+                                                                       : std::numeric_limits<double>::infinity();
+                best = {i, d};
+            }
+        }
+    };
+    // Rings of cells around the place's cell, nearest first.
+    for (int32_t r = 0;; ++r) {
+        const int32_t left = cx - r;
+        const int32_t right = cx + r;
+        const int32_t bottom = cy - r;
+        const int32_t top = cy + r;
+        for (int32_t row = std::max(bottom, 0); row <= std::min(top, grid.rows - 1); ++row) {
+            if (row == bottom || row == top) {
+                for (int32_t column = std::max(left, 0); column <= std::min(right, grid.columns - 1); ++column)
+                    visit(column, row);
+            } else {
+                if (left >= 0) visit(left, row);
+                if (right < grid.columns) visit(right, row);
+            }
+        }
+        if (left <= 0 && bottom <= 0 && right >= grid.columns - 1 && top >= grid.rows - 1) break;  // every cell seen
+        if (beyondReach(grid, at, left, right, bottom, top, room, best.distance)) break;
+    }
+    return best;
+}
+
+// The float square of the distance, as the vector scans estimate it.
+inline float floatSquare(Vector2 at, float x, float y) {
+    const float dx = at.x - x;
+    const float dy = at.y - y;
+    return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+bool gridNearestPellet(const PelletGrid& grid, Vector2 at, NearestPellet& nearest) {
+    if (!std::isfinite(at.x) || !std::isfinite(at.y)) return false;
+    const int32_t cx = cellAlong(at.x, grid.originX, grid.cellSize, grid.columns);
+    const int32_t cy = cellAlong(at.y, grid.originY, grid.cellSize, grid.rows);
+    const double room = roundingRoom(grid, at);
+
+    // Nearly always the nearest pellet lies in the 3 x 3 cells around the
+    // place: their pellets are three runs of slots, one per row. The float
+    // squares find the few candidates (as in the vector scans of all
+    // pellets, pellet_columns.cpp: every pellet of the smallest distance has
+    // a square within m (1 + 2^-18) of the smallest, m), and the candidates
+    // go through the rule itself.
+    const int32_t left = std::max(cx - 1, 0);
+    const int32_t right = std::min(cx + 1, grid.columns - 1);
+    const int32_t bottom = std::max(cy - 1, 0);
+    const int32_t top = std::min(cy + 1, grid.rows - 1);
+    const float* const xs = grid.x.data();
+    const float* const ys = grid.y.data();
+    float m = std::numeric_limits<float>::infinity();
+    for (int32_t row = bottom; row <= top; ++row) {
+        const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.columns);
+        const int32_t end = grid.cellStart[first + static_cast<std::size_t>(right) + 1];
+        for (int32_t k = grid.cellStart[first + static_cast<std::size_t>(left)]; k < end; ++k) {
+            const float s = floatSquare(at, xs[k], ys[k]);  // NaN once eaten: never the smallest
+            m = s < m ? s : m;
+        }
+    }
+    if (m >= 0x1p-100f && m <= 0x1p100f) {
+        const float limit = m * (1.0f + 0x1p-18f);
+        NearestPellet best = {0, std::numeric_limits<float>::infinity()};
+        for (int32_t row = bottom; row <= top; ++row) {
+            const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.columns);
+            const int32_t end = grid.cellStart[first + static_cast<std::size_t>(right) + 1];
+            for (int32_t k = grid.cellStart[first + static_cast<std::size_t>(left)]; k < end; ++k) {
+                if (!(floatSquare(at, xs[k], ys[k]) <= limit)) continue;
+                const float d = pelletDistance(at, {xs[k], ys[k]});
+                const std::size_t i = static_cast<std::size_t>(grid.pellets[static_cast<std::size_t>(k)]);
+                if (d < best.distance || (d == best.distance && i > best.index)) best = {i, d};
+            }
+        }
+        if (beyondReach(grid, at, left, right, bottom, top, room, best.distance) ||
+            (left == 0 && bottom == 0 && right == grid.columns - 1 && top == grid.rows - 1)) {
+            nearest = best;
+            return true;
+        }
+    }
+    // Farther, or out of the range where the squares' bound holds.
+    nearest = ringSearch(grid, at, cx, cy, room);
+    return true;
+}
+
+bool gridFirstTouchedPellet(const PelletGrid& grid, const float* radius, float maxRadius, std::size_t count, Vector2 p1,
+                            Vector2 p2, std::size_t& first) {
+    if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p2.x) || !std::isfinite(p2.y)) return false;
+    // A touched pellet's centre lies within its radius of the segment.
+    const double reach = maxRadius + roundingRoom(grid, p1);
+    const int32_t left = cellAlong(std::min(p1.x, p2.x) - reach, grid.originX, grid.cellSize, grid.columns);
+    const int32_t right = cellAlong(std::max(p1.x, p2.x) + reach, grid.originX, grid.cellSize, grid.columns);
+    const int32_t bottom = cellAlong(std::min(p1.y, p2.y) - reach, grid.originY, grid.cellSize, grid.rows);
+    const int32_t top = cellAlong(std::max(p1.y, p2.y) + reach, grid.originY, grid.cellSize, grid.rows);
+    std::size_t best = count;
+    for (int32_t row = bottom; row <= top; ++row) {
+        for (int32_t column = left; column <= right; ++column) {
+            const std::size_t cell = static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.columns) +
+                                     static_cast<std::size_t>(column);
+            for (int32_t k = grid.cellStart[cell]; k < grid.cellStart[cell + 1]; ++k) {
+                const std::size_t slot = static_cast<std::size_t>(k);
+                const std::size_t i = static_cast<std::size_t>(grid.pellets[slot]);
+                if (i >= best) break;  // ascending within the cell
+                // An eaten pellet's x is NaN: it never touches.
+                if (checkCollisionCircleLine({grid.x[slot], grid.y[slot]}, radius[i], p1, p2)) {
+                    best = i;
+                    break;
+                }
+            }
+        }
+    }
+    first = best;
+    return true;
+}

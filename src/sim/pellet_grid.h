@@ -1,0 +1,63 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "base/geometry.h"
+
+// A uniform grid over the pellets, so that the pellet searches of a large
+// world look at the few pellets around a place instead of all of them. Built
+// from the pellet columns at every load (the pellets drift in every step, and
+// a refill places them all anew); a meal marks the pellet eaten in the grid's
+// copy too (markPelletEaten), and the searches pass over it.
+//
+// The searches give exactly what the full scans give: they compute each
+// pellet's distance and touch by the same rule, and stop only once every
+// pellet not yet looked at is provably farther (with room to spare for the
+// roundings) than the best found.
+struct PelletGrid {
+    bool active = false;  // built for this load: the world has enough pellets to gain by it
+    double originX = 0;   // the lower corner of cell (0, 0)
+    double originY = 0;
+    double cellSize = 1;
+    int32_t columns = 0;
+    int32_t rows = 0;
+    std::vector<int32_t> cellStart;  // per cell, where its pellets start in the slots; one more at the end
+    // Per slot: the pellets uneaten at the build, cell by cell and in
+    // ascending order within a cell: index, x (NaN once eaten) and y.
+    std::vector<int32_t> pellets;
+    std::vector<float> x;
+    std::vector<float> y;
+    std::vector<int32_t> slotOf;  // per pellet: its slot, or -1; during the build, its cell
+
+    static float eatenX() { return std::numeric_limits<float>::quiet_NaN(); }
+};
+
+// Worlds with fewer pellets are searched by the vector scans over all of
+// them, which is quicker there.
+constexpr std::size_t pelletGridThreshold = 512;
+
+// Builds `grid` over the `count` pellets at x, y (x NaN: eaten, left out),
+// or marks it inactive when count < pelletGridThreshold. Allocates only when
+// the pellet count grows.
+void buildPelletGrid(PelletGrid& grid, const float* x, const float* y, std::size_t count);
+
+// The pellet `index` was eaten.
+inline void markPelletEaten(PelletGrid& grid, std::size_t index) {
+    if (grid.active && grid.slotOf[index] >= 0) grid.x[static_cast<std::size_t>(grid.slotOf[index])] = grid.eatenX();
+}
+
+struct NearestPellet;
+
+// The nearest uneaten pellet from `at` by pelletDistance, the last in array
+// order among equal distances; pellet 0 at +infinity when none is uneaten.
+// False (and `nearest` untouched) when `at` is not a finite place, which the
+// caller then searches in full.
+bool gridNearestPellet(const PelletGrid& grid, Vector2 at, NearestPellet& nearest);
+
+// The first uneaten pellet in array order that the segment p1-p2 touches
+// (checkCollisionCircleLine), or `count` when none does. False (and `first`
+// untouched) when the segment is not finite.
+bool gridFirstTouchedPellet(const PelletGrid& grid, const float* radius, float maxRadius, std::size_t count, Vector2 p1,
+                            Vector2 p2, std::size_t& first);
