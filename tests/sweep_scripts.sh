@@ -38,25 +38,42 @@ expect 2 "--tasks needs" "$scripts/sweep" --slurm --tasks 0 --train "$train" --o
 expect 1 "no Slurm sweep" "$scripts/sweep" --merge "$work/kinematic"
 expect 1 "no trainer" "$scripts/sweep" --train "$work/absent" --out "$work/bad" --seeds 1-2
 
-# A sweep, one seed, and two sweeps in one picture: 1200 x 900 PNG files.
-for case in "kinematic/log.csv" "single.csv" "kinematic/log.csv momentum/log.csv"; do
+# A sweep over a rule (its values in the columns before the seed, one quoted
+# for its comma), made from the sweep's own log.
+awk -F, -v OFS=, 'NR == 1 { print "network.hidden", $0; next } { print "\"[16,16]\"", $0 }' \
+  "$work/kinematic/log.csv" >"$work/varied.csv"
+tail -n +2 "$work/kinematic/log.csv" | sed 's/^/[32],/' >>"$work/varied.csv"
+# A log whose name would end gnuplot's string and run a command if pasted in.
+evil="x'; system('touch pwned'); #.csv"
+cp "$work/single.csv" "$work/$evil"
+
+# A sweep, one seed, two and three logs in one picture, a sweep over a rule,
+# --log-y: 1200 x 900 PNG files.
+for case in "kinematic/log.csv" "single.csv" "kinematic/log.csv momentum/log.csv" \
+    "kinematic/log.csv momentum/log.csv single.csv" "varied.csv" "--log-y single.csv"; do
   png=$work/plot-$(echo "$case" | tr ' /' '__').png
   logs=()
-  for log in $case; do logs+=("$work/$log"); done
-  "$scripts/plot" "${logs[@]}" "$png"
+  for log in $case; do [ "$log" = --log-y ] && logs+=("$log") || logs+=("$work/$log"); done
+  "$scripts/plot" "${logs[@]}" "$png" 2>"$work/err" || fail "plot $case: $(cat "$work/err")"
   [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "$png is not a PNG"
   size=$(od -An -tu1 -j16 -N8 "$png" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }')
   [ "$size" = "1200x900" ] || fail "$png is $size, expected 1200x900"
 done
-expect 2 "give one or two logs" "$scripts/plot" "$work/out.png"
+(cd "$work" && "$scripts/plot" "$evil" evil.png) 2>"$work/err" || fail "plot of a log with quotes in its name: $(cat "$work/err")"
+[ ! -e "$work/pwned" ] || fail "a log's name ran a command in gnuplot"
+[ -s "$work/evil.png" ] || fail "no picture of a log with quotes in its name"
+expect 2 "give at least one log" "$scripts/plot" "$work/out.png"
 expect 2 "must end in .png" "$scripts/plot" "$work/single.csv" "$work/out.jpg"
+expect 2 "unknown option --log-x" "$scripts/plot" --log-x "$work/single.csv" "$work/out.png"
 head -n 1 "$work/single.csv" >"$work/empty.csv"
 expect 1 "has no rows" "$scripts/plot" "$work/empty.csv" "$work/out.png"
 echo "seed,generation" >"$work/narrow.csv"
 expect 1 "has no column average_fitness" "$scripts/plot" "$work/narrow.csv" "$work/out.png"
+expect 1 "cannot read" "$scripts/plot" "$work/absent.csv" "$work/out.png"
+[ ! -e "$work/out.png" ] || fail "a refused plot left a picture"
 
 # --help: the whole help on standard output, status 0, for both scripts.
-for case in "sweep|--merge DIR|--slurm [--tasks N]|TRAINER OPTIONS" "plot|scripts/plot A.csv B.csv OUT.png|nearest rank"; do
+for case in "sweep|--merge DIR|--slurm [--tasks N]|TRAINER OPTIONS" "plot|scripts/plot [--log-y] LOG.csv... OUT.png|nearest rank|network.hidden=[16]"; do
   script=${case%%|*}
   "$scripts/$script" --help >"$work/out" 2>"$work/err" || fail "$script --help exited with $?: $(cat "$work/err")"
   [ ! -s "$work/err" ] || fail "$script --help wrote to standard error: $(cat "$work/err")"
