@@ -769,6 +769,9 @@ TreeBounds boundsOfRules(const Json& value) {
     try {
         rules = readRules(value, top);
     } catch (...) {
+        // Refused rules are refused again, with their reason, when the run
+        // is read; anything else goes on up.
+        if (refusal.empty()) throw;
         return {};
     }
     // Per animal its network (weights and outputs) and some 30 other values;

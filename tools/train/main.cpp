@@ -102,7 +102,9 @@ struct Options {
 
 // One line that says what is wrong, one that points to --help.
 int usageError(const char* message, const char* detail) {
-    std::fprintf(stderr, "zelvane-train: %s%s\n%s", message, detail, tryHelpLine("zelvane-train").c_str());
+    // The detail may quote an argument, which may hold any bytes.
+    std::fprintf(stderr, "zelvane-train: %s%s\n%s", message, printable(detail).c_str(),
+                 tryHelpLine("zelvane-train").c_str());
     return 2;
 }
 
@@ -288,7 +290,7 @@ int parseOptions(int argc, char** argv, Options& options) {
                                                       : options.saveRunPath;
             path = value;
         } else {
-            return usageError("unknown argument ", printable(argv[i]).c_str());
+            return usageError("unknown argument ", argv[i]);
         }
     }
     if (const int status = checkCombinations(options); status != 0) return status;
