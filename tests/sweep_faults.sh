@@ -99,6 +99,8 @@ case_names() {
     [ $status -eq 2 ] && grep -q "control character" err || { problem "--out ${name@Q}: exit $status: $(cat err)"; return 1; }
     [ ! -e pwned ] && [ ! -e "$name" ] || { problem "--out ${name@Q} ran or wrote something"; return 1; }
   done
+  run --slurm --train "$train" --out 'back\slash' --seeds 1-2
+  [ $status -eq 2 ] && grep -q "backslash" err || { problem "--out with a backslash: exit $status: $(cat err)"; return 1; }
   ln -s "$train" $'train\nx'
   run --slurm --train $'train\nx' --out t --seeds 1-2
   [ $status -eq 2 ] || { problem "--train with a newline: exit $status: $(cat err)"; return 1; }
