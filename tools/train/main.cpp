@@ -23,8 +23,8 @@
 
 #include "base/command_line.h"
 #include "base/printable.h"
-#include "files/file_io.h"
 #include "files/experiment_file.h"
+#include "files/file_io.h"
 #include "files/weight_file.h"
 #include "generation_log.h"
 #include "seed_list.h"
