@@ -6,6 +6,10 @@
 //    bytes of offset, one byte of how many bytes to cut there (0 to 255),
 //    and the bytes to put in their place. Small edits of a good file reach
 //    every field's checks, which whole texts of a few kilobytes never do.
+// The good file is a run under small rules (3 animals with 3-2-4 brains, 2
+// pellets): some 3 KB that read in microseconds, where a run
+// under the default rules is 1 MB. Every field and every check is the same;
+// an edit of its version to 1 reaches the default rules' reading too.
 // A refused text leaves the world as it was; an accepted one is written and
 // read back to the same text.
 
@@ -24,6 +28,9 @@ namespace {
 // vector kernels are written for GCC), so the world is put together by hand.
 World worldOf(uint64_t seed) {
     World world;
+    world.rules.population.size = 3;
+    world.rules.world.pellets = 2;
+    world.rules.network.hidden = {2};
     world.seed = seed;
     world.rng = Rng(seed);
     spawnFood(world.food, world.rng, world.rules);
@@ -39,12 +46,12 @@ std::string goodRun() {
     world.stats.generation = 1;
     world.stats.generationTime = 2.5f;
     world.stats.history.push_back({1, 8.5f, 69.25f});
-    world.stats.bestAnimal = 3;
-    world.stats.currentBest = world.animals[3].network;
-    world.stats.allTimeBest = world.animals[9].network;
-    world.animals[5].alive = false;
+    world.stats.bestAnimal = 2;
+    world.stats.currentBest = world.animals[2].network;
+    world.stats.allTimeBest = world.animals[0].network;
+    world.animals[1].alive = false;
     world.stats.animalsAlive -= 1;
-    world.food[2].eaten = true;
+    world.food[1].eaten = true;
     return formatRun(world);
 }
 

@@ -446,6 +446,8 @@ TEST(FileSettingsView, LinesForEachSetting) {
     };
     const std::vector<Case> cases = {
         {false, false, false, {"saves/a %d.json"}, 0, {"Importing File", "saves/a %d.json"}},
+        // A name from the folder shows its control characters escaped.
+        {false, false, false, {"saves/a\n\x1b[2J.json"}, 0, {"Importing File", "saves/a\\n\\x1b[2J.json"}},
         {false, true, true, {}, 0, {"Importing File"}},
         {true, true, false, {"saves/a"}, 0, {"Exporting File", "Using Historic", "Writing to New File"}},
         {true, false, true, {"saves/a", "saves/b"}, 1, {"Exporting File", "Using Current", "Writing to File", "saves/b"}},

@@ -2,9 +2,11 @@
 # The core library keeps no mutable state of its own: no symbol in a writable
 # data section (initialised or zeroed data, thread-local data: globals,
 # function-level statics and their guards). Read-only-after-relocation data
-# (.data.rel.ro: vtables, tables of pointers) is not state. The one writable
-# symbol the compiler emits itself, the reference to the exception
-# personality routine, is allowed, as are section symbols. Instrumented
+# (.data.rel.ro: vtables, tables of pointers) is not state. The writable
+# symbols the compiler emits itself for exceptions are allowed: the reference
+# to the exception personality routine and the references to the type info
+# of the types a catch names (DW.ref._ZTI..., set once when the program is
+# loaded, as the former), as are section symbols. Instrumented
 # (sanitizer) builds add globals of their own and are not checked.
 #   no_writable_globals.sh <libzelvane_core.a>
 set -euo pipefail
@@ -17,7 +19,7 @@ if ! grep -q 'updateStep(' <<<"$symbols"; then
 fi
 found=$(echo "$symbols" |
     awk '$0 ~ /[[:space:]]\.(data|bss|tdata|tbss)[.[:space:]]/ && $0 !~ /\.data\.rel\.ro/' |
-    grep -v -e 'DW\.ref\.__gxx_personality_v0' -e '^[0-9a-f]* l *d ' || true)
+    grep -v -e 'DW\.ref\.__gxx_personality_v0' -e 'DW\.ref\._ZTI' -e '^[0-9a-f]* l *d ' || true)
 if [ -n "$found" ]; then
     echo "writable data in the core library:"
     echo "$found"

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/caught_error.h"
+#include "base/printable.h"
 #include "files/file_io.h"
 
 // toml++ is compiled here, header-only and in this file alone, so that its
@@ -410,7 +412,8 @@ std::string trimmed(std::string_view text) {
 // without a "cannot read" of its own.
 std::string readFailure(const std::string& error, const std::string& path) {
     std::string_view reason = error;
-    if (reason.substr(0, path.size() + 2) == path + ": ") reason.remove_prefix(path.size() + 2);
+    const std::string shownPath = printable(path);
+    if (reason.substr(0, shownPath.size() + 2) == shownPath + ": ") reason.remove_prefix(shownPath.size() + 2);
     for (const std::string_view verb : {"cannot open: ", "cannot read: "})
         if (reason.substr(0, verb.size()) == verb) reason.remove_prefix(verb.size());
     return std::string(reason);
@@ -442,8 +445,8 @@ bool readExperiment(std::string_view text, const std::string& source, Rules& rul
         }
         rules = std::move(candidate);
         return true;
-    } catch (...) {  // only an allocation can throw here
-        error = source + ": not enough memory to read it";
+    } catch (...) {  // nothing but an allocation should throw here
+        error = source + ": " + caughtError("not enough memory to read it");
         return false;
     }
 }
@@ -462,8 +465,8 @@ bool loadExperimentFile(const std::string& path, Rules& rules, std::string& erro
             return false;
         }
         return readExperiment(file.text, path, rules, error);
-    } catch (...) {  // only an allocation can throw here
-        error = "cannot read " + path + ": not enough memory";
+    } catch (...) {  // nothing but an allocation should throw here
+        error = "cannot read " + path + ": " + caughtError("not enough memory");
         return false;
     }
 }
@@ -518,8 +521,8 @@ bool applyRuleSetting(const std::string& assignment, Rules& rules, std::string& 
         }
         rules = std::move(candidate);
         return true;
-    } catch (...) {  // only an allocation can throw here
-        error = "--set: not enough memory";
+    } catch (...) {  // nothing but an allocation should throw here
+        error = "--set: " + caughtError("not enough memory");
         return false;
     }
 }
@@ -561,9 +564,17 @@ std::string experimentText(const Rules& rules) {
 int rulesFromArguments(const std::string& path, const std::vector<std::string>& settings, Rules& rules,
                        std::string& error) {
     Rules chosen = defaultRules();
-    if (!path.empty() && !loadExperimentFile(path, chosen, error)) return 1;
-    for (const std::string& setting : settings)
-        if (!applyRuleSetting(setting, chosen, error)) return 2;
+    // A name or a value in the file or a setting may hold any bytes.
+    if (!path.empty() && !loadExperimentFile(path, chosen, error)) {
+        error = printable(error);
+        return 1;
+    }
+    for (const std::string& setting : settings) {
+        if (!applyRuleSetting(setting, chosen, error)) {
+            error = printable(error);
+            return 2;
+        }
+    }
     try {
         const std::string problem = rulesProblem(chosen);
         if (!problem.empty()) {
@@ -571,8 +582,8 @@ int rulesFromArguments(const std::string& path, const std::vector<std::string>& 
             return 2;
         }
         rules = std::move(chosen);
-    } catch (...) {  // only an allocation can fail here
-        error = "not enough memory for the rules";
+    } catch (...) {  // nothing but an allocation should fail here
+        error = caughtError("not enough memory for the rules");
         return 1;
     }
     return 0;

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/caught_error.h"
+#include "base/printable.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -152,6 +155,21 @@ FileText readBounded(const std::string& path, std::size_t limitBytes) {
     return result;
 }
 
+// Opens `path` for writing with `flags` added, refusing a fifo with no reader
+// at once: without O_NONBLOCK the open would wait for a reader forever. Once
+// open, writes wait as usual (a full pipe waits for its reader to read).
+// Returns the descriptor, or -1 with the reason in `why`.
+int openWithoutWaiting(const char* path, int flags, std::string& why) {
+    const int fd = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0666);
+    if (fd < 0) {
+        why = errno == ENXIO ? "a fifo with no reader" : systemError(errno);
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
 FileWrite failedWrite(const std::string& path, const std::string& why) { return {path + ": cannot write: " + why}; }
 
 // The file a write to `path` lands in: `path` itself, or the final target of
@@ -232,12 +250,9 @@ FileWrite replaceAtomically(const std::string& path, const fs::path& target, con
 
 // A character device or a fifo: opened and written as the shell would.
 FileWrite writeDirectly(const std::string& path, const fs::path& target, std::string_view text) {
-    Descriptor out(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (out.fd() < 0) {
-        // Without O_NONBLOCK the open would wait for a reader forever.
-        if (errno == ENXIO) return failedWrite(path, "a fifo with no reader");
-        return failedWrite(path, systemError(errno));
-    }
+    std::string why;
+    Descriptor out(openWithoutWaiting(target.c_str(), 0, why));
+    if (out.fd() < 0) return failedWrite(path, why);
     struct stat info {};
     if (::fstat(out.fd(), &info) != 0) return failedWrite(path, systemError(errno));
     if (S_ISREG(info.st_mode)) {
@@ -247,9 +262,6 @@ FileWrite writeDirectly(const std::string& path, const fs::path& target, std::st
     }
     if (!S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode)) return failedWrite(path, kindOf(info.st_mode));
 
-    // Now that a reader is there, a full pipe waits for it to read.
-    const int flags = ::fcntl(out.fd(), F_GETFL);
-    if (flags >= 0) ::fcntl(out.fd(), F_SETFL, flags & ~O_NONBLOCK);
     int error = writeToDescriptor(out.fd(), text);
     const int closed = out.close();
     if (error == 0) error = closed;
@@ -277,21 +289,35 @@ bool allDigits(std::string_view text) {
 
 }  // namespace
 
-// Both work through system calls and error codes; only an allocation can
-// throw in them (std::bad_alloc), and that must not end the program.
+// All three work through system calls and error codes; only an allocation
+// can throw in them (std::bad_alloc), and that must not end the program. The
+// path may hold any bytes but a message shows it printable.
 FileText readSmallFile(const std::string& path, std::size_t limitBytes) {
     try {
-        return readBounded(path, limitBytes);
+        FileText result = readBounded(path, limitBytes);
+        if (!result.ok()) result.error = printable(result.error);
+        return result;
     } catch (...) {
-        return refused(path + ": not enough memory to read it");
+        return refused(printable(path) + ": " + caughtError("not enough memory to read it"));
     }
 }
 
 FileWrite writeFileAtomically(const std::string& path, std::string_view text) {
     try {
-        return writeFile(path, text);
+        FileWrite result = writeFile(path, text);
+        if (!result.ok()) result.error = printable(result.error);
+        return result;
     } catch (...) {
-        return {path + ": cannot write: not enough memory"};
+        return {printable(path) + ": cannot write: " + caughtError("not enough memory")};
+    }
+}
+
+int openOutputFile(const std::string& path, std::string& why) {
+    try {
+        return openWithoutWaiting(path.c_str(), O_CREAT | O_TRUNC, why);
+    } catch (...) {
+        why = caughtError("not enough memory");
+        return -1;
     }
 }
 

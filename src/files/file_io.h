@@ -48,10 +48,17 @@ FileText readSmallFile(const std::string& path, std::size_t limitBytes);
 //    old file. Writing through every name in place would lose the guarantee
 //    of never leaving half a file.
 //  - An existing character device or fifo is opened and written directly.
-//    A fifo with no reader is refused at once rather than waited on. A
-//    closed pipe gives an error, not a SIGPIPE.
+//    A fifo with no reader is refused at once rather than waited on (see
+//    openOutputFile). A closed pipe gives an error, not a SIGPIPE.
 //  - Directories, block devices and sockets are refused.
 FileWrite writeFileAtomically(const std::string& path, std::string_view text);
+
+// Opens `path` for writing a stream to it, as the shell's ">" would: a
+// regular file is created or emptied, a device or a fifo opened as it is. A
+// fifo with no reader is refused at once rather than waited on. Returns the
+// descriptor (the caller closes it), or -1 with `why` saying why in words
+// ("a fifo with no reader", "Permission denied"). Never throws.
+int openOutputFile(const std::string& path, std::string& why);
 
 // Writes all of `text` to the open descriptor `fd`, retrying after signals
 // and short writes. A pipe whose reader has gone gives EPIPE instead of

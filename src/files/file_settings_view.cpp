@@ -1,10 +1,11 @@
 #include "files/file_settings_view.h"
 
+#include "base/printable.h"
 #include "files/file_actions.h"
 
 FileSettingsLines fileSettingsFrame(FileActionState& state, float& doneCountdown) {
     FileSettingsLines out;
-    auto add = [&out](std::string_view line) { out.lines[out.count++] = line; };
+    auto add = [&out](std::string_view line) { out.lines[out.count++] = printable(line); };
 
     const bool haveSelection = state.selected >= 0 && state.selected < static_cast<int32_t>(state.files.size());
     if (state.exportMode) {

@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
-#include <string_view>
+#include <string>
 
 struct FileActionState;
 
@@ -10,11 +10,12 @@ struct FileActionState;
 // per second (100 / 0.375 = 266.7, plus the frame that passes below zero).
 constexpr float confirmationStart = 100.0f;
 
-// The lines of the "File Settings" window under its heading, for one frame.
-// Each line is drawn verbatim; a file name refers into FileActionState::files
-// and is valid until that list changes.
+// The lines of the "File Settings" window under its heading, for one frame,
+// each drawn verbatim. A file's name and a failure's reason come from a
+// folder or a file and are shown printable (see printable()): a newline or an
+// escape sequence in a name shows as \n or \x1b.
 struct FileSettingsLines {
-    std::array<std::string_view, 6> lines;
+    std::array<std::string, 6> lines;
     std::size_t count = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/caught_error.h"
 #include "files/file_io.h"
 
 namespace {
@@ -92,13 +93,12 @@ NewFileWrite write(const std::string& folderPath, std::string_view text,
 
 NewFileWrite writeNewFile(const std::string& folder, std::string_view text,
                           const std::function<std::string(int)>& nameFor, int attempts) {
-    // Only running out of memory throws here; the catch names no type, so
-    // that the core keeps no writable reference to one.
+    // Only running out of memory should throw here.
     try {
         return write(folder, text, nameFor, attempts);
     } catch (...) {
         NewFileWrite result;
-        result.error = folder + ": cannot write: not enough memory";
+        result.error = folder + ": cannot write: " + caughtError("not enough memory");
         return result;
     }
 }

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/caught_error.h"
+#include "base/printable.h"
 #include "files/file_io.h"
 
 namespace {
@@ -141,10 +143,10 @@ ParsedWeights readWeightFile(const std::string& path, std::size_t count, bool ex
         const FileText file = readSmallFile(path, weightFileLimit);
         if (!file.ok()) return failed(file.error);
         ParsedWeights parsed = parseWeights(file.text, count, exact);
-        if (!parsed.ok()) parsed.error = path + ": " + parsed.error;
+        if (!parsed.ok()) parsed.error = printable(path + ": " + parsed.error);
         return parsed;
-    } catch (...) {  // only an allocation can throw here: the parser reports errors through the reader
-        return failed(path + ": not enough memory to read it");
+    } catch (...) {  // only an allocation should throw here: the parser reports errors through the reader
+        return failed(printable(path) + ": " + caughtError("not enough memory to read it"));
     }
 }
 
@@ -157,7 +159,7 @@ WeightFileResult exportWeights(const std::string& path, const Network& network) 
     try {
         return {writeFileAtomically(path, formatWeights(networkWeights(network))).error};
     } catch (...) {  // the text could not be allocated
-        return {path + ": cannot write: not enough memory"};
+        return {printable(path) + ": cannot write: " + caughtError("not enough memory")};
     }
 }
 

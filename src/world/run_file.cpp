@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/caught_error.h"
+#include "base/printable.h"
 #include "files/file_io.h"
 #include "files/weight_file.h"
 
@@ -195,8 +197,7 @@ struct Place {
 };
 
 // Thrown to the top of the reader at the first bad element, once the reason
-// is in the top place. Caught without naming it (catch (...)), so that the
-// core keeps no writable reference to a type.
+// is in the top place; whoever catches it finds the reason there.
 struct Stop {};
 
 // Refuses the file with `message`, which names its place itself.
@@ -768,6 +769,9 @@ TreeBounds boundsOfRules(const Json& value) {
     try {
         rules = readRules(value, top);
     } catch (...) {
+        // Refused rules are refused again, with their reason, when the run
+        // is read; anything else goes on up.
+        if (refusal.empty()) throw;
         return {};
     }
     // Per animal its network (weights and outputs) and some 30 other values;
@@ -843,7 +847,7 @@ RunFileResult parse(std::string_view text, World& world) {
     try {
         readRun(root, history, loaded, refusal);
     } catch (...) {
-        return {refusal.empty() ? "not enough memory to read it" : refusal};
+        return {refusal.empty() ? caughtError("not enough memory to read it") : refusal};
     }
     world = std::move(loaded);
     return {};
@@ -878,12 +882,14 @@ std::string formatRun(const World& world) {
 }
 
 RunFileResult parseRun(std::string_view text, World& world) {
-    // Nothing in reading throws but a lack of memory. The catch
-    // names no type, so that the core keeps no writable reference to one.
+    // Nothing in reading should throw but a lack of memory.
     try {
-        return parse(text, world);
+        RunFileResult result = parse(text, world);
+        // A field's name or a value may hold any bytes.
+        if (!result.ok()) result.error = printable(result.error);
+        return result;
     } catch (...) {
-        return {"not enough memory to read it"};
+        return {caughtError("not enough memory to read it")};
     }
 }
 
@@ -898,14 +904,14 @@ RunFileResult checkedRunText(const World& world, std::string& text) {
         if (!readBack.ok()) return {"the run would not read back: " + readBack.error};
         return {};
     } catch (...) {
-        return {"not enough memory"};
+        return {caughtError("not enough memory")};
     }
 }
 
 RunFileResult saveRun(const std::string& path, const World& world) {
     std::string text;
     const RunFileResult checked = checkedRunText(world, text);
-    if (!checked.ok()) return {path + ": cannot save: " + checked.error};
+    if (!checked.ok()) return {printable(path) + ": cannot save: " + checked.error};
     return {writeFileAtomically(path, text).error};
 }
 
@@ -913,6 +919,6 @@ RunFileResult loadRun(const std::string& path, World& world) {
     const FileText file = readSmallFile(path, runFileLimit);
     if (!file.ok()) return {file.error};
     RunFileResult result = parseRun(file.text, world);
-    if (!result.ok()) result.error = path + ": " + result.error;
+    if (!result.ok()) result.error = printable(path) + ": " + result.error;
     return result;
 }

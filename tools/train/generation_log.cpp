@@ -8,6 +8,13 @@ const char* const generationLogHeader =
     "seed,generation,steps,alive,average_fitness,generation_best,best_score,"
     "fitness_min,fitness_p10,fitness_p50,fitness_p90,fitness_max,diversity";
 
+std::string manifestPathOf(const std::string& logPath) {
+    const std::string csv = ".csv";
+    if (logPath.size() > csv.size() && logPath.compare(logPath.size() - csv.size(), csv.size(), csv) == 0)
+        return logPath.substr(0, logPath.size() - csv.size()) + ".manifest.json";
+    return logPath + ".manifest.json";
+}
+
 namespace {
 
 void appendFloat(std::string& text, float value) {

@@ -26,6 +26,11 @@ struct GenerationSummary {
     float diversity = 0.0f;
 };
 
+// The path of the manifest that goes beside the log `logPath`: FILE.csv has
+// FILE.manifest.json, any other name its own name with ".manifest.json"
+// added. Reserved now, so that no other output may take it.
+std::string manifestPathOf(const std::string& logPath);
+
 // The log's first line, without its line end.
 extern const char* const generationLogHeader;
 

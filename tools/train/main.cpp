@@ -7,19 +7,24 @@
 // stopped.
 
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/printable.h"
 #include "files/experiment_file.h"
+#include "files/file_io.h"
 #include "files/weight_file.h"
 #include "generation_log.h"
 #include "seed_list.h"
@@ -35,7 +40,8 @@ const char* const usageText =
     "usage: zelvane-train [--seed N | --seeds LIST | --resume RUNFILE] [--generations N]\n"
     "                     [--experiment FILE] [--set KEY=VALUE]... [--print-experiment]\n"
     "                     [--momentum] [--hold-key] [--import FILE] [--export FILE]\n"
-    "                     [--save-run FILE] [--jobs N] [--log FILE.csv] [--quiet]\n"
+    "                     [--save-run FILE [--checkpoint-every N]] [--jobs N]\n"
+    "                     [--log FILE.csv] [--quiet]\n"
     "                     [--print-slices N] [--help] [--version]\n"
     "Runs the world without a window and prints a line per ended generation: its\n"
     "number, its average fitness and the run's best score (led by the seed with\n"
@@ -58,16 +64,21 @@ const char* const usageText =
     "  --hold-key        hold W for the whole run (no Kinematic speed decay)\n"
     "  --import FILE     load a weight file into every animal before the run\n"
     "  --export FILE     write the run's best network to FILE at the end\n"
-    "  --save-run FILE   write the whole run to FILE at the end\n"
+    "  --save-run FILE   write the whole run to FILE at the end, or where it stopped\n"
+    "                    when a signal, a failed write or a closed pipe ends it\n"
+    "  --checkpoint-every N  also rewrite the --save-run file every N generations\n"
     "  --quiet           no progress line (it shows on standard error only when that\n"
     "                    is a terminal, and is erased before each line and at the end)\n"
     "  --print-slices N  print the seeds cut into N slices, a list per line, and\n"
     "                    end (scripts/sweep uses it for its array tasks)\n"
     "  --help            print this help and exit\n"
     "  --version         print the program's version and exit\n"
+    "No output may name an input or another output (--save-run may name the run\n"
+    "of --resume).\n"
     "Exit status: 0 when the run ended, 1 when a file could not be read or written,\n"
-    "2 for bad arguments, 128 + the signal when stopped by one (the lines printed\n"
-    "by then are whole).\n";
+    "2 for bad arguments, 128 + the signal when stopped by one (SIGINT, SIGTERM,\n"
+    "SIGHUP; the lines printed by then are whole), 141 when the reader of standard\n"
+    "output has gone.\n";
 
 struct Options {
     uint64_t seed = 1;
@@ -82,6 +93,7 @@ struct Options {
     std::string logPath;
     std::string resumePath;
     std::string saveRunPath;
+    long long checkpointEvery = 0;  // 0: only at the end
     std::string experimentPath;
     std::vector<std::string> ruleSettings;  // --set, in the order given
     bool printExperiment = false;
@@ -90,7 +102,9 @@ struct Options {
 
 // One line that says what is wrong, one that points to --help.
 int usageError(const char* message, const char* detail) {
-    std::fprintf(stderr, "zelvane-train: %s%s\n%s", message, detail, tryHelpLine("zelvane-train").c_str());
+    // The detail may quote an argument, which may hold any bytes.
+    std::fprintf(stderr, "zelvane-train: %s%s\n%s", message, printable(detail).c_str(),
+                 tryHelpLine("zelvane-train").c_str());
     return 2;
 }
 
@@ -108,6 +122,10 @@ bool parseUnsigned(const char* text, unsigned long long& value) {
 
 // Options that cannot be combined, checked once every option is read.
 int checkCombinations(const Options& options) {
+    if (options.checkpointEvery > 0 && options.saveRunPath.empty())
+        return usageError("--checkpoint-every rewrites the --save-run file; ", "give --save-run FILE");
+    if (options.printSlices > 0 && !options.logPath.empty())
+        return usageError("--print-slices writes only to standard output; ", "--log cannot go with it");
     if (!options.resumePath.empty()) {
         // A resumed run is the saved one: its seed and model, its networks.
         if (options.seedGiven) return usageError("--resume takes the seed from the run file; ", "drop --seed");
@@ -131,6 +149,71 @@ int checkCombinations(const Options& options) {
     if (!options.exportPath.empty()) return usageError("--export belongs to a single run (--seed), not to --seeds", "");
     if (!options.saveRunPath.empty())
         return usageError("--save-run belongs to a single run (--seed), not to --seeds", "");
+    return 0;
+}
+
+// A file the trainer reads or writes, named by an option.
+struct NamedFile {
+    const char* option;
+    std::string path;
+    bool output;
+};
+
+// Whether two paths name one file: the same device and inode where both
+// exist, else the same absolute spelling once the links along it are
+// followed. Character devices (/dev/null) take any number of writers.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    const bool firstExists = ::stat(a.c_str(), &first) == 0;
+    const bool secondExists = ::stat(b.c_str(), &second) == 0;
+    if (firstExists && secondExists)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino && !S_ISCHR(first.st_mode);
+    if (firstExists != secondExists) return false;
+    std::error_code error;
+    const std::filesystem::path one = std::filesystem::weakly_canonical(a, error);
+    if (error) return a == b;
+    const std::filesystem::path other = std::filesystem::weakly_canonical(b, error);
+    if (error) return a == b;
+    return one == other;
+}
+
+// No output may land on an input, on another output, or on the file that
+// standard output goes to: each would destroy what another part of the run
+// reads or writes. --save-run may name the run that --resume continues: it
+// is read whole before anything runs and replaced whole, and that is how a
+// run goes on from job to job. Usage errors (2).
+int checkPaths(const Options& options) {
+    std::vector<NamedFile> files;
+    const auto add = [&files](const char* option, const std::string& path, bool output) {
+        if (!path.empty()) files.push_back({option, path, output});
+    };
+    add("--resume", options.resumePath, false);
+    add("--import", options.importPath, false);
+    add("--experiment", options.experimentPath, false);
+    add("--save-run", options.saveRunPath, true);
+    add("--export", options.exportPath, true);
+    add("--log", options.logPath, true);
+    if (!options.logPath.empty()) add("the log's manifest", manifestPathOf(options.logPath), true);
+    struct stat standardOutput {};
+    const bool toRegularFile = ::fstat(STDOUT_FILENO, &standardOutput) == 0 && S_ISREG(standardOutput.st_mode);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const NamedFile& file = files[i];
+        if (!file.output) continue;
+        struct stat info {};
+        if (toRegularFile && ::stat(file.path.c_str(), &info) == 0 && info.st_dev == standardOutput.st_dev &&
+            info.st_ino == standardOutput.st_ino)
+            return usageError(file.option, (" " + printable(file.path) + " is where standard output goes").c_str());
+        for (std::size_t j = 0; j < files.size(); ++j) {
+            const NamedFile& other = files[j];
+            if (j == i || (other.output && j < i)) continue;  // each pair of outputs once
+            const bool continued = std::strcmp(file.option, "--save-run") == 0 && std::strcmp(other.option, "--resume") == 0;
+            if (continued || !sameFile(file.path, other.path)) continue;
+            return usageError(file.option, (" " + printable(file.path) + " names the same file as " + other.option +
+                                            " " + printable(other.path) + "; an output must have a file of its own")
+                                               .c_str());
+        }
+    }
     return 0;
 }
 
@@ -184,6 +267,12 @@ int parseOptions(int argc, char** argv, Options& options) {
             if (!parseUnsigned(value, number) || number < 1 || number > 1000000000ull)
                 return usageError("--generations needs a whole number from 1 to 1000000000, not ", shown(value));
             options.settings.generations = static_cast<long long>(number);
+        } else if (arg == "--checkpoint-every") {
+            const char* value = optionValue(option, argc, argv, i);
+            if (!parseUnsigned(value, number) || number < 1 || number > 1000000000ull)
+                return usageError("--checkpoint-every needs a whole number from 1 to 1000000000, not ",
+                                  shown(value));
+            options.checkpointEvery = static_cast<long long>(number);
         } else if (arg == "--set") {
             const char* value = optionValue(option, argc, argv, i);
             if (value == nullptr || std::strchr(value, '=') == nullptr)
@@ -204,7 +293,8 @@ int parseOptions(int argc, char** argv, Options& options) {
             return usageError("unknown argument ", argv[i]);
         }
     }
-    return checkCombinations(options);
+    if (const int status = checkCombinations(options); status != 0) return status;
+    return checkPaths(options);
 }
 
 // The CPUs this process may run on: those Slurm or taskset gave it, else all.
@@ -214,12 +304,33 @@ unsigned availableCpus() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// 0 when everything written to standard output has arrived; else says why
+// (unless its reader has gone, which ends the program quietly) and returns
+// the exit status.
+int standardOutputStatus() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    if (errno == EPIPE) return 128 + SIGPIPE;
+    std::fprintf(stderr, "zelvane-train: cannot write standard output: %s\n", std::strerror(errno));
+    return 1;
+}
+
+// Saves the single run to --save-run, saying why when it cannot; 0 or 1.
+int saveRunTo(const std::string& path, const World& world, const char* what) {
+    const RunFileResult saved = saveRun(path, world);
+    if (saved.ok()) return 0;
+    std::fprintf(stderr, "zelvane-train: cannot save %s %s\n", what, saved.error.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First, so that a signal while a file is read or opened ends the run
+    // as one while it runs does (and a closed pipe gives EPIPE).
+    catchStopSignals();
     Options options;
-    const int status = parseOptions(argc, argv, options);
-    if (status == -1) return 0;
+    int status = parseOptions(argc, argv, options);
+    if (status == -1) return standardOutputStatus();
     if (status != 0) return status;
 
     // The rules of the run, before anything else can fail: a bad file exits 1, a bad --set 2.
@@ -231,13 +342,13 @@ int main(int argc, char** argv) {
     }
     if (options.printExperiment) {
         std::fputs(experimentText(rules).c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return standardOutputStatus();
     }
 
     if (options.printSlices > 0) {
         for (const std::string& slice : sliceSeedList(options.sweep.seeds, options.printSlices))
             std::printf("%s\n", slice.c_str());
-        return 0;
+        return standardOutputStatus();
     }
 
     const SteeringMode mode = options.settings.momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
@@ -262,21 +373,32 @@ int main(int argc, char** argv) {
         }
     }
 
+    SweepOutput output;
+    output.logName = printable(options.logPath);
     std::FILE* log = nullptr;
     if (!options.logPath.empty()) {
-        log = std::fopen(options.logPath.c_str(), "w");
-        if (log == nullptr || std::fprintf(log, "%s\n", generationLogHeader) < 0 || std::fflush(log) != 0) {
-            std::fprintf(stderr, "zelvane-train: cannot write the log %s: %s\n", options.logPath.c_str(),
-                         std::strerror(errno));
+        // A fifo with no reader is refused at once, not waited on.
+        std::string why;
+        const int fd = openOutputFile(options.logPath, why);
+        if (fd >= 0) {
+            log = fdopen(fd, "w");
+            if (log == nullptr) {
+                why = std::strerror(errno);
+                ::close(fd);
+            }
+        }
+        if (log != nullptr && (std::fprintf(log, "%s\n", generationLogHeader) < 0 || std::fflush(log) != 0))
+            why = std::strerror(errno);
+        if (log == nullptr || !why.empty()) {
+            std::fprintf(stderr, "zelvane-train: cannot write the log %s: %s\n", output.logName.c_str(), why.c_str());
+            if (log != nullptr) std::fclose(log);
             return 1;
         }
     }
 
-    SweepOutput output;
     output.log = log;
     output.progress = !options.quiet && isatty(STDERR_FILENO) != 0;
     output.generations = options.settings.generations;
-    catchStopSignals();
 
     int result = 0;
     if (options.sweepGiven) {
@@ -290,7 +412,19 @@ int main(int argc, char** argv) {
         result = runSweep(options.sweep.seeds, jobs, run, output, stopSignal);
     } else {
         const SeedRunner run = [&](uint64_t seed, const GenerationEmitter& emit) {
-            return runSeed(single, seed, options.settings, false, emit, stopSignal);
+            // Every --checkpoint-every generations the run is saved as it
+            // stands between two update steps, so that even a kill -9 loses
+            // no more; the last generation's save is the one at the end.
+            long long ended = 0;
+            const GenerationEmitter emitAndKeep = [&](const std::string& line, const std::string& row) {
+                if (!emit(line, row)) return false;
+                ++ended;
+                if (options.checkpointEvery == 0 || ended % options.checkpointEvery != 0 ||
+                    ended == options.settings.generations)
+                    return true;
+                return saveRunTo(options.saveRunPath, single, "the checkpoint") == 0;
+            };
+            return runSeed(single, seed, options.settings, false, emitAndKeep, stopSignal);
         };
         result = runSweep({single.seed}, 1, run, output, stopSignal);
         if (result == 0 && !options.exportPath.empty()) {
@@ -300,19 +434,24 @@ int main(int argc, char** argv) {
                 result = 1;
             }
         }
-        if (result == 0 && !options.saveRunPath.empty()) {
-            const RunFileResult saved = saveRun(options.saveRunPath, single);
-            if (!saved.ok()) {
-                std::fprintf(stderr, "zelvane-train: cannot save the run %s\n", saved.error.c_str());
-                result = 1;
-            }
-        }
+        // However the run ended, it is saved as far as it went: a run
+        // stopped between two update steps goes on from there with --resume
+        // exactly as if it had never stopped.
+        if (!options.saveRunPath.empty() && saveRunTo(options.saveRunPath, single, "the run") != 0) result = 1;
     }
     if (log != nullptr && std::fclose(log) != 0 && result == 0) {
-        std::fprintf(stderr, "zelvane-train: cannot write the log %s: %s\n", options.logPath.c_str(),
+        std::fprintf(stderr, "zelvane-train: cannot write the log %s: %s\n", output.logName.c_str(),
                      std::strerror(errno));
         result = 1;
     }
-    if (result > 128) std::fprintf(stderr, "zelvane-train: stopped by signal %d\n", result - 128);
+    if (result == 0 || result == 128 + SIGPIPE) {
+        const int written = standardOutputStatus();
+        if (written != 0) result = written;
+    }
+    if (result > 128 && result != 128 + SIGPIPE) {
+        std::fprintf(stderr, "zelvane-train: stopped by signal %d%s%s\n", result - 128,
+                     options.saveRunPath.empty() ? "" : "; the run so far is in ",
+                     printable(options.saveRunPath).c_str());
+    }
     return result;
 }

@@ -19,4 +19,8 @@ void catchStopSignals() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    // A write to a pipe or fifo whose reader has gone fails with EPIPE, which
+    // the trainer answers, instead of ending it without a word.
+    signal(SIGPIPE, SIG_IGN);
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -27,6 +28,37 @@ constexpr std::chrono::milliseconds stopPoll(50);
 // rate and time left stay current during long generations.
 constexpr std::chrono::milliseconds progressPoll(500);
 
+enum class WriteOutcome { Written, Failed, ReaderGone };
+
+// Writes lines to standard output and rows to the log. A failure is said on
+// standard error, except that a pipe on standard output whose reader has
+// gone ends the output quietly, as command-line tools do.
+WriteOutcome writeOut(const std::string& lines, const std::string& rows, const SweepOutput& output,
+                      ProgressLine& progress) {
+    if (!lines.empty()) {
+        std::fwrite(lines.data(), 1, lines.size(), output.lines);
+        if (std::fflush(output.lines) != 0 || std::ferror(output.lines)) {
+            const int error = errno;
+            if (error == EPIPE) return WriteOutcome::ReaderGone;
+            eraseProgress(progress);
+            std::fprintf(stderr, "zelvane-train: cannot write %s: %s\n", output.linesName.c_str(),
+                         std::strerror(error));
+            return WriteOutcome::Failed;
+        }
+    }
+    if (output.log != nullptr && !rows.empty()) {
+        std::fwrite(rows.data(), 1, rows.size(), output.log);
+        if (std::fflush(output.log) != 0 || std::ferror(output.log)) {
+            const int error = errno;
+            eraseProgress(progress);
+            std::fprintf(stderr, "zelvane-train: cannot write the log %s: %s\n", output.logName.c_str(),
+                         std::strerror(error));
+            return WriteOutcome::Failed;
+        }
+    }
+    return WriteOutcome::Written;
+}
+
 }  // namespace
 
 int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const SeedRunner& run, const SweepOutput& output,
@@ -42,7 +74,8 @@ int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const SeedRunner
     std::condition_variable changed;
     std::size_t next = 0;     // position of the next seed to hand out
     std::size_t writing = 0;  // position of the earliest seed not yet written whole
-    bool failed = false;      // the log could not be written: every run ends
+    bool failed = false;      // a write or a run failed: every run ends
+    bool readerGone = false;  // the reader of standard output has gone
     long long ended = 0;      // generations ended by every seed's run, written or not
 
     auto halted = [&] { return failed || stop.load(std::memory_order_relaxed) != 0; };
@@ -69,6 +102,8 @@ int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const SeedRunner
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 slot.finished = completed;
+                // A run that gave up on its own has said why: every run ends.
+                if (!completed && !halted()) failed = true;
             }
             changed.notify_all();
             if (!completed) return;
@@ -114,20 +149,14 @@ int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const SeedRunner
         // at a time, each line and row complete. The progress line leaves
         // the terminal first, in case standard output is that terminal too.
         if (!lines.empty()) eraseProgress(progress);
-        std::fwrite(lines.data(), 1, lines.size(), output.lines);
-        std::fflush(output.lines);
-        if (output.log != nullptr && !rows.empty()) {
-            std::fwrite(rows.data(), 1, rows.size(), output.log);
-            if (std::fflush(output.log) != 0 || std::ferror(output.log)) {
-                const int error = errno;
-                eraseProgress(progress);
-                std::fprintf(stderr, "zelvane-train: cannot write the log: %s\n", std::strerror(error));
-                std::lock_guard<std::mutex> lock(mutex);
-                failed = true;
-            }
-        }
+        const WriteOutcome wrote = writeOut(lines, rows, output, progress);
         lines.clear();
         rows.clear();
+        if (wrote != WriteOutcome::Written) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (wrote == WriteOutcome::ReaderGone) readerGone = true;
+            failed = true;
+        }
         drawProgress(progress, endedNow, totalGenerations);
         if (failed || (stopped && !seedDone)) break;
     }
@@ -135,6 +164,17 @@ int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const SeedRunner
     for (std::thread& thread : threads) thread.join();
     eraseProgress(progress);
 
+    // A stop can come while the seed being written ends a generation, after
+    // the last look at its slot: what it has handed over since is written
+    // too, so that the lines go as far as its world has gone.
+    if (!failed && writing < count) {
+        Slot& slot = ring[writing % window];
+        const WriteOutcome wrote = writeOut(slot.lines, slot.rows, output, progress);
+        if (wrote == WriteOutcome::ReaderGone) readerGone = true;
+        failed = wrote != WriteOutcome::Written;
+    }
+
+    if (readerGone) return 128 + SIGPIPE;
     if (failed) return 1;
     const int signal = stop.load(std::memory_order_relaxed);
     if (stopped && signal != 0) return 128 + signal;

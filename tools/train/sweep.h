@@ -13,12 +13,15 @@ using GenerationEmitter = std::function<bool(const std::string& line, const std:
 
 // Runs one seed to its last generation, calling `emit` after each one.
 // Returns false when it ended early: a stop was asked for between two update
-// steps, or `emit` returned false.
+// steps, `emit` returned false, or the run failed on its own (having said
+// why on standard error).
 using SeedRunner = std::function<bool(uint64_t seed, const GenerationEmitter& emit)>;
 
 struct SweepOutput {
     std::FILE* lines = stdout;
+    std::string linesName = "standard output";  // for messages
     std::FILE* log = nullptr;  // the CSV log's rows go here; null without a log
+    std::string logName;       // the log's path, printable, for messages
     bool progress = false;     // a progress line on standard error (a terminal), erased before each line and at the end
     long long generations = 0; // per seed, for the progress line
 };
@@ -31,7 +34,11 @@ struct SweepOutput {
 // bounds the memory held.
 //
 // Returns 0 when every seed ran; 128 + the signal when `stop` became non-zero
-// (the lines and rows written by then are whole); 1 when the log could not be
-// written (said on standard error).
+// (the lines and rows written by then are whole, and reach as far as the
+// seed being written has run); 128 + SIGPIPE, saying nothing, when the reader
+// of a pipe on `output.lines` has gone (SIGPIPE must be ignored, so that the
+// write fails instead); 1 when the lines or the log could not be written
+// (said on standard error) or a run returned false on its own (the run says
+// why).
 int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const SeedRunner& run, const SweepOutput& output,
              const std::atomic<int>& stop);

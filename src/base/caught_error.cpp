@@ -1,0 +1,16 @@
+#include "base/caught_error.h"
+
+#include <exception>
+#include <new>
+
+std::string caughtError(const char* outOfMemory) {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return outOfMemory;
+    } catch (const std::exception& error) {
+        return std::string("internal error: ") + error.what();
+    } catch (...) {
+        return "internal error: an exception of unknown type";
+    }
+}

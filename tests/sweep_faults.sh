@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# scripts/sweep --slurm and --merge against what a sweep folder and its names
+# may hold: a table of cases, each a fault once seen, checked to behave. The
+# array runs under a stand-in for sbatch that runs its tasks here, one after
+# another (the Slurm test runs a real cluster). Every case runs even after
+# one fails; the failures are listed at the end.
+#   no-options      --slurm with no trainer options: its parts merge into what
+#                   the sweep writes here
+#   names           a newline in --out or --train is refused before anything
+#                   runs; quotes, spaces and '%' in --out work
+#   task-count      sweep.tasks is data: anything but a plain count is refused,
+#                   never evaluated
+#   parts           a part cut short (a line, half a line), emptied, from another
+#                   sweep or model, or swapped is refused, naming it, leaving
+#                   nothing behind
+#   moved           a sweep folder moved whole still merges
+#   print-slices    --print-slices is not a trainer option of a sweep
+#
+#   sweep_faults.sh SWEEP_SCRIPT TRAINER WORK_DIR [CASE...]
+set -uo pipefail
+sweep=$1
+train=$2
+work=$3
+shift 3
+rm -rf "$work"
+mkdir -p "$work/bin"
+cd "$work" || exit 1
+
+# The stand-in for sbatch: runs task 0, 1, ... of the script's array in turn,
+# each with its messages in the --output file, if one is given.
+cat >bin/sbatch <<'EOF'
+#!/usr/bin/env bash
+set -u
+output=/dev/null
+for arg in "$@"; do
+  case $arg in --output=*) output=${arg#--output=} ;; esac
+done
+script=${*: -1}
+last=$(sed -n 's/^#SBATCH --array=0-\([0-9]*\)$/\1/p' "$script")
+for ((k = 0; k <= last; k++)); do
+  file=${output//%a/$k}
+  SLURM_ARRAY_TASK_ID=$k bash "$script" >"${file//%%/%}" 2>&1
+done
+echo "Submitted batch job 1"
+EOF
+chmod +x bin/sbatch
+export PATH=$work/bin:$PATH
+
+small=(--set population.size=6 --set world.pellets=12 --set network.hidden=[8])
+failures=()
+problem() { echo "  $*" >&2; return 1; }
+
+# Runs the sweep script; status in $status, its standard error in err.
+run() {
+  status=0
+  "$sweep" "$@" >out 2>err || status=$?
+}
+
+# A sweep of seeds 1-6 in 3 tasks into $1, with the options after it, in
+# the small world.
+slurm_sweep() {
+  local dir=$1
+  shift
+  run --slurm --tasks 3 --train "$train" --out "$dir" --seeds 1-6 "${small[@]}" "$@" ||
+    problem "--slurm into ${dir@Q}: exit $status: $(cat err)"
+}
+
+# The same sweep run here, for comparison.
+local_sweep() {
+  "$sweep" --train "$train" --out local --seeds 1-6 "${small[@]}" "$@" 2>/dev/null ||
+    problem "the local sweep failed"
+}
+
+# Merges $1 and compares it with the local sweep.
+merges_as_local() {
+  run --merge "$1"
+  [ $status -eq 0 ] || { problem "--merge ${1@Q}: exit $status: $(cat err)"; return 1; }
+  cmp -s "$1/output.txt" local/output.txt && cmp -s "$1/log.csv" local/log.csv ||
+    problem "--merge ${1@Q} differs from the local sweep"
+}
+
+case_no_options() {
+  # No trainer options at all (two seeds of ten generations in the
+  # default world), then options with a space in a value.
+  "$sweep" --train "$train" --out local --seeds 1-2 2>/dev/null || { problem "the local sweep failed"; return 1; }
+  run --slurm --train "$train" --out plain --seeds 1-2
+  [ $status -eq 0 ] || { problem "--slurm with no trainer options: exit $status: $(cat err)"; return 1; }
+  merges_as_local plain || return 1
+  rm -rf local
+  printf '[population]\nsize = 6\n' >'rules of mine.toml'
+  local_sweep --experiment 'rules of mine.toml' --generations 2 || return 1
+  slurm_sweep spaced --experiment 'rules of mine.toml' --generations 2 && merges_as_local spaced
+}
+
+case_names() {
+  local name
+  for name in $'bad\ntouch pwned #' $'tab\tbed'; do
+    run --slurm --train "$train" --out "$name" --seeds 1-2
+    [ $status -eq 2 ] && grep -q "control character" err || { problem "--out ${name@Q}: exit $status: $(cat err)"; return 1; }
+    [ ! -e pwned ] && [ ! -e "$name" ] || { problem "--out ${name@Q} ran or wrote something"; return 1; }
+  done
+  run --slurm --train "$train" --out 'back\slash' --seeds 1-2
+  [ $status -eq 2 ] && grep -q "backslash" err || { problem "--out with a backslash: exit $status: $(cat err)"; return 1; }
+  ln -s "$train" $'train\nx'
+  run --slurm --train $'train\nx' --out t --seeds 1-2
+  [ $status -eq 2 ] || { problem "--train with a newline: exit $status: $(cat err)"; return 1; }
+  # Names with quotes, spaces, '$' and '%' go through whole.
+  local_sweep --generations 1 || return 1
+  name=$'it\'s "100%" $HOME `x`'
+  slurm_sweep "$name" --generations 1 && merges_as_local "$name" || return 1
+  [ -s "$name/parts/slurm-0.txt" ] || [ -e "$name/parts/slurm-0.txt" ] ||
+    { problem "the task's messages are not in parts/slurm-0.txt"; return 1; }
+}
+
+case_task_count() {
+  local count
+  local_sweep --generations 1 || return 1
+  slurm_sweep counted --generations 1 || return 1
+  for count in 'missing[$(touch pwned)]' '2+1' '03' '' '3 3' $'3\n3' '1001' ' 3'; do
+    printf '%s\n' "$count" >counted/sweep.tasks
+    run --merge counted
+    [ $status -eq 1 ] && grep -q "sweep.tasks does not hold a task count" err ||
+      { problem "sweep.tasks ${count@Q}: exit $status: $(cat err)"; return 1; }
+    [ ! -e pwned ] || { problem "sweep.tasks ${count@Q} ran a command"; return 1; }
+  done
+  echo 3 >counted/sweep.tasks
+  merges_as_local counted
+}
+
+case_parts() {
+  local row fault expected
+  slurm_sweep good --generations 2 && slurm_sweep other --generations 2 && slurm_sweep model --generations 2 --momentum ||
+    return 1
+  # Each fault is done to a fresh copy of the good sweep.
+  for row in \
+    "sed -i '\$d' F/parts/task-1.txt|parts/task-1.txt: 3 lines, but its task wrote 4" \
+    "truncate -s -5 F/parts/task-1.csv|parts/task-1.csv: 4 rows, but its task wrote 5" \
+    "sed -i '1s/^1 1 /1 2 /' F/parts/task-0.txt|parts/task-0.txt: not what its task wrote" \
+    ": >F/parts/task-2.txt|parts/task-2.txt: 0 lines, but its task wrote 4" \
+    "cp other/parts/task-1.* F/parts/|parts/task-1: written by another sweep" \
+    "cp model/parts/task-0.* F/parts/|parts/task-0: written by another sweep" \
+    "for e in txt csv; do mv F/parts/task-0.\$e x; mv F/parts/task-1.\$e F/parts/task-0.\$e; mv x F/parts/task-1.\$e; done|parts/task-0.txt: not what its task wrote" \
+    "for e in txt csv done check; do mv F/parts/task-0.\$e x; mv F/parts/task-1.\$e F/parts/task-0.\$e; mv x F/parts/task-1.\$e; done|parts/task-0: holds the part of another task" \
+    "rm F/parts/task-1.check|parts/task-1: finished without its check file" \
+    "sed -i 's/^rows .*/rows \$(reboot)/' F/parts/task-2.check|parts/task-2.check: a bad count" \
+    "rm F/parts/task-2.done|tasks not finished: 2"; do
+    fault=${row%%|*}
+    expected=${row#*|}
+    rm -rf F
+    cp -a good F
+    bash -c "${fault}" || { problem "could not do: $fault"; return 1; }
+    run --merge F
+    [ $status -eq 1 ] && grep -qF -- "$expected" err || { problem "$fault: exit $status: $(cat err)"; return 1; }
+    [ ! -e F/output.txt ] && [ ! -e F/log.csv ] && [ -z "$(find F -name '*.part')" ] ||
+      { problem "$fault: left files behind: $(ls F)"; return 1; }
+  done
+}
+
+case_moved() {
+  local_sweep --generations 2 || return 1
+  slurm_sweep before --generations 2 || return 1
+  mkdir elsewhere
+  mv before "elsewhere/after move"
+  merges_as_local "elsewhere/after move"
+}
+
+case_print_slices() {
+  run --train "$train" --out sliced --seeds 1-4 --print-slices 2
+  [ $status -eq 2 ] && grep -q -- "--print-slices does not belong in a sweep" err ||
+    { problem "--print-slices: exit $status: $(cat err)"; return 1; }
+  [ ! -e sliced/output.txt ] || { problem "--print-slices wrote into sliced/output.txt"; return 1; }
+}
+
+all=(no-options names task-count parts moved print-slices)
+for name in "${@:-${all[@]}}"; do
+  mkdir -p "$work/$name" && cd "$work/$name" || exit 1
+  if "case_${name//-/_}"; then
+    echo "ok      $name"
+  else
+    echo "FAILED  $name"
+    failures+=("$name")
+  fi
+  cd "$work" || exit 1
+done
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "failed: ${failures[*]}" >&2
+  exit 1
+fi

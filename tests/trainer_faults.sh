@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# What surrounds a run must lose none of it and do nothing it should not: a
+# table of cases, each a fault once seen, run as a user would meet it and
+# checked to behave. Every case runs even after one fails; the failures are
+# listed at the end.
+#   signals         SIGTERM, SIGINT, SIGHUP with --save-run: the run saved where
+#                   it stopped, resumed exactly, exit 143, 130, 129
+#   checkpoint      --checkpoint-every N: after a kill -9 the file is a whole run
+#                   that goes on exactly
+#   full-output     standard output on a full device: a message, exit 1
+#   closed-pipe     standard output's reader gone: quiet, exit 141
+#   log-fifo        a log fifo with no reader refused at once; one whose reader
+#                   leaves: a message, exit 1
+#   same-files      an output on an input or another output: usage error, the
+#                   input untouched (by spelling, hard link, symbolic link)
+#   escaped-names   names from files and the command line printed escaped
+#
+#   trainer_faults.sh TRAINER WORK_DIR [CASE...]
+set -uo pipefail
+train=$1
+work=$2
+shift 2
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+
+# A small world, so that generations take milliseconds even under the
+# sanitizers; a run's exactness does not depend on its size.
+small=(--set population.size=6 --set world.pellets=12 --set network.hidden=[8])
+
+failures=()
+problem() { echo "  $*" >&2; return 1; }
+
+# Polls until the command succeeds; fails after $1 seconds.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.05
+  done
+}
+has_lines() { [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ]; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+# Stops a process the case started, if it still runs.
+reap() { kill -KILL "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
+
+# Runs the trainer; status in $status, its standard error in err.
+run() {
+  status=0
+  "$train" "$@" 2>err || status=$?
+}
+
+case_signals() {
+  local signal number pid lines
+  for signal in TERM INT HUP; do
+    number=$(kill -l $signal)
+    rm -f run.json lines.txt
+    "$train" --seed 6 "${small[@]}" --generations 1000000 --save-run run.json --quiet >lines.txt 2>err &
+    pid=$!
+    wait_for 120 has_lines lines.txt 3 || { reap $pid; problem "SIG$signal: no lines"; return 1; }
+    kill -$signal $pid
+    wait_for 60 ended $pid || { reap $pid; problem "SIG$signal did not end the run"; return 1; }
+    status=0
+    wait $pid || status=$?
+    [ $status -eq $((128 + number)) ] || { problem "SIG$signal: exit status $status, expected $((128 + number))"; return 1; }
+    [ -s run.json ] || { problem "SIG$signal: nothing saved in run.json: $(cat err)"; return 1; }
+    # Resumed for three more generations, the lines go on as one unbroken run's.
+    lines=$(wc -l <lines.txt)
+    "$train" --resume run.json --generations 3 >>lines.txt || { problem "SIG$signal: the saved run does not resume"; return 1; }
+    "$train" --seed 6 "${small[@]}" --generations $((lines + 3)) >whole.txt
+    cmp -s lines.txt whole.txt || { problem "SIG$signal: stopped and resumed differs from a whole run"; return 1; }
+  done
+}
+
+case_checkpoint() {
+  local pid generation
+  run --seed 6 --checkpoint-every 2
+  [ $status -eq 2 ] || { problem "--checkpoint-every without --save-run: exit $status, expected 2"; return 1; }
+  "$train" --seed 6 "${small[@]}" --generations 1000000 --save-run kept.json --checkpoint-every 5 --quiet \
+    >lines.txt 2>err &
+  pid=$!
+  wait_for 120 has_lines lines.txt 12 || { reap $pid; problem "no lines"; return 1; }
+  kill -KILL $pid
+  wait $pid 2>/dev/null
+  [ -s kept.json ] || { problem "kill -9 after 12 generations left no checkpoint"; return 1; }
+  # The checkpoint is a whole run at a multiple of 5 generations, and goes on
+  # as the run did.
+  "$train" --resume kept.json --generations 2 >resumed.txt 2>err || { problem "the checkpoint does not resume: $(cat err)"; return 1; }
+  generation=$(head -n 1 resumed.txt | cut -d' ' -f1)
+  [ $(((generation - 1) % 5)) -eq 0 ] && [ "$generation" -gt 5 ] ||
+    { problem "the checkpoint resumes at generation $generation"; return 1; }
+  "$train" --seed 6 "${small[@]}" --generations $((generation + 1)) | tail -n 2 >whole.txt
+  cmp -s resumed.txt whole.txt || { problem "the checkpoint goes on otherwise than the run"; return 1; }
+}
+
+case_full_output() {
+  local args
+  for args in "--seeds 1-2" "--seed 1" "--seeds 1-9 --print-slices 3" "--help" "--print-experiment"; do
+    # shellcheck disable=SC2086  # the arguments are the table's words
+    run $args "${small[@]}" --generations 2 >/dev/full
+    [ $status -eq 1 ] && grep -q "cannot write standard output: No space left on device" err ||
+      { problem "$args >/dev/full: exit $status: $(cat err)"; return 1; }
+  done
+}
+
+case_closed_pipe() {
+  local statuses
+  "$train" --seed 1 "${small[@]}" --generations 1000000 2>err | head -n 1 >/dev/null
+  statuses=("${PIPESTATUS[@]}")
+  [ "${statuses[0]}" -eq 141 ] || { problem "exit status ${statuses[0]}, expected 141"; return 1; }
+  [ ! -s err ] || { problem "said: $(cat err)"; return 1; }
+}
+
+case_log_fifo() {
+  mkfifo nobody.fifo leaves.fifo
+  # timeout: the fault was a wait for ever.
+  status=0
+  timeout 60 "$train" --seed 1 "${small[@]}" --generations 2 --log nobody.fifo >/dev/null 2>err || status=$?
+  [ $status -eq 1 ] && grep -q "cannot write the log nobody.fifo: a fifo with no reader" err ||
+    { problem "a fifo with no reader: exit $status: $(cat err)"; return 1; }
+  # A reader that takes a byte and leaves (it opens the fifo for reading and
+  # writing, so that it is there before the trainer opens it).
+  (exec 3<>leaves.fifo; : >reader-ready; head -c 1 <&3 >/dev/null) &
+  wait_for 30 test -e reader-ready || { problem "the reader did not start"; return 1; }
+  status=0
+  timeout 120 "$train" --seed 1 "${small[@]}" --generations 1000000 --log leaves.fifo >/dev/null 2>err || status=$?
+  [ $status -eq 1 ] && grep -q "cannot write the log leaves.fifo: Broken pipe" err ||
+    { problem "a fifo whose reader left: exit $status: $(cat err)"; return 1; }
+}
+
+case_same_files() {
+  local row expected args
+  "$train" --seed 3 "${small[@]}" --generations 2 --save-run run.json --export weights.json >/dev/null
+  printf '[population]\nsize = 6\n' >rules.toml
+  ln run.json hard.json
+  ln -s run.json link.json
+  mkdir sub
+  cp run.json kept.json
+  # The fault, the arguments, and the words expected in the message.
+  for row in \
+    "--resume run.json --log run.json|--log run.json names the same file as --resume run.json" \
+    "--resume run.json --log ./sub/../run.json|--log ./sub/../run.json names the same file as --resume" \
+    "--resume run.json --export hard.json|--export hard.json names the same file as --resume" \
+    "--resume run.json --log link.json|--log link.json names the same file as --resume" \
+    "--seed 1 --import weights.json --log weights.json|--log weights.json names the same file as --import" \
+    "--seed 1 --experiment rules.toml --save-run rules.toml|--save-run rules.toml names the same file as --experiment" \
+    "--seed 1 --export out.json --save-run out.json|--save-run out.json names the same file as --export" \
+    "--seed 1 --log x.csv --export x.manifest.json|--export x.manifest.json names the same file as the log's manifest" \
+    "--seed 1 --log stdout.txt|--log stdout.txt is where standard output goes"; do
+    args=${row%%|*}
+    expected=${row#*|}
+    # shellcheck disable=SC2086
+    run $args --generations 1 >stdout.txt
+    [ $status -eq 2 ] && grep -qF -- "$expected" err ||
+      { problem "$args: exit $status: $(cat err)"; return 1; }
+    cmp -s run.json kept.json || { problem "$args changed run.json"; return 1; }
+  done
+  # The one allowed: a run saved over the run it continues.
+  run --resume run.json --generations 1 --save-run run.json >/dev/null
+  [ $status -eq 0 ] && ! cmp -s run.json kept.json || { problem "--resume and --save-run on one file: exit $status: $(cat err)"; return 1; }
+}
+
+# Runs the trainer with the arguments after $1, which its message must
+# show as $1, with no escape character and on at most two lines.
+shows_escaped() {
+  local expected=$1
+  shift
+  run "$@" --generations 1 >/dev/null
+  grep -qF -- "$expected" err && ! grep -q $'\x1b' err && [ "$(wc -l <err)" -le 2 ] ||
+    problem "${*@Q}: said $(od -c err | head -n 5)"
+}
+
+case_escaped_names() {
+  # A field, a rule, a file name, a setting and an argument holding an
+  # escape sequence and a newline.
+  "$train" --seed 1 "${small[@]}" --generations 1 --save-run run.json >/dev/null
+  sed '1s/^{/{"\\u001b[31mred\\nline": 1, /' run.json >field.json
+  printf '"\\u001b[31mred\\nline" = 1\n' >key.toml
+  local bad=0
+  shows_escaped '\x1b[31mred\nline' --resume field.json || bad=1
+  shows_escaped 'key.toml: "\u001B[31mred\u000Aline" is not a rule' --seed 1 --experiment key.toml || bad=1
+  shows_escaped 'no\x1b[2Jsuch\nfile.json' --seed 1 --import $'no\e[2Jsuch\nfile.json' || bad=1
+  shows_escaped 'a\u001B[2J.b is not a rule' --seed 1 --set $'a\e[2J.b=1' || bad=1
+  shows_escaped '--seed\x1b[2J' $'--seed\e[2J' || bad=1
+  return $bad
+}
+
+all=(signals checkpoint full-output closed-pipe log-fifo same-files escaped-names)
+for name in "${@:-${all[@]}}"; do
+  mkdir -p "$work/$name" && cd "$work/$name" || exit 1
+  if "case_${name//-/_}"; then
+    echo "ok      $name"
+  else
+    echo "FAILED  $name"
+    failures+=("$name")
+  fi
+  cd "$work" || exit 1
+done
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "failed: ${failures[*]}" >&2
+  exit 1
+fi
