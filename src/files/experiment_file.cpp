@@ -471,9 +471,9 @@ bool loadExperimentFile(const std::string& path, Rules& rules, std::string& erro
     }
 }
 
-bool applyRuleSetting(const std::string& assignment, Rules& rules, std::string& error) {
+bool applyRuleSetting(const std::string& assignment, Rules& rules, std::string& error, const std::string& named) {
     try {
-        const std::string source = "--set " + shownText(assignment);
+        const std::string source = named.empty() ? "--set " + shownText(assignment) : named;
         const std::size_t equals = assignment.find('=');
         if (equals == std::string::npos) {
             error = source + ": expected KEY=VALUE, as in world.width=1600";

@@ -35,7 +35,9 @@ bool loadExperimentFile(const std::string& path, Rules& rules, std::string& erro
 // between rules (breeding.survivors up to population.size) are for the caller
 // to check with rulesProblem once every setting is applied. On failure
 // returns false, sets `error`, and leaves `rules` unchanged. Never throws.
-bool applyRuleSetting(const std::string& assignment, Rules& rules, std::string& error);
+// Messages name the setting as "--set ASSIGNMENT", or as `source` when given.
+bool applyRuleSetting(const std::string& assignment, Rules& rules, std::string& error,
+                      const std::string& source = std::string());
 
 // The rules a command line asks for: the defaults, then the experiment file
 // at `path` (none when empty), then each `--set` in order, then the checks

@@ -27,6 +27,7 @@
 #include "files/file_io.h"
 #include "files/weight_file.h"
 #include "generation_log.h"
+#include "rule_grid.h"
 #include "seed_list.h"
 #include "seed_run.h"
 #include "stop_signal.h"
@@ -39,10 +40,11 @@ namespace {
 const char* const usageText =
     "usage: zelvane-train [--seed N | --seeds LIST | --resume RUNFILE] [--generations N]\n"
     "                     [--experiment FILE] [--set KEY=VALUE]... [--print-experiment]\n"
+    "                     [--vary KEY=V1,V2,...]...\n"
     "                     [--momentum] [--hold-key] [--import FILE] [--export FILE]\n"
     "                     [--save-run FILE [--checkpoint-every N]] [--jobs N]\n"
     "                     [--log FILE.csv] [--quiet]\n"
-    "                     [--print-slices N] [--help] [--version]\n"
+    "                     [--print-slices N] [--slice K/N] [--help] [--version]\n"
     "Runs the world without a window and prints a line per ended generation: its\n"
     "number, its average fitness and the run's best score (led by the seed with\n"
     "--seeds). An option's value goes after it or after '=': --seed 7, --seed=7.\n"
@@ -53,6 +55,9 @@ const char* const usageText =
     "  --set KEY=VALUE   one rule, after the file: --set energy.drain=20,\n"
     "                    --set network.hidden=[16,16] (repeatable)\n"
     "  --print-experiment  print the whole experiment in effect as a TOML file and exit\n"
+    "  --vary KEY=V1,V2,...  a sweep over a rule: every combination of the values of\n"
+    "                    every --vary (the first varying slowest) with every seed,\n"
+    "                    each line led by the values: --vary network.hidden=[16],[32,32]\n"
     "  --resume RUNFILE  continue a saved run (its seed, model and rules come from the\n"
     "                    file, so not with --seed, --momentum, --import, --experiment\n"
     "                    or --set)\n"
@@ -69,8 +74,10 @@ const char* const usageText =
     "  --checkpoint-every N  also rewrite the --save-run file every N generations\n"
     "  --quiet           no progress line (it shows on standard error only when that\n"
     "                    is a terminal, and is erased before each line and at the end)\n"
-    "  --print-slices N  print the seeds cut into N slices, a list per line, and\n"
-    "                    end (scripts/sweep uses it for its array tasks)\n"
+    "  --print-slices N  print the seeds cut into N slices, a list per line (with\n"
+    "                    --vary the runs, counted from 1), and end\n"
+    "  --slice K/N       run only the K-th (from 0) of N such slices of a sweep's runs\n"
+    "                    (scripts/sweep gives one to each of its array tasks)\n"
     "  --help            print this help and exit\n"
     "  --version         print the program's version and exit\n"
     "No output may name an input or another output (--save-run may name the run\n"
@@ -98,6 +105,13 @@ struct Options {
     std::vector<std::string> ruleSettings;  // --set, in the order given
     bool printExperiment = false;
     bool quiet = false;  // no progress line even on a terminal
+    std::vector<std::string> varied;  // --vary, in the order given
+    bool sliceGiven = false;          // --slice K/N
+    std::size_t sliceIndex = 0;
+    std::size_t sliceCount = 1;
+
+    // Many runs, each line led by its seed (and its varied values).
+    bool manyRuns() const { return sweepGiven || !varied.empty(); }
 };
 
 // One line that says what is wrong, one that points to --help.
@@ -110,6 +124,15 @@ int usageError(const char* message, const char* detail) {
 
 // How a usage error names a missing or empty value.
 const char* shown(const char* value) { return value != nullptr && *value != '\0' ? value : "nothing"; }
+
+// A CSV field: quoted, its quotes doubled, when it holds a comma, a quote or
+// a line end (the values of array rules do: "[16,16]").
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
 
 // Digits only: strtoull alone would skip leading blanks and take a sign.
 bool parseUnsigned(const char* text, unsigned long long& value) {
@@ -138,17 +161,27 @@ int checkCombinations(const Options& options) {
             return usageError("--resume continues the run under its own rules; ", "--experiment cannot go with it");
         if (!options.ruleSettings.empty())
             return usageError("--resume continues the run under its own rules; ", "--set cannot go with it");
+        if (!options.varied.empty())
+            return usageError("--resume continues the run under its own rules; ", "--vary cannot go with it");
     }
-    if (!options.sweepGiven) {
-        if (options.printSlices > 0) return usageError("--print-slices needs --seeds", "");
+    if (options.printExperiment && !options.varied.empty())
+        return usageError("--print-experiment prints one experiment; ", "--vary cannot go with it");
+    if (options.sliceGiven && options.printSlices > 0)
+        return usageError("--slice runs a slice that --print-slices only prints; ", "give one of them");
+    if (!options.manyRuns()) {
+        if (options.printSlices > 0) return usageError("--print-slices needs --seeds or --vary", "");
+        if (options.sliceGiven) return usageError("--slice needs --seeds or --vary", "");
         return 0;
     }
     // Options of a single run; a run continued from a file belongs here too.
-    if (options.seedGiven) return usageError("--seeds and --seed exclude each other", "");
-    if (!options.importPath.empty()) return usageError("--import belongs to a single run (--seed), not to --seeds", "");
-    if (!options.exportPath.empty()) return usageError("--export belongs to a single run (--seed), not to --seeds", "");
+    if (options.sweepGiven && options.seedGiven) return usageError("--seeds and --seed exclude each other", "");
+    const char* const sweep = options.sweepGiven ? "--seeds" : "--vary";
+    if (!options.importPath.empty())
+        return usageError("--import belongs to a single run (--seed), not to ", sweep);
+    if (!options.exportPath.empty())
+        return usageError("--export belongs to a single run (--seed), not to ", sweep);
     if (!options.saveRunPath.empty())
-        return usageError("--save-run belongs to a single run (--seed), not to --seeds", "");
+        return usageError("--save-run belongs to a single run (--seed), not to ", sweep);
     return 0;
 }
 
@@ -273,6 +306,22 @@ int parseOptions(int argc, char** argv, Options& options) {
                 return usageError("--checkpoint-every needs a whole number from 1 to 1000000000, not ",
                                   shown(value));
             options.checkpointEvery = static_cast<long long>(number);
+        } else if (arg == "--vary") {
+            const char* value = optionValue(option, argc, argv, i);
+            if (value == nullptr || std::strchr(value, '=') == nullptr)
+                return usageError("--vary needs KEY=V1,V2,..., not ", shown(value));
+            options.varied.push_back(value);
+        } else if (arg == "--slice") {
+            const char* value = optionValue(option, argc, argv, i);
+            const char* slash = value != nullptr ? std::strchr(value, '/') : nullptr;
+            unsigned long long index = 0;
+            unsigned long long count = 0;
+            if (slash == nullptr || !parseUnsigned(std::string(value, slash).c_str(), index) ||
+                !parseUnsigned(slash + 1, count) || count < 1 || count > maxSweepSeeds || index >= count)
+                return usageError("--slice needs K/N, N from 1 to 1000000 and K from 0 to N - 1, not ", shown(value));
+            options.sliceGiven = true;
+            options.sliceIndex = static_cast<std::size_t>(index);
+            options.sliceCount = static_cast<std::size_t>(count);
         } else if (arg == "--set") {
             const char* value = optionValue(option, argc, argv, i);
             if (value == nullptr || std::strchr(value, '=') == nullptr)
@@ -345,17 +394,51 @@ int main(int argc, char** argv) {
         return standardOutputStatus();
     }
 
+    // A sweep over rules: every combination checked before any run.
+    RuleGrid grid;
+    for (const std::string& argument : options.varied) {
+        if (!addVariedRule(argument, rules, grid, error)) {
+            std::fprintf(stderr, "zelvane-train: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    const std::vector<uint64_t> seeds = options.sweepGiven ? options.sweep.seeds : std::vector<uint64_t>{options.seed};
+    const std::size_t combinations = grid.combinations();
+    if (combinations > maxSweepSeeds / seeds.size())
+        return usageError("--vary: too many runs; a sweep runs at most 1000000 (combinations times seeds)", "");
+    std::vector<Rules> combinationRules(combinations);
+    for (std::size_t c = 0; c < combinations && !grid.rules.empty(); ++c) {
+        if (!rulesOfCombination(rules, grid, c, combinationRules[c], error)) {
+            std::fprintf(stderr, "zelvane-train: %s\n", printable(error).c_str());
+            return 2;
+        }
+    }
+    // The sweep's runs, in the order of their lines: each combination with
+    // each seed in turn. A slice is a stretch of them.
+    const std::size_t runs = combinations * seeds.size();
     if (options.printSlices > 0) {
-        for (const std::string& slice : sliceSeedList(options.sweep.seeds, options.printSlices))
-            std::printf("%s\n", slice.c_str());
+        if (grid.rules.empty()) {
+            for (const std::string& slice : sliceSeedList(seeds, options.printSlices)) std::printf("%s\n", slice.c_str());
+        } else {
+            const std::size_t slices = std::min(options.printSlices, runs);
+            for (std::size_t k = 0; k < slices; ++k)
+                std::printf("%zu-%zu\n", k * runs / slices + 1, (k + 1) * runs / slices);
+        }
         return standardOutputStatus();
     }
+    const std::size_t slices = std::min(options.sliceCount, runs);
+    if (options.sliceIndex >= slices) {
+        const std::string runCount = std::to_string(runs) + (runs == 1 ? " run" : " runs");
+        return usageError("--slice: the sweep has only ", (runCount + ", too few for this slice").c_str());
+    }
+    const std::size_t firstRun = options.sliceIndex * runs / slices;
+    const std::size_t endRun = (options.sliceIndex + 1) * runs / slices;
 
     const SteeringMode mode = options.settings.momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
     // A single run's world, with its import or the run it continues, before
     // anything else can fail.
     World single;
-    if (!options.sweepGiven) {
+    if (!options.manyRuns()) {
         single = makeWorld(rules, options.seed, mode);
         if (!options.resumePath.empty()) {
             const RunFileResult resumed = loadRun(options.resumePath, single);
@@ -387,7 +470,11 @@ int main(int argc, char** argv) {
                 ::close(fd);
             }
         }
-        if (log != nullptr && (std::fprintf(log, "%s\n", generationLogHeader) < 0 || std::fflush(log) != 0))
+        // The varied rules come first, named by their keys.
+        std::string header;
+        for (const VariedRule& varied : grid.rules) header += csvField(varied.key) + ",";
+        header += generationLogHeader;
+        if (log != nullptr && (std::fprintf(log, "%s\n", header.c_str()) < 0 || std::fflush(log) != 0))
             why = std::strerror(errno);
         if (log == nullptr || !why.empty()) {
             std::fprintf(stderr, "zelvane-train: cannot write the log %s: %s\n", output.logName.c_str(), why.c_str());
@@ -401,15 +488,30 @@ int main(int argc, char** argv) {
     output.generations = options.settings.generations;
 
     int result = 0;
-    if (options.sweepGiven) {
-        // Every thread builds the world of each seed it takes, so no two
-        // threads ever share one.
-        const SeedRunner run = [&](uint64_t seed, const GenerationEmitter& emit) {
-            World world = makeWorld(rules, seed, mode);
-            return runSeed(world, seed, options.settings, true, emit, stopSignal);
+    if (options.manyRuns()) {
+        // Each run is known by its place in the sweep. Every thread builds
+        // the world of each run it takes, so no two threads ever share one.
+        std::vector<uint64_t> places;
+        for (std::size_t r = firstRun; r < endRun; ++r) places.push_back(r);
+        const SeedRunner run = [&](uint64_t place, const GenerationEmitter& emit) {
+            const std::size_t c = static_cast<std::size_t>(place) / seeds.size();
+            const uint64_t seed = seeds[static_cast<std::size_t>(place) % seeds.size()];
+            World world = makeWorld(grid.rules.empty() ? rules : combinationRules[c], seed, mode);
+            if (grid.rules.empty()) return runSeed(world, seed, options.settings, true, emit, stopSignal);
+            // The lines and rows of a sweep over rules start with the values.
+            std::string line;
+            std::string row;
+            for (const std::string& value : grid.valuesOf(c)) {
+                line += value + " ";
+                row += csvField(value) + ",";
+            }
+            const GenerationEmitter withValues = [&](const std::string& seedLine, const std::string& seedRow) {
+                return emit(line + seedLine, row + seedRow);
+            };
+            return runSeed(world, seed, options.settings, true, withValues, stopSignal);
         };
         const unsigned jobs = options.jobs > 0 ? options.jobs : availableCpus();
-        result = runSweep(options.sweep.seeds, jobs, run, output, stopSignal);
+        result = runSweep(places, jobs, run, output, stopSignal);
     } else {
         const SeedRunner run = [&](uint64_t seed, const GenerationEmitter& emit) {
             // Every --checkpoint-every generations the run is saved as it
