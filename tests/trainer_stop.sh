@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Ctrl-C and SIGTERM end a sweep with whole lines and whole rows: the trainer
 # is stopped once its log shows that it is running, and must end with 130 or
-# 143 leaving only complete lines and rows, the same generations in both.
+# 143 leaving only complete lines and rows, the same generations in both, and
+# a manifest that says so.
 #
 #   trainer_stop.sh TRAINER WORK_DIR
 set -euo pipefail
@@ -57,5 +58,8 @@ for signal in INT TERM; do
     echo "SIG$signal: the lines and the rows name other generations" >&2
     exit 1
   fi
+  # The manifest beside the log says how the sweep ended.
+  grep -q "\"how\": \"stopped by signal $((status - 128))\"" "${log%.csv}.manifest.json" ||
+    { echo "SIG$signal: the manifest does not say how the sweep ended:" >&2; cat "${log%.csv}.manifest.json" >&2; exit 1; }
   echo "SIG$signal: exit status $status after $(wc -l <"$out") whole lines"
 done

@@ -45,6 +45,30 @@ if(NOT row_count EQUAL 17 OR NOT header MATCHES "^network\\.hidden,energy\\.drai
   message(FATAL_ERROR "the log's columns of the varied rules are wrong:\n${header}\n${first}\n${ninth}")
 endif()
 
+# The manifest beside the log: how the results were made, and that the sweep
+# ended complete.
+file(READ ${WORK}/vary.manifest.json manifest)
+string(JSON version GET "${manifest}" version)
+string(JSON command_length LENGTH "${manifest}" command)
+string(JSON varied_key GET "${manifest}" sweep varied 1 key)
+string(JSON second_value GET "${manifest}" sweep varied 0 values 1)
+string(JSON seeds GET "${manifest}" sweep seeds)
+string(JSON hidden GET "${manifest}" sweep experiment network hidden)
+string(JSON runs GET "${manifest}" sweep runs)
+string(JSON how GET "${manifest}" ended how)
+string(JSON steps GET "${manifest}" ended update_steps)
+string(JSON animal_steps GET "${manifest}" ended animal_steps)
+string(JSON host GET "${manifest}" host)
+string(JSON vector_path GET "${manifest}" vector_path)
+string(JSON started GET "${manifest}" started)
+if(NOT version EQUAL 1 OR NOT command_length EQUAL 13 OR NOT varied_key STREQUAL "energy.drain"
+   OR NOT second_value STREQUAL "[16,16]" OR NOT seeds STREQUAL "1-2" OR NOT hidden STREQUAL "[ 32, 32 ]"
+   OR NOT runs EQUAL 8 OR NOT how STREQUAL "complete" OR steps LESS 8 OR animal_steps LESS steps
+   OR host STREQUAL "" OR NOT vector_path MATCHES "^(AVX-512|AVX2|SSE2)$"
+   OR NOT started MATCHES "^20[0-9][0-9]-[01][0-9]-[0-3][0-9]T")
+  message(FATAL_ERROR "the manifest is not what the sweep was:\n${manifest}")
+endif()
+
 # Three slices of the eight runs, as three array tasks run them, join into
 # the whole sweep; --print-slices names the runs of each.
 set(joined "")

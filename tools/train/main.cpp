@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "files/file_io.h"
 #include "files/weight_file.h"
 #include "generation_log.h"
+#include "manifest.h"
 #include "rule_grid.h"
 #include "seed_list.h"
 #include "seed_run.h"
@@ -487,6 +489,39 @@ int main(int argc, char** argv) {
     output.progress = !options.quiet && isatty(STDERR_FILENO) != 0;
     output.generations = options.settings.generations;
 
+    // Beside the log, how it was made: written now, and again when the run ends.
+    ManifestFacts facts;
+    facts.program = std::string("zelvane-train ") + ZELVANE_VERSION;
+    facts.command.assign(argv, argv + argc);
+    facts.rules = options.resumePath.empty() ? rules : single.rules;
+    facts.grid = grid;
+    facts.seeds = formatSeedList(options.manyRuns() ? seeds : std::vector<uint64_t>{single.seed}, 0,
+                                 options.manyRuns() ? seeds.size() : 1);
+    facts.generations = options.settings.generations;
+    facts.momentum = options.settings.momentum;
+    facts.holdKey = options.settings.holdKey;
+    facts.runs = runs;
+    facts.sliced = options.sliceGiven;
+    facts.sliceIndex = options.sliceIndex;
+    facts.sliceCount = options.sliceCount;
+    facts.firstRun = firstRun;
+    facts.endRun = endRun;
+    const ManifestStart start = manifestStartNow();
+    const std::string manifestPath = manifestPathOf(options.logPath);
+    const auto writeManifest = [&](const ManifestEnd* end) {
+        const FileWrite written = writeFileAtomically(manifestPath, manifestText(facts, start, end));
+        if (!written.ok())
+            std::fprintf(stderr, "zelvane-train: cannot write the manifest %s: %s\n", printable(manifestPath).c_str(),
+                         written.error.c_str());
+        return written.ok();
+    };
+    if (log != nullptr && !writeManifest(nullptr)) {
+        std::fclose(log);
+        return 1;
+    }
+    StepCounts counts;
+    const auto startTime = std::chrono::steady_clock::now();
+
     int result = 0;
     if (options.manyRuns()) {
         // Each run is known by its place in the sweep. Every thread builds
@@ -497,7 +532,7 @@ int main(int argc, char** argv) {
             const std::size_t c = static_cast<std::size_t>(place) / seeds.size();
             const uint64_t seed = seeds[static_cast<std::size_t>(place) % seeds.size()];
             World world = makeWorld(grid.rules.empty() ? rules : combinationRules[c], seed, mode);
-            if (grid.rules.empty()) return runSeed(world, seed, options.settings, true, emit, stopSignal);
+            if (grid.rules.empty()) return runSeed(world, seed, options.settings, true, emit, stopSignal, &counts);
             // The lines and rows of a sweep over rules start with the values.
             std::string line;
             std::string row;
@@ -508,7 +543,7 @@ int main(int argc, char** argv) {
             const GenerationEmitter withValues = [&](const std::string& seedLine, const std::string& seedRow) {
                 return emit(line + seedLine, row + seedRow);
             };
-            return runSeed(world, seed, options.settings, true, withValues, stopSignal);
+            return runSeed(world, seed, options.settings, true, withValues, stopSignal, &counts);
         };
         const unsigned jobs = options.jobs > 0 ? options.jobs : availableCpus();
         result = runSweep(places, jobs, run, output, stopSignal);
@@ -526,7 +561,7 @@ int main(int argc, char** argv) {
                     return true;
                 return saveRunTo(options.saveRunPath, single, "the checkpoint") == 0;
             };
-            return runSeed(single, seed, options.settings, false, emitAndKeep, stopSignal);
+            return runSeed(single, seed, options.settings, false, emitAndKeep, stopSignal, &counts);
         };
         result = runSweep({single.seed}, 1, run, output, stopSignal);
         if (result == 0 && !options.exportPath.empty()) {
@@ -549,6 +584,14 @@ int main(int argc, char** argv) {
     if (result == 0 || result == 128 + SIGPIPE) {
         const int written = standardOutputStatus();
         if (written != 0) result = written;
+    }
+    if (log != nullptr) {
+        ManifestEnd end;
+        end.how = endedHow(result);
+        end.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
+        end.steps = counts.steps;
+        end.animalSteps = counts.animalSteps;
+        if (!writeManifest(&end) && result == 0) result = 1;
     }
     if (result > 128 && result != 128 + SIGPIPE) {
         std::fprintf(stderr, "zelvane-train: stopped by signal %d%s%s\n", result - 128,

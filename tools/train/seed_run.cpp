@@ -18,16 +18,30 @@ GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
 }
 
 bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool withSeed, const GenerationEmitter& emit,
-             const std::atomic<int>& stop) {
+             const std::atomic<int>& stop, StepCounts* counts) {
     FrameInput input;
     if (settings.holdKey) input.hold(Key::W);
     const FrameCommands commands = frameCommands(input);
     std::string line;
     std::string row;
     long long ended = 0;
+    long long steps = 0;
+    long long animalSteps = 0;
+    const auto count = [&] {
+        if (counts == nullptr) return;
+        counts->steps += steps;
+        counts->animalSteps += animalSteps;
+        steps = animalSteps = 0;
+    };
     while (ended < settings.generations) {
-        if (stop.load(std::memory_order_relaxed) != 0) return false;
+        if (stop.load(std::memory_order_relaxed) != 0) {
+            count();
+            return false;
+        }
+        ++steps;
+        animalSteps += world.stats.animalsAlive;
         if (!updateStep(world, commands, nullptr)) continue;
+        count();
         ++ended;
         const GenerationSummary summary = summarizeGeneration(seed, world);
         line.clear();

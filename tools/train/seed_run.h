@@ -16,9 +16,18 @@ struct TrainSettings {
 // What the generation that just ended in `world` reports.
 GenerationSummary summarizeGeneration(uint64_t seed, const World& world);
 
+// The work of the runs so far, for the manifest's speeds: update steps, and
+// living animals summed over them. Shared by the threads of a sweep.
+struct StepCounts {
+    std::atomic<long long> steps{0};
+    std::atomic<long long> animalSteps{0};
+};
+
 // Runs `world` (built from `seed`) for the settings' generations, as the
 // window program's fast mode with no file action, and hands each ended
 // generation's line (led by the seed when `withSeed`) and log row to `emit`.
 // Looks at `stop` before every update step. Returns false when it ended early.
+// Adds its work to `counts`, when given, as each generation ends and when it
+// stops.
 bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool withSeed, const GenerationEmitter& emit,
-             const std::atomic<int>& stop);
+             const std::atomic<int>& stop, StepCounts* counts = nullptr);
