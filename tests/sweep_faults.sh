@@ -14,6 +14,10 @@
 #                   sweep or model, or swapped is refused, naming it, leaving
 #                   nothing behind
 #   moved           a sweep folder moved whole still merges
+#   manifests       a sweep over rules (--vary) merges as it runs here, with a
+#                   manifest for the whole; a part whose manifest is missing,
+#                   of another sweep, of another slice or of a run that did not
+#                   end complete is refused, leaving nothing behind
 #   print-slices    --print-slices is not a trainer option of a sweep
 #
 #   sweep_faults.sh SWEEP_SCRIPT TRAINER WORK_DIR [CASE...]
@@ -164,6 +168,34 @@ case_moved() {
   merges_as_local "elsewhere/after move"
 }
 
+case_manifests() {
+  local row fault expected
+  local_sweep --generations 1 --vary energy.drain=20,30 || return 1
+  slurm_sweep varied --generations 1 --vary energy.drain=20,30 || return 1
+  [ "$(wc -l <varied/sweep.tasks)" = 1 ] && [ "$(cat varied/sweep.tasks)" = 3 ] ||
+    { problem "12 runs in --tasks 3 made $(cat varied/sweep.tasks) tasks"; return 1; }
+  cp -a varied pristine
+  merges_as_local varied || return 1
+  python3 -c 'import json, sys; m = json.load(open(sys.argv[1])); sys.exit(not (len(m["parts"]) == 3 and
+    m["sweep"]["varied"][0]["values"] == ["20.0", "30.0"] and m["ended"]["update_steps"] > 0))' \
+    varied/log.manifest.json || { problem "the whole sweep's manifest: $(cat varied/log.manifest.json)"; return 1; }
+  for row in \
+    "rm F/parts/task-1.manifest.json|parts/task-1.manifest.json: missing" \
+    "sed -i 's/\"generations\": 1/\"generations\": 2/' F/parts/task-2.manifest.json|parts/task-2.manifest.json: belongs to another sweep" \
+    "sed -i 's/\"index\": 1/\"index\": 2/' F/parts/task-1.manifest.json|parts/task-1.manifest.json: not slice 1 of 3" \
+    "sed -i 's/\"how\": \"complete\"/\"how\": \"stopped by signal 15\"/' F/parts/task-0.manifest.json|parts/task-0.manifest.json: its run did not end complete"; do
+    fault=${row%%|*}
+    expected=${row#*|}
+    rm -rf F
+    cp -a pristine F
+    bash -c "${fault}" || { problem "could not do: $fault"; return 1; }
+    run --merge F
+    [ $status -eq 1 ] && grep -qF -- "$expected" err || { problem "$fault: exit $status: $(cat err)"; return 1; }
+    [ ! -e F/output.txt ] && [ ! -e F/log.csv ] && [ ! -e F/log.manifest.json ] && [ -z "$(find F -name '*.part')" ] ||
+      { problem "$fault: left files behind: $(ls F)"; return 1; }
+  done
+}
+
 case_print_slices() {
   run --train "$train" --out sliced --seeds 1-4 --print-slices 2
   [ $status -eq 2 ] && grep -q -- "--print-slices does not belong in a sweep" err ||
@@ -171,7 +203,7 @@ case_print_slices() {
   [ ! -e sliced/output.txt ] || { problem "--print-slices wrote into sliced/output.txt"; return 1; }
 }
 
-all=(no-options names task-count parts moved print-slices)
+all=(no-options names task-count parts moved manifests print-slices)
 for name in "${@:-${all[@]}}"; do
   mkdir -p "$work/$name" && cd "$work/$name" || exit 1
   if "case_${name//-/_}"; then

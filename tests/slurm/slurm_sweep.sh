@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A sweep as a Slurm job array on a real single-node cluster of its own: seeds
-# 1-8 in 4 tasks, merged, and compared byte for byte with the same sweep run
-# on this machine. The cluster's daemons are stopped however the test ends.
+# 1-4 under two values of a rule (--vary), eight runs in 4 tasks, merged, and
+# compared byte for byte with the same sweep run on this machine. The
+# cluster's daemons are stopped however the test ends.
 #
 #   slurm_sweep.sh SWEEP_SCRIPT TRAINER WORK_DIR
 set -euo pipefail
@@ -44,7 +45,8 @@ rm -rf "$work"
 mkdir -p "$work"
 cluster_start "$cluster"
 
-args=(--seeds 1-8 --generations 2)
+# Four seeds under two values of a rule: eight runs.
+args=(--seeds 1-4 --generations 2 --vary energy.drain=20,30)
 "$sweep" --train "$train" --out "$work/local" "${args[@]}" --jobs 2
 
 # --wait and --time go through to sbatch; --wait returns when every task has
@@ -76,5 +78,5 @@ for file in output.txt log.csv; do
     exit 1
   fi
 done
-[ "$(wc -l <"$work/shared/output.txt")" -eq 16 ] || { echo "expected 16 lines (8 seeds, 2 generations)" >&2; exit 1; }
+[ "$(wc -l <"$work/shared/output.txt")" -eq 16 ] || { echo "expected 16 lines (8 runs, 2 generations)" >&2; exit 1; }
 echo "the array's merged output and log equal the local sweep's"
