@@ -7,7 +7,12 @@
 // ImGui::Render, which builds the draw data that a backend would then send to
 // the graphics card. Then the inspector alone, on an animal of the default
 // network shape: a new frame, the inspector (evaluating its copy of the
-// network and drawing it), and ImGui::Render.
+// network and drawing it), and ImGui::Render. Then the world as the window
+// draws it (the pellets, and the animals with their two labels each, the
+// labels from a font atlas of their own as in the window), in the default
+// world and in one of 2000 animals and 4000 pellets on 7589 x 7589 drawn
+// scaled: a new frame, drawWorld and ImGui::Render, with the vertices and
+// draw commands a backend would then send to the graphics card.
 //
 //   zelvane-dashboard-bench [--generations N] [--frames N]
 
@@ -22,9 +27,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>  // ImGuiWindow, to scroll the Graphs window from outside
 
+#include "app/world_renderer.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "dashboard/inspector.h"
+#include "platform/label_font.h"
 #include "files/file_actions.h"
 #include "sim/run_stats.h"
 #include "world/scenario.h"
@@ -76,6 +83,20 @@ void printTimes(std::vector<double>& times) {
                 times[times.size() * 9 / 10] * 1e3, times.back() * 1e3);
 }
 
+// One frame of the world alone; adds its vertices and draw commands.
+double worldFrameSeconds(const World& world, ImFont* labelFont, float scale, long long& vertices, long long& commands) {
+    const auto start = std::chrono::steady_clock::now();
+    ImGui::NewFrame();
+    drawWorld(world.animals, world.food, FrameInput{}, labelFont, scale);
+    ImGui::Render();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const ImDrawData* data = ImGui::GetDrawData();
+    vertices = data->TotalVtxCount;
+    commands = 0;
+    for (int i = 0; i < data->CmdListsCount; ++i) commands += data->CmdLists[i]->CmdBuffer.Size;
+    return seconds;
+}
+
 double frameSeconds(DashboardState& state, const World& world, FileActionState& files) {
     const auto start = std::chrono::steady_clock::now();
     ImGui::NewFrame();
@@ -109,6 +130,8 @@ int main(int argc, char** argv) {
     io.DisplaySize = ImVec2(1200, 1200);
     io.DeltaTime = 1.0f / 120.0f;
     io.IniFilename = nullptr;
+    // As the window's OpenGL 3 backend: a draw list may pass 65,536 vertices.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;
@@ -157,6 +180,33 @@ int main(int argc, char** argv) {
     std::printf("inspector, a %zu-connection network, %d frames: ", world.animals[0].network.connections.size(),
                 frames);
     printTimes(times);
+
+    // The world, with the labels' atlas as the window has it: a texture of
+    // its own, so that the draw commands split where the window's do.
+    ImFontAtlas labelAtlas;
+    ImFont* labelFont = addLabelFont(labelAtlas, {labelFontPaths.begin(), labelFontPaths.end()});
+    labelAtlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+    labelAtlas.TexID = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(2));
+    io.Fonts->TexID = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1));
+    Rules large = defaultRules();
+    large.population.size = 2000;
+    large.world.pellets = 4000;
+    large.world.width = 7589;
+    large.world.height = 7589;
+    for (const Rules& rules : {defaultRules(), large}) {
+        World drawn = makeWorld(rules, 1);
+        for (int step = 0; step < 120; ++step) updateStep(drawn, FrameCommands{}, nullptr);  // a second on
+        const float scale = worldScale(rules, 1200.0f);
+        long long vertices = 0;
+        long long commands = 0;
+        for (int i = 0; i < 4; ++i) worldFrameSeconds(drawn, labelFont, scale, vertices, commands);
+        times.clear();
+        for (int i = 0; i < frames; ++i) times.push_back(worldFrameSeconds(drawn, labelFont, scale, vertices, commands));
+        std::printf("world, %d animals and %d pellets on %d x %d drawn at %.3g:1, %lld vertices, %lld draw commands: ",
+                    rules.population.size, rules.world.pellets, rules.world.width, rules.world.height, scale, vertices,
+                    commands);
+        printTimes(times);
+    }
     ImGui::DestroyContext();
     return 0;
 }

@@ -23,23 +23,30 @@ ImU32 toImU32(Color c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 // Window pixels given as integers are the coordinates truncated toward zero.
 float truncated(float v) { return static_cast<float>(static_cast<int>(v)); }
 
+// The segments of a pellet's disc drawn at `scale`: all of them at full
+// size; fewer in a larger world drawn smaller, where a pellet is a pixel or
+// two wide and the full count would only cost the frame its time.
+int pelletSegments(float scale) {
+    return scale >= 1.0f ? circleSegments : std::max(6, static_cast<int>(std::ceil(circleSegments * scale)));
+}
+
 // A disc shaded from `inner` at the centre to `outer` at the rim: a triangle
-// fan whose colours the rasteriser blends.
-void drawCircleGradient(ImDrawList* draw, int x, int y, float radius, Color inner, Color outer) {
+// fan of `segments` triangles whose colours the rasteriser blends.
+void drawCircleGradient(ImDrawList* draw, int x, int y, float radius, Color inner, Color outer, int segments) {
     const ImVec2 uv = draw->_Data->TexUvWhitePixel;
     const ImU32 innerColor = toImU32(inner);
     const ImU32 outerColor = toImU32(outer);
-    draw->PrimReserve(circleSegments * 3, circleSegments + 1);
+    draw->PrimReserve(segments * 3, segments + 1);
     const ImDrawIdx centre = static_cast<ImDrawIdx>(draw->_VtxCurrentIdx);
     draw->PrimWriteVtx(ImVec2(static_cast<float>(x), static_cast<float>(y)), uv, innerColor);
-    for (int i = 0; i < circleSegments; ++i) {
-        const float angle = 2.0f * IM_PI * static_cast<float>(i) / circleSegments;
+    for (int i = 0; i < segments; ++i) {
+        const float angle = 2.0f * IM_PI * static_cast<float>(i) / segments;
         draw->PrimWriteVtx(ImVec2(x + std::cos(angle) * radius, y + std::sin(angle) * radius), uv, outerColor);
     }
-    for (int i = 0; i < circleSegments; ++i) {
+    for (int i = 0; i < segments; ++i) {
         draw->PrimWriteIdx(centre);
         draw->PrimWriteIdx(static_cast<ImDrawIdx>(centre + 1 + i));
-        draw->PrimWriteIdx(static_cast<ImDrawIdx>(centre + 1 + (i + 1) % circleSegments));
+        draw->PrimWriteIdx(static_cast<ImDrawIdx>(centre + 1 + (i + 1) % segments));
     }
 }
 
@@ -61,16 +68,23 @@ float worldScale(const Rules& rules, float area) {
     return std::min(area / static_cast<float>(rules.world.width), area / static_cast<float>(rules.world.height));
 }
 
-void drawAnimal(const Animal& animal, const FrameInput& input, ImFont* labelFont, float scale) {
-    if (!animal.alive) return;
+namespace {
+
+// Where an animal is drawn: its position in window pixels.
+Vector2 drawnAt(const Animal& animal, float scale) { return {animal.position.x * scale, animal.position.y * scale}; }
+
+// The marks of an animal: elite ring, body, heading line, and the food line
+// while A is held.
+void drawAnimalMarks(const Animal& animal, const FrameInput& input, float scale) {
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
-    // Where it is drawn: its position in window pixels.
-    const Vector2 p = {animal.position.x * scale, animal.position.y * scale};
+    const Vector2 p = drawnAt(animal, scale);
     const ImVec2 centre(p.x, p.y);
     const float x = truncated(p.x);
 
+    // In a world drawn smaller, with its crowds, a 3-pixel body looks the same with a third of the segments.
+    const int segments = scale >= 1.0f ? circleSegments : circleSegments / 3;
     if (animal.elite) draw->AddCircle(ImVec2(x, truncated(p.y)), 20.0f, toImU32(yellow), circleSegments, 1.0f);
-    draw->AddCircleFilled(centre, 3.0f, toImU32(animal.network.color), circleSegments);
+    draw->AddCircleFilled(centre, 3.0f, toImU32(animal.network.color), segments);
     // `facing` as stored, not normalised.
     draw->AddLine(centre, ImVec2(p.x + 10.0f * animal.facing.x, p.y + 10.0f * animal.facing.y), toImU32(black), 1.0f);
 
@@ -81,7 +95,14 @@ void drawAnimal(const Animal& animal, const FrameInput& input, ImFont* labelFont
         const Vector2 u = d > 0.0f ? Vector2{c / d, s / d} : Vector2{0.0f, 0.0f};
         draw->AddLine(centre, ImVec2(p.x + 10.0f * u.x, p.y + 10.0f * u.y), toImU32(black), 1.0f);
     }
+}
 
+// The labels of an animal: energy and fitness, and the readout of its
+// outputs when the mouse is near.
+void drawAnimalLabels(const Animal& animal, const FrameInput& input, ImFont* labelFont, float scale) {
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    const Vector2 p = drawnAt(animal, scale);
+    const float x = truncated(p.x);
     char text[128];
     std::snprintf(text, sizeof text, "%04.2f", static_cast<double>(animal.energy));
     drawText(draw, labelFont, text, x, truncated(p.y + 5.0f), black);
@@ -97,15 +118,34 @@ void drawAnimal(const Animal& animal, const FrameInput& input, ImFont* labelFont
     }
 }
 
+}  // namespace
+
+void drawAnimal(const Animal& animal, const FrameInput& input, ImFont* labelFont, float scale) {
+    if (!animal.alive) return;
+    drawAnimalMarks(animal, input, scale);
+    drawAnimalLabels(animal, input, labelFont, scale);
+}
+
 void drawWorld(const std::vector<Animal>& animals, const std::vector<Food>& food, const FrameInput& input,
                ImFont* labelFont, float scale) {
     clearBackground(backgroundColor);
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     // Every pellet under every animal; an eaten pellet drifts on unseen.
+    const int segments = pelletSegments(scale);
     for (const Food& pellet : food)
         if (!pellet.eaten)
             drawCircleGradient(draw, static_cast<int>(pellet.position.x * scale),
                                static_cast<int>(pellet.position.y * scale), pellet.radius * scale, pellet.innerColor,
-                               pellet.outerColor);
-    for (const Animal& animal : animals) drawAnimal(animal, input, labelFont, scale);
+                               pellet.outerColor, segments);
+    if (scale >= 1.0f) {
+        for (const Animal& animal : animals) drawAnimal(animal, input, labelFont, scale);
+        return;
+    }
+    // A larger world drawn smaller crowds its animals: all marks first, then
+    // all labels on top, so that the labels' font (a texture of its own) is
+    // taken up once rather than twice per animal.
+    for (const Animal& animal : animals)
+        if (animal.alive) drawAnimalMarks(animal, input, scale);
+    for (const Animal& animal : animals)
+        if (animal.alive) drawAnimalLabels(animal, input, labelFont, scale);
 }
