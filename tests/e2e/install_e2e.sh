@@ -43,7 +43,7 @@ if ! "$cmake" --install "$build" --config "$config" --prefix "$prefix" > "$work/
     finish
 fi
 files=("$bindir/zelvane-train" "$bindir/zelvane-sweep" "$bindir/zelvane-plot" "$docdir/README.md" "$docdir/LICENSE" "$docdir/docs/screenshot.png"
-  "$docdir/docs/sweep-kinematic-momentum.png")
+  "$docdir/docs/sweep-kinematic-momentum.png" "$docdir/docs/sweep-hidden-drain.png")
 # The README's links into docs/ hold in the installed copy too.
 for page in model trainer files performance architecture building window; do files+=("$docdir/docs/$page.md"); done
 [ "$window" = ON ] && files+=("$bindir/zelvane" "$datadir/zelvane/(16432).mp3"
