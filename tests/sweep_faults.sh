@@ -50,7 +50,14 @@ EOF
 chmod +x bin/sbatch
 export PATH=$work/bin:$PATH
 
-small=(--set population.size=6 --set world.pellets=12 --set network.hidden=[8])
+# The trainer in a small world, so that generations take milliseconds even
+# under the sanitizers, while the sweep itself is given no option for it.
+cat >bin/small-train <<EOF
+#!/usr/bin/env bash
+exec ${train@Q} "\$@" --set population.size=6 --set world.pellets=12 --set network.hidden=[8]
+EOF
+chmod +x bin/small-train
+train=$work/bin/small-train
 failures=()
 problem() { echo "  $*" >&2; return 1; }
 
@@ -60,18 +67,17 @@ run() {
   "$sweep" "$@" >out 2>err || status=$?
 }
 
-# A sweep of seeds 1-6 in 3 tasks into $1, with the options after it, in
-# the small world.
+# A sweep of seeds 1-6 in 3 tasks into $1, with the options after it.
 slurm_sweep() {
   local dir=$1
   shift
-  run --slurm --tasks 3 --train "$train" --out "$dir" --seeds 1-6 "${small[@]}" "$@" ||
+  run --slurm --tasks 3 --train "$train" --out "$dir" --seeds 1-6 "$@" ||
     problem "--slurm into ${dir@Q}: exit $status: $(cat err)"
 }
 
 # The same sweep run here, for comparison.
 local_sweep() {
-  "$sweep" --train "$train" --out local --seeds 1-6 "${small[@]}" "$@" 2>/dev/null ||
+  "$sweep" --train "$train" --out local --seeds 1-6 "$@" 2>/dev/null ||
     problem "the local sweep failed"
 }
 
@@ -84,8 +90,8 @@ merges_as_local() {
 }
 
 case_no_options() {
-  # No trainer options at all (two seeds of ten generations in the
-  # default world), then options with a space in a value.
+  # No trainer options at all (two seeds of ten generations), then options
+  # with a space in a value.
   "$sweep" --train "$train" --out local --seeds 1-2 2>/dev/null || { problem "the local sweep failed"; return 1; }
   run --slurm --train "$train" --out plain --seeds 1-2
   [ $status -eq 0 ] || { problem "--slurm with no trainer options: exit $status: $(cat err)"; return 1; }
