@@ -16,9 +16,11 @@ constexpr int64_t cellsPerPellet = 4;
 
 // The column (or row) of coordinate v: cells are [origin + k size,
 // origin + (k + 1) size), the first and the last also take whatever lies
-// beyond them (and NaN goes to the first).
-int32_t cellAlong(double v, double origin, double size, int32_t cells) {
-    const double k = std::floor((v - origin) / size);
+// beyond them (and NaN goes to the first). `inverse` is 1 / size; a place
+// within a rounding of a border may land in either cell, which the searches'
+// room for roundings covers.
+inline int32_t cellAlong(double v, double origin, double inverse, int32_t cells) {
+    const double k = std::floor((v - origin) * inverse);
     if (!(k >= 0)) return 0;
     if (k > cells - 1) return cells - 1;
     return static_cast<int32_t>(k);
@@ -68,6 +70,7 @@ void buildPelletGrid(PelletGrid& grid, const float* x, const float* y, std::size
     grid.originX = minX;
     grid.originY = minY;
     grid.cellSize = size;
+    grid.inverseCell = 1.0 / size;
     grid.columns = static_cast<int32_t>(columns);
     grid.rows = static_cast<int32_t>(rows);
 
@@ -80,8 +83,8 @@ void buildPelletGrid(PelletGrid& grid, const float* x, const float* y, std::size
             grid.slotOf[i] = -1;
             continue;
         }
-        const int32_t cell = cellAlong(y[i], grid.originY, size, grid.rows) * grid.columns +
-                             cellAlong(x[i], grid.originX, size, grid.columns);
+        const int32_t cell = cellAlong(y[i], grid.originY, grid.inverseCell, grid.rows) * grid.columns +
+                             cellAlong(x[i], grid.originX, grid.inverseCell, grid.columns);
         grid.slotOf[i] = cell;
         ++grid.cellStart[static_cast<std::size_t>(cell) + 1];
     }
@@ -110,7 +113,7 @@ namespace {
 // lies farther from `at` than `distance`, with room for the roundings: each
 // lies beyond a side of that block that is not an edge of the grid (the
 // edge cells hold all that lies beyond the edge).
-bool beyondReach(const PelletGrid& grid, Vector2 at, int32_t left, int32_t right, int32_t bottom, int32_t top,
+inline bool beyondReach(const PelletGrid& grid, Vector2 at, int32_t left, int32_t right, int32_t bottom, int32_t top,
                  double room, float distance) {
     double outside = std::numeric_limits<double>::infinity();
     if (left > 0) outside = std::min(outside, at.x - (grid.originX + left * grid.cellSize));
@@ -182,8 +185,8 @@ inline float floatSquare(Vector2 at, float x, float y) {
 
 bool gridNearestPellet(const PelletGrid& grid, Vector2 at, NearestPellet& nearest) {
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) return false;
-    const int32_t cx = cellAlong(at.x, grid.originX, grid.cellSize, grid.columns);
-    const int32_t cy = cellAlong(at.y, grid.originY, grid.cellSize, grid.rows);
+    const int32_t cx = cellAlong(at.x, grid.originX, grid.inverseCell, grid.columns);
+    const int32_t cy = cellAlong(at.y, grid.originY, grid.inverseCell, grid.rows);
     const double room = roundingRoom(grid, at);
 
     // Nearly always the nearest pellet lies in the 3 x 3 cells around the
@@ -236,10 +239,10 @@ bool gridFirstTouchedPellet(const PelletGrid& grid, const float* radius, float m
     if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p2.x) || !std::isfinite(p2.y)) return false;
     // A touched pellet's centre lies within its radius of the segment.
     const double reach = maxRadius + roundingRoom(grid, p1);
-    const int32_t left = cellAlong(std::min(p1.x, p2.x) - reach, grid.originX, grid.cellSize, grid.columns);
-    const int32_t right = cellAlong(std::max(p1.x, p2.x) + reach, grid.originX, grid.cellSize, grid.columns);
-    const int32_t bottom = cellAlong(std::min(p1.y, p2.y) - reach, grid.originY, grid.cellSize, grid.rows);
-    const int32_t top = cellAlong(std::max(p1.y, p2.y) + reach, grid.originY, grid.cellSize, grid.rows);
+    const int32_t left = cellAlong(std::min(p1.x, p2.x) - reach, grid.originX, grid.inverseCell, grid.columns);
+    const int32_t right = cellAlong(std::max(p1.x, p2.x) + reach, grid.originX, grid.inverseCell, grid.columns);
+    const int32_t bottom = cellAlong(std::min(p1.y, p2.y) - reach, grid.originY, grid.inverseCell, grid.rows);
+    const int32_t top = cellAlong(std::max(p1.y, p2.y) + reach, grid.originY, grid.inverseCell, grid.rows);
     std::size_t best = count;
     for (int32_t row = bottom; row <= top; ++row) {
         for (int32_t column = left; column <= right; ++column) {

@@ -21,6 +21,7 @@ struct PelletGrid {
     double originX = 0;   // the lower corner of cell (0, 0)
     double originY = 0;
     double cellSize = 1;
+    double inverseCell = 1;  // 1 / cellSize
     int32_t columns = 0;
     int32_t rows = 0;
     std::vector<int32_t> cellStart;  // per cell, where its pellets start in the slots; one more at the end
