@@ -61,18 +61,21 @@ void toggleRecording(WindowRecording& recording, int width, int height) {
         return;
     }
     std::error_code error;
-    std::filesystem::create_directories(movieFolder, error);
+    // A folder made for a movie that then cannot be recorded goes again.
+    const bool madeFolder = std::filesystem::create_directories(movieFolder, error);
     if (error) {
         say(recording, std::string("cannot record: cannot create ") + movieFolder + ": " + error.message());
         return;
     }
     if (const std::string reason = reserveMovieFile(movieFolder, recording.file); !reason.empty()) {
+        if (madeFolder) std::filesystem::remove(movieFolder, error);
         say(recording, "cannot record: " + reason);
         return;
     }
     if (const std::string reason = recording.writer.start(recording.file.path(), width, height); !reason.empty()) {
         removeFile(recording.file);
         recording.file = {};
+        if (madeFolder) std::filesystem::remove(movieFolder, error);
         say(recording, recording.writer.notFound() ? "cannot record: " + reason + "; nothing was recorded"
                                                    : "cannot record: " + reason);
         return;
