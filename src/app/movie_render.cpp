@@ -1,5 +1,7 @@
 #include "app/movie_render.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +23,32 @@ namespace {
 constexpr int pictureSize = 1200;
 constexpr float frameSeconds = 1.0f / 120.0f;
 
+// Holds SIGINT and SIGTERM back while it lives: from before the movie's
+// temporary file exists until SDL's handlers, which turn them into a quit
+// event, are in place. A signal that came meanwhile then ends the render in
+// order instead of leaving the temporary file behind.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld() {
+        sigset_t stops;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGINT);
+        sigaddset(&stops, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stops, &previous_);
+    }
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+    ~StopSignalsHeld() { release(); }
+    void release() {
+        if (held_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+        held_ = false;
+    }
+
+private:
+    sigset_t previous_;
+    bool held_ = true;
+};
+
 int refuse(const MovieRequest& request, const std::string& reason) {
     std::fprintf(stderr, "zelvane: cannot write the movie %s: %s\n", request.path.c_str(), reason.c_str());
     return 1;
@@ -35,6 +63,7 @@ int renderMovie(const MovieRequest& request, World& world, DashboardState& dashb
     if (fs::is_directory(target, error)) return refuse(request, "it is a folder");
     if (!target.has_filename()) return refuse(request, "no file name");
 
+    StopSignalsHeld held;
     MovieFile file;
     if (const std::string reason = reserveMovieFile(target.parent_path().string(), file); !reason.empty())
         return refuse(request, reason);
@@ -49,6 +78,7 @@ int renderMovie(const MovieRequest& request, World& world, DashboardState& dashb
         ::unlink(file.path().c_str());
         return refuse(request, "no off-screen OpenGL context");
     }
+    held.release();
     setupUi(window);
 
     FrameInput input;
