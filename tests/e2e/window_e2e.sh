@@ -381,6 +381,26 @@ wait_runs() {
     ls -A "$folder" 2>/dev/null | grep -E "$run_name"
 }
 
+# Movies are named as run files are, with .mp4.
+movie_name='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}( [0-9]+)?\.mp4$'
+
+# Waits up to 30 s for folder $1 to hold $2 files whose names match $3;
+# prints their names.
+wait_files() {
+    local folder=$1 count=$2 pattern=$3
+    for _ in $(seq 300); do
+        [ -d "$folder" ] && [ "$(ls -A "$folder" | grep -cE "$pattern")" -ge "$count" ] && break
+        sleep 0.1
+    done
+    ls -A "$folder" 2>/dev/null | grep -E "$pattern"
+}
+
+# What ffprobe finds in a movie: "codec width height frames".
+probe_movie() {
+    ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=codec_name,width,height,nb_read_frames \
+        -of csv=p=0 "$1" | tr ',' ' '
+}
+
 echo "== choosing and inspecting: the Paused badge, Tab, I, clicks"
 # White pixels of the world below the dashboard and left of where the
 # inspector opens: the chosen animal's ring and its line to the pellet.
@@ -390,6 +410,10 @@ colour_pixels() {
         -format '%[fx:round(mean*w*h)]' info:
 }
 ring_pixels() { colour_pixels "$1" 700x560+0+330 white 0; }
+# Red pixels of the REC badge ((210, 30, 30)) in the bottom-right corner.
+rec_badge() { colour_pixels "$1" 60x40+1135+1155 'rgb(210,30,30)' 10%; }
+# The dark box of a message line over the world's background, left of it.
+message_box() { colour_pixels "$1" 500x20+680+1166 'rgb(35,46,50)' 8%; }
 # Red pixels where the Paused badge shows ((170, 40, 40) over the world),
 # under File Settings.
 badge_pixels() { colour_pixels "$1" 80x24+510+212 'rgb(166,56,60)' 12%; }
@@ -528,9 +552,40 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
     names=$(wait_runs "$run/runs" 2)
     [ "$(echo "$names" | wc -l)" = 2 ] && pass "Ctrl+S again: a second file ($(echo "$names" | tr '\n' '|'))" ||
         fail "Ctrl+S again: runs/ holds '$names'"
+    # V records the window into movies/, with a red REC badge in the
+    # bottom-right corner that stays out of the movie; V again finishes the
+    # movie, and so does Esc a second one.
+    xdotool key v
+    n=$(wait_count rec_badge "$run/recording.png" more 300)
+    [ "$n" -gt 300 ] && pass "V: the REC badge shows ($n red pixels)" || fail "V: no REC badge ($n red pixels)"
+    xdotool key v
+    movie=$(wait_files "$run/movies" 1 "$movie_name")
+    if [ -n "$movie" ]; then
+        read -r codec width height frames <<< "$(probe_movie "$run/movies/$movie")"
+        [ "$codec $width $height" = "h264 1200 1200" ] && [ "${frames:-0}" -ge 1 ] &&
+            pass "V again: movies/$movie, $frames frames of 1200 x 1200 in H.264" ||
+            fail "V again: movies/$movie is $codec, $width x $height, $frames frames"
+        ffmpeg -v error -sseof -0.05 -i "$run/movies/$movie" -frames:v 1 "$run/movie-last.png"
+        n=$(rec_badge "$run/movie-last.png")
+        [ "$n" -lt 100 ] && pass "the badge is not in the movie ($n red pixels)" || fail "the badge is in the movie ($n red pixels)"
+    else
+        fail "V again: no movie in movies/: $(ls -A "$run/movies" 2>&1 | tr '\n' '|')"
+    fi
+    xdotool key v
+    n=$(wait_count rec_badge "$run/recording-2.png" more 300)
+    [ "$n" -gt 300 ] || fail "V a third time: no REC badge ($n red pixels)"
     xdotool key Escape
     wait_exit
     [ "$status" = 0 ] && pass "runs: exit status 0" || fail "runs: exit status $status"
+    movies=$(ls -A "$run/movies" 2>/dev/null)
+    second=$(echo "$movies" | grep -vxF "$movie")
+    if [ "$(echo "$movies" | grep -cE "$movie_name")" = 2 ] && [ "$(echo "$movies" | wc -l)" = 2 ]; then
+        read -r codec width height frames <<< "$(probe_movie "$run/movies/$second")"
+        [ "$codec" = h264 ] && [ "${frames:-0}" -ge 1 ] && pass "Esc: the second movie is complete ($second, $frames frames)" ||
+            fail "Esc: the second movie $second is $codec with $frames frames"
+    else
+        fail "Esc: movies/ holds $(echo "$movies" | tr '\n' '|')"
+    fi
     [ "$(ls -A "$run/runs")" = "$names" ] && pass "runs/ holds the two runs and nothing else" ||
         fail "runs/ holds $(ls -A "$run/runs" | tr '\n' '|')"
     grep -q "failed" "$run/stderr" && fail "runs: $(cat "$run/stderr")"
@@ -596,6 +651,25 @@ check_degraded_start() {
     wait_exit
     [ "$status" = 0 ] && pass "$label: exit status 0" || fail "$label: exit status $status"
 }
+
+echo "== V without ffmpeg"
+run=$work/noffmpeg
+mkdir -p "$run"
+if start "$run" SDL_AUDIODRIVER=dummy PATH=/nonexistent; then
+    xdotool key v
+    for _ in $(seq 100); do grep -q "cannot record" "$run/stderr" && break; sleep 0.2; done
+    said=$(grep "cannot record" "$run/stderr")
+    [ "$said" = "Zelvane: cannot record: ffmpeg was not found (install the Debian package ffmpeg); nothing was recorded" ] &&
+        pass "V without ffmpeg: says so in one line" || fail "V without ffmpeg: $(cat "$run/stderr")"
+    # The same line in a dark box over the bottom-right corner of the world.
+    n=$(wait_count message_box "$run/message.png" more 2000)
+    [ "$n" -gt 2000 ] && pass "V without ffmpeg: the window shows the line ($n dark pixels)" ||
+        fail "V without ffmpeg: no line in the window ($n dark pixels)"
+    xdotool key Escape
+    wait_exit
+    [ "$status" = 0 ] && pass "V without ffmpeg: exit status 0" || fail "V without ffmpeg: exit status $status"
+    [ ! -e "$run/movies" ] && pass "V without ffmpeg: nothing recorded" || fail "movies/ holds $(ls -A "$run/movies")"
+fi
 
 echo "== without the music file"
 mkdir -p "$work/silent/saves"
