@@ -680,6 +680,72 @@ mkdir -p "$work/bare"
 cp "$music" "$work/bare/(16432).mp3"
 check_degraded_start "$work/bare" no-such-driver "no saves" "no audio device"
 
+echo "== a display smaller than the window"
+# A 1000 x 900 screen: the window shows the whole picture at 3/4 size, and
+# the mouse still reaches the dashboard and the animals where they are drawn.
+start_xvfb 1000x900x24
+run=$work/small
+mkdir -p "$run"
+if start "$run" SDL_AUDIODRIVER=dummy; then
+    shot "$run/start.png"
+    size=$(identify -format '%wx%h' "$run/start.png")
+    [ "$size" = 900x900 ] && pass "small screen: the window is $size" || fail "small screen: the window is $size"
+    # The Graphs window at 3/4 of where the picture has it (1040+245).
+    graphs=97x37+780+184
+    read -r colour _ <<< "$(dominant "$run/start.png" $graphs | tr '\n' ' ')"
+    over_background "$colour" && pass "small screen: the Graphs window in place, scaled ($colour)" ||
+        fail "small screen: no Graphs window at 3/4 of its place ($colour)"
+    # Its collapse arrow, at picture pixel (710, 9), under window pixel (533, 7).
+    xdotool mousemove --window "$wid" 533 7 click 1
+    xdotool mousemove 1279 1279
+    found=""
+    for _ in $(seq 40); do
+        shot "$run/collapsed.png"
+        read -r colour _ <<< "$(dominant "$run/collapsed.png" $graphs | tr '\n' ' ')"
+        [ "$colour" = "$background" ] && { found=yes; break; }
+        sleep 0.5
+    done
+    [ -n "$found" ] && pass "small screen: a click on the Graphs window's arrow collapses it" ||
+        fail "small screen: the Graphs window did not collapse ($colour)"
+    # A click on an animal, at 3/4 of where the saved run places it, chooses
+    # it: its ring and its line to the pellet, white blended by the scaling.
+    xdotool key p
+    wait_motion still "$run/paused.png" || fail "small screen: P did not pause"
+    bright() { colour_pixels "$1" 525x420+0+248 white 12%; }
+    none=$(bright "$run/paused.png")
+    xdotool key ctrl+s
+    saved=$(wait_runs "$run/runs" 1)
+    place=$(python3 -c 'import json, sys
+run = json.load(open(sys.argv[1]))
+for a in run["animals"]:
+    if a["alive"] and 10 < a["position"][0] < 690 and 340 < a["position"][1] < 880:
+        print(round(a["position"][0] * 0.75), round(a["position"][1] * 0.75)); break' "$run/runs/$saved" 2> /dev/null)
+    if [ -n "$place" ]; then
+        read -r x y <<< "$place"
+        xdotool mousemove --window "$wid" "$x" "$y" click 1
+        xdotool mousemove 1279 1279
+        n=$(wait_count bright "$run/clicked.png" more $((none + 25)))
+        [ "$n" -gt $((none + 25)) ] && pass "small screen: a click at ($x, $y) chooses the animal drawn there ($none -> $n light pixels)" ||
+            fail "small screen: a click at ($x, $y) chose nothing ($none -> $n light pixels)"
+    else
+        fail "small screen: no living animal in the saved run ${saved:-(none saved)}"
+    fi
+    # A movie of the scaled window has the whole picture's size.
+    xdotool key v
+    for _ in $(seq 200); do
+        [ -n "$(find "$run/movies" -maxdepth 1 -name '.zelvane-*' -size +0 -print -quit 2>/dev/null)" ] && break
+        sleep 0.1
+    done
+    xdotool key v
+    movie=$(wait_files "$run/movies" 1 "$movie_name")
+    read -r codec width height frames <<< "$(probe_movie "$run/movies/$movie" 2>/dev/null)"
+    [ "$width x $height" = "1200 x 1200" ] && pass "small screen: the movie is 1200 x 1200 ($frames frames)" ||
+        fail "small screen: the movie ${movie:-(none)} is $width x $height"
+    xdotool key Escape
+    wait_exit
+    [ "$status" = 0 ] && pass "small screen: exit status 0" || fail "small screen: exit status $status"
+fi
+
 echo "== without a usable display"
 run=$work/nodisplay
 mkdir -p "$run"
