@@ -68,9 +68,10 @@ int renderMovie(const MovieRequest& request, World& world, DashboardState& dashb
     if (const std::string reason = reserveMovieFile(target.parent_path().string(), file); !reason.empty())
         return refuse(request, reason);
     MovieWriter writer;
-    if (const std::string reason = writer.start(file.path(), pictureSize, pictureSize); !reason.empty()) {
+    const std::string started = writer.start(file.path(), pictureSize, pictureSize, MovieEncoding::Offline);
+    if (!started.empty()) {
         ::unlink(file.path().c_str());
-        return refuse(request, reason);
+        return refuse(request, started);
     }
     AppWindow window;
     if (!openWindow(window, "Zelvane", pictureSize, pictureSize, WindowKind::OffScreen)) {
@@ -104,7 +105,8 @@ int renderMovie(const MovieRequest& request, World& world, DashboardState& dashb
     std::string failure = writer.finish();
     closeWindow(window);
     if (failure.empty() && interrupted)
-        failure = "stopped by a signal after " + std::to_string(frame) + " of " + std::to_string(request.frames) + " frames";
+        failure = "stopped by a signal after " + std::to_string(frame) + " of " + std::to_string(request.frames) +
+                  " frames";
     if (failure.empty() && std::rename(file.path().c_str(), request.path.c_str()) != 0)
         failure = std::generic_category().message(errno);
     if (!failure.empty()) {

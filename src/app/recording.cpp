@@ -72,7 +72,8 @@ void toggleRecording(WindowRecording& recording, int width, int height) {
         say(recording, "cannot record: " + reason);
         return;
     }
-    if (const std::string reason = recording.writer.start(recording.file.path(), width, height); !reason.empty()) {
+    const std::string reason = recording.writer.start(recording.file.path(), width, height, MovieEncoding::Live);
+    if (!reason.empty()) {
         removeFile(recording.file);
         recording.file = {};
         if (madeFolder) std::filesystem::remove(movieFolder, error);

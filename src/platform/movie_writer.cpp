@@ -24,7 +24,7 @@ constexpr int bufferCount = 4;
 // The ffmpeg command line for raw RGBA frames on standard input, rows from
 // the bottom up, to H.264 in an MP4 file. "file:" keeps a name that starts
 // with '-' or holds a ':' a plain file name.
-std::vector<std::string> ffmpegArguments(const std::string& path, int width, int height) {
+std::vector<std::string> ffmpegArguments(const std::string& path, int width, int height, MovieEncoding encoding) {
     return {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error",
             // the input: what glReadPixels gives
             "-f", "rawvideo", "-pixel_format", "rgba", "-video_size",
@@ -32,9 +32,9 @@ std::vector<std::string> ffmpegArguments(const std::string& path, int width, int
             std::to_string(movieFramesPerSecond), "-i", "pipe:0",
             // OpenGL's rows run from the bottom up; vflip only turns the stride around
             "-vf", "vflip",
-            // H.264 in the 4:2:0 colours that every player decodes; "veryfast" keeps
-            // up with the window on one core and still keeps the files small
-            "-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-pix_fmt", "yuv420p",
+            // H.264 in the 4:2:0 colours that every player decodes
+            "-c:v", "libx264", "-preset", encoding == MovieEncoding::Live ? "ultrafast" : "veryfast", "-crf", "20",
+            "-pix_fmt", "yuv420p",
             "-movflags", "+faststart", "-f", "mp4", "-y", "file:" + path};
 }
 
@@ -46,7 +46,7 @@ MovieWriter::~MovieWriter() {
     if (running()) finish();
 }
 
-std::string MovieWriter::start(const std::string& path, int width, int height) {
+std::string MovieWriter::start(const std::string& path, int width, int height, MovieEncoding encoding) {
     notFound_ = false;
     failure_.clear();
     framesWritten_ = 0;
@@ -71,7 +71,7 @@ std::string MovieWriter::start(const std::string& path, int width, int height) {
     for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
 
-    std::vector<std::string> arguments = ffmpegArguments(path, width, height);
+    std::vector<std::string> arguments = ffmpegArguments(path, width, height, encoding);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -140,12 +140,14 @@ void MovieWriter::feed() {
         int error = 0;
         if (failure().empty()) {
             const std::vector<uint8_t>& frame = buffers_[buffer];
-            error = writeToDescriptor(pipe_, std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
+            const std::string_view bytes(reinterpret_cast<const char*>(frame.data()), frame.size());
+            error = writeToDescriptor(pipe_, bytes);
         }
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             if (error != 0 && failure_.empty())
-                failure_ = error == EPIPE ? "ffmpeg stopped taking frames" : "cannot hand frames to ffmpeg: " + systemError(error);
+                failure_ = error == EPIPE ? "ffmpeg stopped taking frames"
+                                          : "cannot hand frames to ffmpeg: " + systemError(error);
             free_.push_back(buffer);
         }
         changed_.notify_all();

@@ -21,6 +21,12 @@
 // half speed; 60 is the highest rate that every player and browser plays.
 constexpr int movieFramesPerSecond = 60;
 
+// How hard ffmpeg works at each frame. The window's recording runs beside
+// the window on the same processor and takes x264's cheapest preset; a
+// render without a display waits for the encoder anyway and takes one that
+// makes files some three times smaller.
+enum class MovieEncoding { Live, Offline };
+
 // One movie being written. Frames are RGBA, rows from the bottom up (as
 // OpenGL reads them), `width` x `height`. A thread of its own feeds them to
 // ffmpeg, so the frame loop only copies a frame into a free buffer and goes
@@ -37,7 +43,7 @@ public:
     // it to a temporary name of its own). Returns the reason when it cannot,
     // and then nothing runs: "ffmpeg was not found" when no ffmpeg is on the
     // PATH (notFound() is then true).
-    std::string start(const std::string& path, int width, int height);
+    std::string start(const std::string& path, int width, int height, MovieEncoding encoding);
 
     bool running() const { return child_ > 0; }
     bool notFound() const { return notFound_; }

@@ -63,7 +63,8 @@ bool makePictureFramebuffer(AppWindow& app) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, app.pictureWidth, app.pictureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, app.pictureWidth, app.pictureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
     GLuint framebuffer = 0;
     gl.genFramebuffers(1, &framebuffer);
     gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -240,8 +241,8 @@ void endUiFrame(AppWindow& app, unsigned char* picture) {
     overlay.CmdListsCount = 0;
     overlay.TotalVtxCount = 0;
     overlay.TotalIdxCount = 0;
-    if (drawData->CmdListsCount > 0 && drawData->CmdLists[drawData->CmdListsCount - 1] == ImGui::GetForegroundDrawList()) {
-        ImDrawList* last = drawData->CmdLists[drawData->CmdListsCount - 1];
+    ImDrawList* last = drawData->CmdListsCount > 0 ? drawData->CmdLists[drawData->CmdListsCount - 1] : nullptr;
+    if (last != nullptr && last == ImGui::GetForegroundDrawList()) {
         scene.CmdListsCount -= 1;
         scene.TotalVtxCount -= last->VtxBuffer.Size;
         scene.TotalIdxCount -= last->IdxBuffer.Size;

@@ -63,7 +63,7 @@ TEST_F(FakeEncoder, EveryFrameInOrderThenTheEnd) {
     encoder("for last; do :; done; exec /bin/cat > \"${last#file:}\"");
     const fs::path out = folder / "-a movie: with odd characters.mp4";
     MovieWriter writer;
-    ASSERT_EQ(writer.start(out.string(), 3, 2), "");
+    ASSERT_EQ(writer.start(out.string(), 3, 2, MovieEncoding::Live), "");
     std::string expected;
     for (int frame = 0; frame < 50; ++frame) {
         uint8_t* pixels = writer.nextFrame();
@@ -83,7 +83,7 @@ TEST_F(FakeEncoder, EveryFrameInOrderThenTheEnd) {
 TEST_F(FakeEncoder, AnEncoderThatFailsIsReported) {
     encoder("exit 3");
     MovieWriter writer;
-    ASSERT_EQ(writer.start((folder / "out.mp4").string(), 64, 64), "");
+    ASSERT_EQ(writer.start((folder / "out.mp4").string(), 64, 64, MovieEncoding::Offline), "");
     int taken = 0;
     while (taken < 1000) {
         uint8_t* pixels = writer.nextFrame();
@@ -98,7 +98,7 @@ TEST_F(FakeEncoder, AnEncoderThatFailsIsReported) {
 
 TEST_F(FakeEncoder, NoEncoderOnThePath) {
     MovieWriter writer;
-    const std::string reason = writer.start((folder / "out.mp4").string(), 8, 8);
+    const std::string reason = writer.start((folder / "out.mp4").string(), 8, 8, MovieEncoding::Live);
     EXPECT_EQ(reason, "ffmpeg was not found (install the Debian package ffmpeg)");
     EXPECT_TRUE(writer.notFound());
     EXPECT_FALSE(writer.running());
