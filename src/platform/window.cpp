@@ -82,12 +82,27 @@ bool makePictureFramebuffer(AppWindow& app) {
     return true;
 }
 
-// The window's size for the picture on the display it opens on: the
-// picture's own unless the display's usable area is smaller.
-void fitToDisplay(AppWindow& app) {
+// The window's scale for the picture on the display it opens on, its frame
+// (title bar and borders, known once a window manager has framed it) left
+// out of the usable area: 1 unless that area is smaller than the picture.
+float displayScale(const AppWindow& app, int frameWidth, int frameHeight) {
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
-    app.scale = fittingScale(app.pictureWidth, app.pictureHeight, usable.w, usable.h);
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1.0f;
+    return fittingScale(app.pictureWidth, app.pictureHeight, usable.w - frameWidth, usable.h - frameHeight);
+}
+
+// The scale of the mouse: window pixels (which need not be the drawable's)
+// per picture pixel, as the window now is.
+void followWindowSize(AppWindow& app) {
+    if (app.offscreen || app.pictureFramebuffer == 0) return;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(app.window, &windowWidth, &windowHeight);
+    if (windowWidth > 0) app.scale = static_cast<float>(windowWidth) / static_cast<float>(app.pictureWidth);
+}
+
+int scaled(int size, float scale) {
+    return std::max(1, static_cast<int>(std::floor(static_cast<float>(size) * scale)));
 }
 
 void closeSdl(AppWindow& app) {
@@ -142,15 +157,28 @@ bool openWindow(AppWindow& app, const char* title, int width, int height, Window
 
     // The offscreen driver reports a display of its own size, which does
     // not bound its windows: an off-screen picture keeps its size.
-    if (!app.offscreen) fitToDisplay(app);
-    const int windowWidth = std::max(1, static_cast<int>(std::floor(static_cast<float>(width) * app.scale)));
-    const int windowHeight = std::max(1, static_cast<int>(std::floor(static_cast<float>(height) * app.scale)));
-    app.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth, windowHeight,
+    if (!app.offscreen) app.scale = displayScale(app, 0, 0);
+    app.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scaled(width, app.scale),
+                                  scaled(height, app.scale),
                                   SDL_WINDOW_OPENGL | (app.offscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN));
     if (app.window == nullptr) {
         std::fprintf(stderr, "Zelvane: cannot open the window: %s\n", SDL_GetError());
         closeSdl(app);
         return false;
+    }
+    // With its frame on, a window that fits the usable area only without
+    // its title bar is made smaller again.
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    if (!app.offscreen && SDL_GetWindowBordersSize(app.window, &top, &left, &bottom, &right) == 0) {
+        const float framed = displayScale(app, left + right, top + bottom);
+        if (framed < app.scale) {
+            app.scale = framed;
+            SDL_SetWindowSize(app.window, scaled(width, app.scale), scaled(height, app.scale));
+            SDL_SetWindowPosition(app.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
     }
     app.glContext = SDL_GL_CreateContext(app.window);
     if (app.glContext == nullptr) {
@@ -171,8 +199,7 @@ bool openWindow(AppWindow& app, const char* title, int width, int height, Window
         closeSdl(app);
         return false;
     }
-    if (app.pictureFramebuffer != 0 && !app.offscreen)
-        app.scale = static_cast<float>(drawableWidth) / static_cast<float>(width);
+    followWindowSize(app);
     return true;
 }
 
@@ -208,6 +235,7 @@ void setupUi(AppWindow& app) {
 }
 
 void beginUiFrame(AppWindow& app, float frameTime) {
+    followWindowSize(app);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
