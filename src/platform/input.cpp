@@ -43,7 +43,10 @@ bool applyEvent(const SDL_Event& event, FrameInput& input, float scale) {
             }
             return false;
         case SDL_MOUSEMOTION:
-            input.mouse = {static_cast<float>(event.motion.x) / scale, static_cast<float>(event.motion.y) / scale};
+            // A frame's click keeps its place: the pointer may move on
+            // before the frame runs.
+            if (!input.mouseClicked)
+                input.mouse = {static_cast<float>(event.motion.x) / scale, static_cast<float>(event.motion.y) / scale};
             return false;
         default:
             return false;
@@ -64,8 +67,8 @@ bool readFrameInput(FrameInput& input, float frameTime, float scale) {
     }
     readHeldKeys(SDL_GetKeyboardState(nullptr), input);
     // The pointer as it is now, while it is over the window; elsewhere the
-    // last position it had there.
-    if (SDL_GetMouseFocus() != nullptr) {
+    // last position it had there. A click of this frame keeps its place.
+    if (SDL_GetMouseFocus() != nullptr && !input.mouseClicked) {
         int x = 0;
         int y = 0;
         SDL_GetMouseState(&x, &y);

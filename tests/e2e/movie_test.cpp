@@ -147,7 +147,7 @@ TEST(WindowScale, FitsTheUsableArea) {
 
 // On a window shown at 3/4 size, the mouse is read in picture pixels: a
 // click at window pixel (300, 450) is at picture pixel (400, 600).
-TEST(WindowScale, TheMouseInPicturePixels) {
+TEST(WindowScale, TheMouseInPicturePixelsAndAClickKeepsItsPlace) {
     FrameInput input;
     beginFrameInput(input, 0.01f);
     SDL_Event event{};
@@ -159,10 +159,16 @@ TEST(WindowScale, TheMouseInPicturePixels) {
     EXPECT_TRUE(input.mouseClicked);
     EXPECT_EQ(input.mouse.x, 400.0f);
     EXPECT_EQ(input.mouse.y, 600.0f);
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = 3;
-    event.motion.y = 6;
-    applyEvent(event, input, 0.75f);
+    // The pointer moving on before the frame runs leaves the click where it was.
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 3;
+    motion.motion.y = 6;
+    applyEvent(motion, input, 0.75f);
+    EXPECT_EQ(input.mouse.x, 400.0f);
+    EXPECT_EQ(input.mouse.y, 600.0f);
+    beginFrameInput(input, 0.01f);
+    applyEvent(motion, input, 0.75f);
     EXPECT_EQ(input.mouse.x, 4.0f);
     EXPECT_EQ(input.mouse.y, 8.0f);
 }
