@@ -45,10 +45,13 @@ fi
 files=("$bindir/zelvane-train" "$docdir/README.md" "$docdir/LICENSE" "$docdir/docs/screenshot.png"
   "$docdir/docs/sweep-kinematic-momentum.png")
 # The README's links into docs/ hold in the installed copy too.
-for page in model trainer files performance architecture building window movies; do files+=("$docdir/docs/$page.md"); done
-files+=("$docdir/docs/movie-still.png")
+for page in model trainer files performance architecture building window; do files+=("$docdir/docs/$page.md"); done
 [ "$window" = ON ] && files+=("$bindir/zelvane" "$datadir/zelvane/(16432).mp3")
 for file in "${files[@]}"; do
+    [ -f "$prefix/$file" ] && pass "installed $file" || fail "not installed: $file"
+done
+# The movies' page, which the README links to, and its still.
+for file in "$docdir/docs/movies.md" "$docdir/docs/movie-still.png"; do
     [ -f "$prefix/$file" ] && pass "installed $file" || fail "not installed: $file"
 done
 
