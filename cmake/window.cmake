@@ -22,7 +22,11 @@ add_library(zelvane_window STATIC
   src/platform/music.cpp
   src/platform/seed.cpp
   src/platform/label_font.cpp
+  src/platform/movie_writer.cpp
   src/app/world_renderer.cpp
+  src/app/frame_drawing.cpp
+  src/app/recording.cpp
+  src/app/movie_render.cpp
   src/dashboard/dashboard.cpp
   src/dashboard/dashboard_window.cpp
   src/dashboard/output_history.cpp
@@ -39,7 +43,8 @@ add_library(zelvane_window STATIC
 )
 target_include_directories(zelvane_window PUBLIC ${IMGUI_BACKENDS_DIR})
 target_link_libraries(zelvane_window PUBLIC
-  zelvane_core PkgConfig::IMGUI PkgConfig::FREETYPE PkgConfig::SDL2_MIXER PkgConfig::SDL2 OpenGL::GL ${CMAKE_DL_LIBS})
+  zelvane_core PkgConfig::IMGUI PkgConfig::FREETYPE PkgConfig::SDL2_MIXER PkgConfig::SDL2 OpenGL::GL ${CMAKE_DL_LIBS}
+  Threads::Threads)
 
 add_executable(zelvane src/app/main.cpp)
 target_link_libraries(zelvane PRIVATE zelvane_window)

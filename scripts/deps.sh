@@ -13,7 +13,7 @@ declare -A ZELVANE_PROVIDES=(
   [libimgui-dev]="pc:imgui" [libfreetype-dev]="pc:freetype2" [libgl-dev]="pc:gl" [libgtest-dev]="pc:gtest_main"
   [fonts-dejavu-core]="-"
   [xvfb]="cmd:Xvfb" [xdotool]="cmd:xdotool" [imagemagick]="cmd:convert cmd:import cmd:identify"
-  [libgl1-mesa-dri]="-" [libglx-mesa0]="-"
+  [libgl1-mesa-dri]="-" [libglx-mesa0]="-" [libegl-mesa0]="-" [ffmpeg]="cmd:ffmpeg cmd:ffprobe"
   [clang]="cmd:clang++" [libclang-rt-14-dev]="fuzzer"
   [slurm-wlm]="cmd:sbatch cmd:slurmctld cmd:slurmd" [munge]="cmd:munged cmd:mungekey"
   [gnuplot-nox]="cmd:gnuplot" [desktop-file-utils]="cmd:desktop-file-validate"
@@ -89,10 +89,13 @@ zelvane_install() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# fonts-dejavu-core: the world labels' font, read at run time.
+# fonts-dejavu-core: the world labels' font, read at run time. ffmpeg: the
+# encoder of movies (V, --record), started at run time; libegl-mesa0: the
+# OpenGL of a render without a display (--record), through SDL's offscreen
+# driver.
 ZELVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config nlohmann-json3-dev
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libfreetype-dev libgl-dev fonts-dejavu-core
-  libtomlplusplus-dev)
+  libtomlplusplus-dev ffmpeg libegl-mesa0)
 ZELVANE_TEST_PACKAGES=(libgtest-dev
   xvfb xdotool imagemagick libgl1-mesa-dri libglx-mesa0
   clang libclang-rt-14-dev

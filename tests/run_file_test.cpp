@@ -438,6 +438,23 @@ TEST_F(RunFolder, NewFilesNeverReplaceOne) {
     EXPECT_EQ(nowhere.error.rfind(at("absent") + "/a.json: cannot write: ", 0), 0u) << nowhere.error;
 }
 
+// A file another program finished (a movie) takes a name the same way, and
+// stays under its temporary name when none is free, for its owner to remove.
+TEST_F(RunFolder, FinishedFilesTakeTheFirstFreeName) {
+    writeFile(at(".ours.tmp"), "ours");
+    writeFile(at("a.json"), "theirs");
+    auto names = [](int n) { return n == 1 ? std::string("a.json") : "a " + std::to_string(n) + ".json"; };
+    const NewFileWrite named = nameNewFile(folder.string(), ".ours.tmp", names);
+    ASSERT_TRUE(named.ok()) << named.error;
+    EXPECT_EQ(named.path, at("a 2.json"));
+    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"a 2.json", "a.json"}));
+
+    writeFile(at(".ours.tmp"), "ours");
+    const NewFileWrite refused = nameNewFile(folder.string(), ".ours.tmp", names, 2);
+    EXPECT_EQ(refused.error, at("a 2.json") + ": cannot write: 2 names tried, all taken");
+    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{".ours.tmp", "a 2.json", "a.json"}));
+}
+
 TEST_F(RunFolder, WindowStartsOnARunOrSaysWhyNot) {
     const World world = midRun();
     ASSERT_TRUE(saveRun(at("good.json"), world).ok());

@@ -1,12 +1,18 @@
 // Zelvane: 50 animals, each steered by its own small neural network, chase
 // drifting food; the fittest breed the next generation.
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/frame_drawing.h"
+#include "app/movie_render.h"
+#include "app/recording.h"
 #include "app/world_renderer.h"
 #include "base/command_line.h"
 #include "dashboard/dashboard.h"
@@ -25,6 +31,7 @@ namespace {
 
 const char* const usageText =
     "usage: zelvane [RUNFILE | --experiment FILE] [--set KEY=VALUE]... [--help] [--version]\n"
+    "       zelvane [RUNFILE | --experiment FILE] --record FILE.mp4 --frames N [--fast]\n"
     "Opens the window of the world: 50 animals, each steered by its own small\n"
     "neural network, chase drifting food. An option's value goes after it or\n"
     "after '=': --experiment x.toml, --experiment=x.toml.\n"
@@ -34,11 +41,17 @@ const char* const usageText =
     "  --experiment FILE  the rules of the world from a TOML experiment file\n"
     "  --set KEY=VALUE    one rule, after the file: --set world.pellets=300\n"
     "                     (repeatable; zelvane-train --print-experiment lists them)\n"
+    "  --record FILE.mp4  render the window's picture off screen into a movie\n"
+    "                     (H.264, 1200 x 1200, 60 frames per second; needs ffmpeg),\n"
+    "                     with no window, display or sound, then exit\n"
+    "  --frames N         the movie's length in frames, one world frame each\n"
+    "  --fast             fast mode from the first frame: a generation per frame\n"
     "  --help             print this help and exit\n"
     "  --version          print the program's version and exit\n"
-    "It needs a display (DISPLAY or WAYLAND_DISPLAY); without one it says so and\n"
-    "exits. Exit status: 0 when the window was closed, 1 when it could not open or\n"
-    "a file could not be read, 2 for bad arguments.\n";
+    "The window needs a display (DISPLAY or WAYLAND_DISPLAY); without one it says\n"
+    "so and exits. V in the window records it into movies/. Exit status: 0 when\n"
+    "the window was closed or the movie written, 1 when the window could not open,\n"
+    "a file could not be read or the movie not written, 2 for bad arguments.\n";
 
 const int runWindow = -1;
 
@@ -53,7 +66,19 @@ struct Arguments {
     std::string runFile;                    // a run to start on, if named
     std::string experimentPath;             // --experiment
     std::vector<std::string> ruleSettings;  // --set, in the order given
+    MovieRequest movie;                     // --record, --frames, --fast
 };
+
+// A whole number of frames from 1 up, digits only.
+bool parseFrameCount(const char* text, int64_t& frames) {
+    if (text == nullptr || *text < '0' || *text > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno == ERANGE || *end != '\0' || value < 1 || value > maxMovieFrames) return false;
+    frames = value;
+    return true;
+}
 
 // One line that says what is wrong, one that points to --help.
 int usageError(const std::string& message) {
@@ -78,6 +103,23 @@ int handleArguments(int argc, char** argv, Arguments& arguments) {
                 arguments.experimentPath = value;
             continue;
         }
+        if (option.name == "--record" || option.name == "--frames") {
+            const bool record = option.name == "--record";
+            const char* value = optionValue(option, argc, argv, i);
+            if (value == nullptr || *value == '\0')
+                return usageError(option.name + (record ? " needs a file name" : " needs a number of frames"));
+            if (record)
+                arguments.movie.path = value;
+            else if (!parseFrameCount(value, arguments.movie.frames))
+                return usageError(std::string("--frames ") + value + ": not a whole number from 1 to " +
+                                  std::to_string(maxMovieFrames));
+            continue;
+        }
+        if (option.name == "--fast") {
+            if (option.hasAttached) return usageError("--fast takes no value");
+            arguments.movie.fast = true;
+            continue;
+        }
         if (option.name == "--version" || option.name == "--help" || option.name == "-h") {
             if (option.hasAttached) return usageError(option.name + " takes no value");
             if (option.name == "--version")
@@ -92,6 +134,10 @@ int handleArguments(int argc, char** argv, Arguments& arguments) {
     }
     if (!runFile.empty() && (!arguments.experimentPath.empty() || !arguments.ruleSettings.empty()))
         return usageError("a run continues under its own rules: --experiment and --set cannot go with a run file");
+    const MovieRequest& movie = arguments.movie;
+    if (movie.path.empty() && (movie.frames > 0 || movie.fast))
+        return usageError(std::string(movie.fast ? "--fast" : "--frames") + " goes with --record");
+    if (!movie.path.empty() && movie.frames == 0) return usageError("--record needs --frames N");
     return runWindow;
 }
 
@@ -123,7 +169,10 @@ int main(int argc, char** argv) {
     // The save files and the export/import settings, listed from "saves/"
     // before the window opens. They live for the whole program, as does the
     // dashboard's state; the reset leaves both alone.
-    FileActionState saveFiles = listSaveFiles();
+    // A movie rendered off screen lists no saves/, so that it looks the
+    // same in every folder.
+    const bool recordOnly = !arguments.movie.path.empty();
+    FileActionState saveFiles = recordOnly ? FileActionState{} : listSaveFiles();
     DashboardState dashboard;
     dashboard.experimentName = experimentName(arguments);
 
@@ -139,6 +188,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (recordOnly) {
+        if (runFile.empty()) world = makeWorld(rules, startSeed());
+        return renderMovie(arguments.movie, world, dashboard, saveFiles);
+    }
+
     AppWindow window;
     if (!openWindow(window, "Zelvane", windowSize, windowSize)) return 1;
     const uint64_t seed = startSeed();
@@ -151,13 +205,16 @@ int main(int argc, char** argv) {
     const std::string startedName = dashboard.experimentName;
     FramePacer pacer(framesPerSecond);
 
+    WindowRecording recording;
+
     FrameInput input;
-    bool closing = readFrameInput(input, 0.0f);
+    bool closing = readFrameInput(input, 0.0f, window.scale);
     while (!closing) {
         const FrameCommands commands = frameCommands(input);
         // The run as the last frame showed it.
         if (commands.has(Command::SaveRun)) saveRunNow(world, runFolder, saveFiles);
         if (commands.has(Command::Reset)) resetWorld(world);
+        if (commands.has(Command::Record)) toggleRecording(recording, window.pictureWidth, window.pictureHeight);
         const int32_t steps = stepWorld(world, input, &saveFiles);
         updateMusic(music);
 
@@ -165,19 +222,21 @@ int main(int argc, char** argv) {
         else dashboard.experimentName = startedName;
 
         // Drawn after the step, so even the first frame shows a stepped world.
-        beginUiFrame(input.frameTime);
-        const float scale = worldScale(world.rules, windowSize);
-        drawWorld(world.animals, world.food, input, window.labelFont, scale);
-        drawDashboard(dashboard, world, saveFiles,
-                      DashboardFrame{world.seed, steps, commands, input.mouse, input.mouseClicked, scale});
-        endUiFrame(window);
+        drawFrame(window, world, dashboard, saveFiles, input, commands, steps);
+        drawRecordingOverlay(recording);
+        unsigned char* picture = recordingFrame(recording);
+        endUiFrame(window, picture);
+        if (picture != nullptr) frameRecorded(recording);
 
         // The frame under way always finishes; a close request ends the loop
         // before the next one.
         const float frameTime = pacer.finishFrame();
-        closing = readFrameInput(input, frameTime);
+        closing = readFrameInput(input, frameTime, window.scale);
     }
 
+    // Esc, the close button and SIGTERM all end the loop: a movie under way
+    // is finished and named.
+    stopRecording(recording);
     stopMusic(music);
     closeWindow(window);
     return 0;

@@ -26,6 +26,7 @@ enum class Command {
     SaveRun,          // Ctrl+S: save the whole run to a new file
     NextAnimal,       // Tab: choose the next living animal
     Inspect,          // I: the inspector of the chosen animal on and off
+    Record,           // V: start and stop recording the window into movies/
     Count
 };
 
@@ -43,7 +44,7 @@ struct KeyBinding {
 
 // Every binding, in the order the help lists them. One key may serve two
 // commands (A) and one command may have several keys (KeepSpeed).
-extern const std::array<KeyBinding, 20> keyBindings;
+extern const std::array<KeyBinding, 21> keyBindings;
 
 // The physical position of each key: its USB usage code (SDL_Scancode has
 // the same values), in the order of the Key enumeration.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <system_error>
 
 #include "base/caught_error.h"
@@ -44,6 +45,30 @@ std::string failure(const std::string& path, int error) {
     return path + ": cannot write: " + std::generic_category().message(error);
 }
 
+// Gives `temporary` in the open folder the first free name of nameFor(1),
+// nameFor(2), ...; the temporary file stays where it is when none is taken.
+NewFileWrite nameIn(int folder, const std::string& folderPath, const std::string& temporary,
+                    const std::function<std::string(int)>& nameFor, int attempts) {
+    NewFileWrite result;
+    std::string path = joined(folderPath, nameFor(1));
+    int error = 0;
+    for (int n = 1; n <= attempts; ++n) {
+        const std::string name = nameFor(n);
+        path = joined(folderPath, name);
+        error = takeName(folder, temporary, name);
+        if (error == 0) {
+            ::fsync(folder);
+            result.path = path;
+            return result;
+        }
+        if (error != EEXIST) break;
+    }
+    result.error = error == EEXIST
+                       ? path + ": cannot write: " + std::to_string(attempts) + " names tried, all taken"
+                       : failure(path, error);
+    return result;
+}
+
 NewFileWrite write(const std::string& folderPath, std::string_view text,
                    const std::function<std::string(int)>& nameFor, int attempts) {
     NewFileWrite result;
@@ -70,26 +95,43 @@ NewFileWrite write(const std::string& folderPath, std::string_view text,
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
 
-    std::string path = firstPath;
-    for (int n = 1; error == 0 && n <= attempts; ++n) {
-        const std::string name = nameFor(n);
-        path = joined(folderPath, name);
-        error = takeName(folder.fd, temporary, name);
-        if (error == 0) {
-            ::fsync(folder.fd);
-            result.path = path;
-            return result;
-        }
-        if (error == EEXIST && n < attempts) error = 0;
+    if (error != 0) {
+        ::unlinkat(folder.fd, temporary.c_str(), 0);
+        result.error = failure(firstPath, error);
+        return result;
     }
-    ::unlinkat(folder.fd, temporary.c_str(), 0);
-    result.error = error == EEXIST
-                       ? path + ": cannot write: " + std::to_string(attempts) + " names tried, all taken"
-                       : failure(path, error);
+    result = nameIn(folder.fd, folderPath, temporary, nameFor, attempts);
+    if (!result.ok()) ::unlinkat(folder.fd, temporary.c_str(), 0);
     return result;
 }
 
 }  // namespace
+
+std::string timeStampedName(const std::tm& now, int n, std::string_view extension) {
+    char stamp[64];
+    const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H.%M", &now);
+    std::string name(stamp, length);
+    if (n > 1) name += " " + std::to_string(n);
+    name += extension;
+    return name;
+}
+
+NewFileWrite nameNewFile(const std::string& folder, const std::string& temporary,
+                         const std::function<std::string(int)>& nameFor, int attempts) {
+    try {
+        NewFileWrite result;
+        const Descriptor folderFd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folderFd.fd < 0) {
+            result.error = failure(joined(folder, nameFor(1)), errno);
+            return result;
+        }
+        return nameIn(folderFd.fd, folder, temporary, nameFor, attempts);
+    } catch (...) {
+        NewFileWrite result;
+        result.error = folder + ": cannot write: not enough memory";
+        return result;
+    }
+}
 
 NewFileWrite writeNewFile(const std::string& folder, std::string_view text,
                           const std::function<std::string(int)>& nameFor, int attempts) {

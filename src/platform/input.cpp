@@ -22,7 +22,7 @@ void beginFrameInput(FrameInput& input, float frameTime) {
     input.frameTime = frameTime;
 }
 
-bool applyEvent(const SDL_Event& event, FrameInput& input) {
+bool applyEvent(const SDL_Event& event, FrameInput& input, float scale) {
     switch (event.type) {
         case SDL_QUIT:
             return true;
@@ -38,12 +38,15 @@ bool applyEvent(const SDL_Event& event, FrameInput& input) {
         }
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT) {
-                input.mouse = {static_cast<float>(event.button.x), static_cast<float>(event.button.y)};
+                input.mouse = {static_cast<float>(event.button.x) / scale, static_cast<float>(event.button.y) / scale};
                 input.mouseClicked = true;
             }
             return false;
         case SDL_MOUSEMOTION:
-            input.mouse = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
+            // A frame's click keeps its place: the pointer may move on
+            // before the frame runs.
+            if (!input.mouseClicked)
+                input.mouse = {static_cast<float>(event.motion.x) / scale, static_cast<float>(event.motion.y) / scale};
             return false;
         default:
             return false;
@@ -54,22 +57,29 @@ void readHeldKeys(const Uint8* keyboardState, FrameInput& input) {
     for (std::size_t i = 0; i < FrameInput::keyCount; ++i) input.held[i] = keyboardState[keyUsageCodes[i]] != 0;
 }
 
-bool readFrameInput(FrameInput& input, float frameTime) {
+bool readFrameInput(FrameInput& input, float frameTime, float scale) {
     beginFrameInput(input, frameTime);
     bool close = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         ImGui_ImplSDL2_ProcessEvent(&event);
-        close = applyEvent(event, input) || close;
+        close = applyEvent(event, input, scale) || close;
     }
     readHeldKeys(SDL_GetKeyboardState(nullptr), input);
     // The pointer as it is now, while it is over the window; elsewhere the
-    // last position it had there.
-    if (SDL_GetMouseFocus() != nullptr) {
+    // last position it had there. A click of this frame keeps its place.
+    if (SDL_GetMouseFocus() != nullptr && !input.mouseClicked) {
         int x = 0;
         int y = 0;
         SDL_GetMouseState(&x, &y);
-        input.mouse = {static_cast<float>(x), static_cast<float>(y)};
+        input.mouse = {static_cast<float>(x) / scale, static_cast<float>(y) / scale};
     }
     return close;
+}
+
+bool quitRequested() {
+    bool quit = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) quit = quit || event.type == SDL_QUIT;
+    return quit;
 }

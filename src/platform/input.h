@@ -14,13 +14,21 @@ void beginFrameInput(FrameInput& input, float frameTime);
 
 // Folds one event into the snapshot. A key counts as pressed when a
 // non-repeat key-down arrives, even if it is released again before the frame
-// runs. Returns true when the event asks the program to close: Esc or the
+// runs. Mouse positions are divided by `scale`, the window pixels per picture
+// pixel; once a left click has come, the mouse stays where it clicked for the
+// rest of the frame. Returns true when the event asks the program to close: Esc or the
 // window's close button.
-bool applyEvent(const SDL_Event& event, FrameInput& input);
+bool applyEvent(const SDL_Event& event, FrameInput& input, float scale = 1.0f);
 
 // The held keys from SDL's keyboard state array, indexed by scancode.
 void readHeldKeys(const Uint8* keyboardState, FrameInput& input);
 
 // Polls every pending event (each also goes to ImGui) into the snapshot of
-// the next frame. Returns true when the program should close.
-bool readFrameInput(FrameInput& input, float frameTime);
+// the next frame, the mouse in picture pixels of a window shown at `scale`.
+// Returns true when the program should close.
+bool readFrameInput(FrameInput& input, float frameTime, float scale = 1.0f);
+
+// Polls every pending event and drops it; true when one asks the program to
+// end (SIGINT or SIGTERM, which SDL turns into a quit event). For a render
+// without a display, which takes no input.
+bool quitRequested();

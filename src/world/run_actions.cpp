@@ -25,13 +25,7 @@ std::string withSlash(const std::string& folder) {
 
 }  // namespace
 
-std::string runFileName(const std::tm& now, int n) {
-    char stamp[64];
-    const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H.%M", &now);
-    std::string name(stamp, length);
-    if (n > 1) name += " " + std::to_string(n);
-    return name + ".json";
-}
+std::string runFileName(const std::tm& now, int n) { return timeStampedName(now, n, ".json"); }
 
 void saveRunToFolder(const World& world, const std::string& folder, const std::tm& now, FileActionState& state) {
     const std::string firstPath = withSlash(folder) + runFileName(now, 1);

@@ -51,6 +51,10 @@ for page in model trainer files performance architecture building window; do fil
 for file in "${files[@]}"; do
     [ -f "$prefix/$file" ] && pass "installed $file" || fail "not installed: $file"
 done
+# The movies' page, which the README links to, and its still.
+for file in "$docdir/docs/movies.md" "$docdir/docs/movie-still.png"; do
+    [ -f "$prefix/$file" ] && pass "installed $file" || fail "not installed: $file"
+done
 
 echo "== zelvane-train from the prefix"
 train=$prefix/$bindir/zelvane-train

@@ -381,6 +381,26 @@ wait_runs() {
     ls -A "$folder" 2>/dev/null | grep -E "$run_name"
 }
 
+# Movies are named as run files are, with .mp4.
+movie_name='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}( [0-9]+)?\.mp4$'
+
+# Waits up to 30 s for folder $1 to hold $2 files whose names match $3;
+# prints their names.
+wait_files() {
+    local folder=$1 count=$2 pattern=$3
+    for _ in $(seq 300); do
+        [ -d "$folder" ] && [ "$(ls -A "$folder" | grep -cE "$pattern")" -ge "$count" ] && break
+        sleep 0.1
+    done
+    ls -A "$folder" 2>/dev/null | grep -E "$pattern"
+}
+
+# What ffprobe finds in a movie: "codec width height frames".
+probe_movie() {
+    ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=codec_name,width,height,nb_read_frames \
+        -of csv=p=0 "$1" | tr ',' ' '
+}
+
 echo "== choosing and inspecting: the Paused badge, Tab, I, clicks"
 # White pixels of the world below the dashboard and left of where the
 # inspector opens: the chosen animal's ring and its line to the pellet.
@@ -390,6 +410,10 @@ colour_pixels() {
         -format '%[fx:round(mean*w*h)]' info:
 }
 ring_pixels() { colour_pixels "$1" 700x560+0+330 white 0; }
+# Red pixels of the REC badge ((210, 30, 30)) in the bottom-right corner.
+rec_badge() { colour_pixels "$1" 60x40+1135+1155 'rgb(210,30,30)' 10%; }
+# The dark box of a message line over the world's background, left of it.
+message_box() { colour_pixels "$1" 500x20+680+1166 'rgb(35,46,50)' 8%; }
 # Red pixels where the Paused badge shows ((170, 40, 40) over the world),
 # under File Settings.
 badge_pixels() { colour_pixels "$1" 80x24+510+212 'rgb(166,56,60)' 12%; }
@@ -528,9 +552,40 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
     names=$(wait_runs "$run/runs" 2)
     [ "$(echo "$names" | wc -l)" = 2 ] && pass "Ctrl+S again: a second file ($(echo "$names" | tr '\n' '|'))" ||
         fail "Ctrl+S again: runs/ holds '$names'"
+    # V records the window into movies/, with a red REC badge in the
+    # bottom-right corner that stays out of the movie; V again finishes the
+    # movie, and so does Esc a second one.
+    xdotool key v
+    n=$(wait_count rec_badge "$run/recording.png" more 300)
+    [ "$n" -gt 300 ] && pass "V: the REC badge shows ($n red pixels)" || fail "V: no REC badge ($n red pixels)"
+    xdotool key v
+    movie=$(wait_files "$run/movies" 1 "$movie_name")
+    if [ -n "$movie" ]; then
+        read -r codec width height frames <<< "$(probe_movie "$run/movies/$movie")"
+        [ "$codec $width $height" = "h264 1200 1200" ] && [ "${frames:-0}" -ge 1 ] &&
+            pass "V again: movies/$movie, $frames frames of 1200 x 1200 in H.264" ||
+            fail "V again: movies/$movie is $codec, $width x $height, $frames frames"
+        ffmpeg -v error -sseof -0.05 -i "$run/movies/$movie" -frames:v 1 "$run/movie-last.png"
+        n=$(rec_badge "$run/movie-last.png")
+        [ "$n" -lt 100 ] && pass "the badge is not in the movie ($n red pixels)" || fail "the badge is in the movie ($n red pixels)"
+    else
+        fail "V again: no movie in movies/: $(ls -A "$run/movies" 2>&1 | tr '\n' '|')"
+    fi
+    xdotool key v
+    n=$(wait_count rec_badge "$run/recording-2.png" more 300)
+    [ "$n" -gt 300 ] || fail "V a third time: no REC badge ($n red pixels)"
     xdotool key Escape
     wait_exit
     [ "$status" = 0 ] && pass "runs: exit status 0" || fail "runs: exit status $status"
+    movies=$(ls -A "$run/movies" 2>/dev/null)
+    second=$(echo "$movies" | grep -vxF "$movie")
+    if [ "$(echo "$movies" | grep -cE "$movie_name")" = 2 ] && [ "$(echo "$movies" | wc -l)" = 2 ]; then
+        read -r codec width height frames <<< "$(probe_movie "$run/movies/$second")"
+        [ "$codec" = h264 ] && [ "${frames:-0}" -ge 1 ] && pass "Esc: the second movie is complete ($second, $frames frames)" ||
+            fail "Esc: the second movie $second is $codec with $frames frames"
+    else
+        fail "Esc: movies/ holds $(echo "$movies" | tr '\n' '|')"
+    fi
     [ "$(ls -A "$run/runs")" = "$names" ] && pass "runs/ holds the two runs and nothing else" ||
         fail "runs/ holds $(ls -A "$run/runs" | tr '\n' '|')"
     grep -q "failed" "$run/stderr" && fail "runs: $(cat "$run/stderr")"
@@ -597,6 +652,25 @@ check_degraded_start() {
     [ "$status" = 0 ] && pass "$label: exit status 0" || fail "$label: exit status $status"
 }
 
+echo "== V without ffmpeg"
+run=$work/noffmpeg
+mkdir -p "$run"
+if start "$run" SDL_AUDIODRIVER=dummy PATH=/nonexistent; then
+    xdotool key v
+    for _ in $(seq 100); do grep -q "cannot record" "$run/stderr" && break; sleep 0.2; done
+    said=$(grep "cannot record" "$run/stderr")
+    [ "$said" = "Zelvane: cannot record: ffmpeg was not found (install the Debian package ffmpeg); nothing was recorded" ] &&
+        pass "V without ffmpeg: says so in one line" || fail "V without ffmpeg: $(cat "$run/stderr")"
+    # The same line in a dark box over the bottom-right corner of the world.
+    n=$(wait_count message_box "$run/message.png" more 2000)
+    [ "$n" -gt 2000 ] && pass "V without ffmpeg: the window shows the line ($n dark pixels)" ||
+        fail "V without ffmpeg: no line in the window ($n dark pixels)"
+    xdotool key Escape
+    wait_exit
+    [ "$status" = 0 ] && pass "V without ffmpeg: exit status 0" || fail "V without ffmpeg: exit status $status"
+    [ ! -e "$run/movies" ] && pass "V without ffmpeg: nothing recorded" || fail "movies/ holds $(ls -A "$run/movies")"
+fi
+
 echo "== without the music file"
 mkdir -p "$work/silent/saves"
 check_degraded_start "$work/silent" dummy "no music" "(16432).mp3"
@@ -605,6 +679,72 @@ echo "== without saves/ and without an audio device"
 mkdir -p "$work/bare"
 cp "$music" "$work/bare/(16432).mp3"
 check_degraded_start "$work/bare" no-such-driver "no saves" "no audio device"
+
+echo "== a display smaller than the window"
+# A 1000 x 900 screen: the window shows the whole picture at 3/4 size, and
+# the mouse still reaches the dashboard and the animals where they are drawn.
+start_xvfb 1000x900x24
+run=$work/small
+mkdir -p "$run"
+if start "$run" SDL_AUDIODRIVER=dummy; then
+    shot "$run/start.png"
+    size=$(identify -format '%wx%h' "$run/start.png")
+    [ "$size" = 900x900 ] && pass "small screen: the window is $size" || fail "small screen: the window is $size"
+    # The Graphs window at 3/4 of where the picture has it (1040+245).
+    graphs=97x37+780+184
+    read -r colour _ <<< "$(dominant "$run/start.png" $graphs | tr '\n' ' ')"
+    over_background "$colour" && pass "small screen: the Graphs window in place, scaled ($colour)" ||
+        fail "small screen: no Graphs window at 3/4 of its place ($colour)"
+    # Its collapse arrow, at picture pixel (710, 9), under window pixel (533, 7).
+    xdotool mousemove --window "$wid" 533 7 click 1
+    xdotool mousemove 1279 1279
+    found=""
+    for _ in $(seq 40); do
+        shot "$run/collapsed.png"
+        read -r colour _ <<< "$(dominant "$run/collapsed.png" $graphs | tr '\n' ' ')"
+        [ "$colour" = "$background" ] && { found=yes; break; }
+        sleep 0.5
+    done
+    [ -n "$found" ] && pass "small screen: a click on the Graphs window's arrow collapses it" ||
+        fail "small screen: the Graphs window did not collapse ($colour)"
+    # A click on an animal, at 3/4 of where the saved run places it, chooses
+    # it: its ring and its line to the pellet, white blended by the scaling.
+    xdotool key p
+    wait_motion still "$run/paused.png" || fail "small screen: P did not pause"
+    bright() { colour_pixels "$1" 525x420+0+248 white 12%; }
+    none=$(bright "$run/paused.png")
+    xdotool key ctrl+s
+    saved=$(wait_runs "$run/runs" 1)
+    place=$(python3 -c 'import json, sys
+run = json.load(open(sys.argv[1]))
+for a in run["animals"]:
+    if a["alive"] and 10 < a["position"][0] < 690 and 340 < a["position"][1] < 880:
+        print(round(a["position"][0] * 0.75), round(a["position"][1] * 0.75)); break' "$run/runs/$saved" 2> /dev/null)
+    if [ -n "$place" ]; then
+        read -r x y <<< "$place"
+        xdotool mousemove --window "$wid" "$x" "$y" click 1
+        xdotool mousemove 1279 1279
+        n=$(wait_count bright "$run/clicked.png" more $((none + 25)))
+        [ "$n" -gt $((none + 25)) ] && pass "small screen: a click at ($x, $y) chooses the animal drawn there ($none -> $n light pixels)" ||
+            fail "small screen: a click at ($x, $y) chose nothing ($none -> $n light pixels)"
+    else
+        fail "small screen: no living animal in the saved run ${saved:-(none saved)}"
+    fi
+    # A movie of the scaled window has the whole picture's size.
+    xdotool key v
+    for _ in $(seq 200); do
+        [ -n "$(find "$run/movies" -maxdepth 1 -name '.zelvane-*' -size +0 -print -quit 2>/dev/null)" ] && break
+        sleep 0.1
+    done
+    xdotool key v
+    movie=$(wait_files "$run/movies" 1 "$movie_name")
+    read -r codec width height frames <<< "$(probe_movie "$run/movies/$movie" 2>/dev/null)"
+    [ "$width x $height" = "1200 x 1200" ] && pass "small screen: the movie is 1200 x 1200 ($frames frames)" ||
+        fail "small screen: the movie ${movie:-(none)} is $width x $height"
+    xdotool key Escape
+    wait_exit
+    [ "$status" = 0 ] && pass "small screen: exit status 0" || fail "small screen: exit status $status"
+fi
 
 echo "== without a usable display"
 run=$work/nodisplay

@@ -122,6 +122,7 @@ TEST(InputSnapshot, PhysicalKeysAndHeldState) {
         {SDL_SCANCODE_3, Key::Three},   {SDL_SCANCODE_4, Key::Four},      {SDL_SCANCODE_RETURN, Key::Enter},
         {SDL_SCANCODE_P, Key::P},       {SDL_SCANCODE_N, Key::N},         {SDL_SCANCODE_H, Key::H},
         {SDL_SCANCODE_S, Key::S},       {SDL_SCANCODE_TAB, Key::Tab},     {SDL_SCANCODE_I, Key::I},
+        {SDL_SCANCODE_V, Key::V},
     };
     for (const auto& [scancode, key] : keys) {
         EXPECT_EQ(keyForScancode(scancode), key) << SDL_GetScancodeName(scancode);

@@ -3,12 +3,13 @@
 # and starting and ending "$program" on it.
 work=$(mktemp -d)
 failures=0
-xvfb_pid=""
+xvfb_pids=()
 app_pid=""
 
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    local pid
+    for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -16,14 +17,19 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-# A display of our own, its number chosen by the server.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1280x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 3>&-
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+# A display of our own with a screen of $1 (WIDTHxHEIGHTxDEPTH), its number
+# chosen by the server; DISPLAY names it from then on.
+start_xvfb() {
+    rm -f "$work/display"
+    exec 3> "$work/display"
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    xvfb_pids+=($!)
+    for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+    exec 3>&-
+    [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+    export DISPLAY=":$(cat "$work/display")"
+}
+start_xvfb 1280x1280x24
 
 # Starts the program in working folder $1, standard error to $1/stderr, with
 # the remaining arguments as environment settings and the array args (empty

@@ -1,0 +1,188 @@
+#include "platform/movie_writer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+
+#include "files/file_io.h"
+
+extern char** environ;
+
+namespace {
+
+// Frames that may wait for the encoder: enough to ride out its uneven pace
+// (a key frame takes longer), few enough to keep the memory small (some
+// 6 MB each for the 1200 x 1200 window).
+constexpr int bufferCount = 4;
+
+// The ffmpeg command line for raw RGBA frames on standard input, rows from
+// the bottom up, to H.264 in an MP4 file. "file:" keeps a name that starts
+// with '-' or holds a ':' a plain file name.
+std::vector<std::string> ffmpegArguments(const std::string& path, int width, int height, MovieEncoding encoding) {
+    return {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error",
+            // the input: what glReadPixels gives
+            "-f", "rawvideo", "-pixel_format", "rgba", "-video_size",
+            std::to_string(width) + "x" + std::to_string(height), "-framerate",
+            std::to_string(movieFramesPerSecond), "-i", "pipe:0",
+            // OpenGL's rows run from the bottom up; vflip only turns the stride around
+            "-vf", "vflip",
+            // H.264 in the 4:2:0 colours that every player decodes
+            "-c:v", "libx264", "-preset", encoding == MovieEncoding::Live ? "ultrafast" : "veryfast", "-crf", "20",
+            "-pix_fmt", "yuv420p",
+            "-movflags", "+faststart", "-f", "mp4", "-y", "file:" + path};
+}
+
+std::string systemError(int error) { return std::generic_category().message(error); }
+
+}  // namespace
+
+MovieWriter::~MovieWriter() {
+    if (running()) finish();
+}
+
+std::string MovieWriter::start(const std::string& path, int width, int height, MovieEncoding encoding) {
+    notFound_ = false;
+    failure_.clear();
+    framesWritten_ = 0;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return "cannot start ffmpeg: " + systemError(errno);
+
+    // ffmpeg reads the pipe as its standard input, in a process group of its
+    // own: Ctrl+C on the terminal reaches only this program, which then ends
+    // the movie in order. It starts with no signal blocked or ignored.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+
+    std::vector<std::string> arguments = ffmpegArguments(path, width, height, encoding);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    const int error = ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(ends[0]);
+    if (error != 0) {
+        ::close(ends[1]);
+        notFound_ = error == ENOENT;
+        return notFound_ ? "ffmpeg was not found (install the Debian package ffmpeg)"
+                         : "cannot start ffmpeg: " + systemError(error);
+    }
+    child_ = child;
+    pipe_ = ends[1];
+    width_ = width;
+    height_ = height;
+
+    const std::size_t frameBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    buffers_.assign(bufferCount, std::vector<uint8_t>(frameBytes));
+    free_.clear();
+    queued_.clear();
+    for (int i = 0; i < bufferCount; ++i) free_.push_back(i);
+    filling_ = -1;
+    closing_ = false;
+    writer_ = std::thread(&MovieWriter::feed, this);
+    return "";
+}
+
+uint8_t* MovieWriter::nextFrame() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !free_.empty() || !failure_.empty(); });
+    if (!failure_.empty()) return nullptr;
+    filling_ = free_.front();
+    free_.pop_front();
+    return buffers_[filling_].data();
+}
+
+void MovieWriter::submitFrame() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (filling_ < 0) return;
+        queued_.push_back(filling_);
+        filling_ = -1;
+        ++framesWritten_;
+    }
+    changed_.notify_all();
+}
+
+std::string MovieWriter::failure() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+}
+
+void MovieWriter::feed() {
+    for (;;) {
+        int buffer = -1;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return !queued_.empty() || closing_; });
+            if (queued_.empty()) return;  // closing, and every frame handed over
+            buffer = queued_.front();
+            queued_.pop_front();
+        }
+        int error = 0;
+        if (failure().empty()) {
+            const std::vector<uint8_t>& frame = buffers_[buffer];
+            const std::string_view bytes(reinterpret_cast<const char*>(frame.data()), frame.size());
+            error = writeToDescriptor(pipe_, bytes);
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (error != 0 && failure_.empty())
+                failure_ = error == EPIPE ? "ffmpeg stopped taking frames"
+                                          : "cannot hand frames to ffmpeg: " + systemError(error);
+            free_.push_back(buffer);
+        }
+        changed_.notify_all();
+    }
+}
+
+std::string MovieWriter::stopChild() {
+    int status = 0;
+    pid_t ended = -1;
+    do {
+        ended = ::waitpid(child_, &status, 0);
+    } while (ended < 0 && errno == EINTR);
+    child_ = -1;
+    if (ended < 0) return "cannot wait for ffmpeg: " + systemError(errno);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+    if (WIFEXITED(status)) return "ffmpeg failed with exit status " + std::to_string(WEXITSTATUS(status));
+    return "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+std::string MovieWriter::finish() {
+    if (!running()) return "no movie is being written";
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+    // End of input: ffmpeg writes the rest of the file and ends.
+    ::close(pipe_);
+    pipe_ = -1;
+    const std::string ended = stopChild();
+    buffers_.clear();
+    free_.clear();
+    queued_.clear();
+    if (!ended.empty()) return ended;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+}

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Movies rendered with no display: `zelvane RUN --record FILE --frames N`
+# gives N frames of the full 1200 x 1200 picture in H.264 (checked with
+# ffprobe), the same frames for the same run every time, a generation per
+# frame with --fast; refusals say why, exit 1 or 2 and leave no movie and
+# no temporary file behind, SIGTERM included.
+#   movie_record.sh <zelvane> <zelvane-train> <work folder>
+set -uo pipefail
+zelvane=$1
+train=$2
+work=$3
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+failed=0
+pass() { echo "ok: $*"; }
+fail() { echo "FAIL: $*"; failed=1; }
+
+# What ffprobe counts in a movie: "codec width height frames rate".
+probe() {
+    ffprobe -v error -select_streams v:0 -count_frames \
+        -show_entries stream=codec_name,width,height,nb_read_frames,r_frame_rate -of csv=p=0 "$1" |
+        awk -F, '{print $1, $2, $3, $5, $4}'
+}
+# One line per decoded frame: its checksum.
+decoded() { ffmpeg -v error -i "$1" -f framemd5 - | grep -v '^#' | awk -F, '{print $NF}'; }
+# No movie and no temporary file of ours in folder $1.
+nothing_left() { [ -z "$(find "$1" -maxdepth 1 \( -name '*.mp4' -o -name '.zelvane-*' \) -print -quit)" ]; }
+
+"$train" --seed 3 --generations 2 --save-run run.json > /dev/null || { echo "the trainer made no run"; exit 1; }
+
+echo "== 60 frames of a saved run"
+if "$zelvane" run.json --record first.mp4 --frames 60 > out.txt 2> err.txt; then
+    read -r codec width height frames rate <<< "$(probe first.mp4)"
+    [ "$codec $width $height $frames $rate" = "h264 1200 1200 60 60/1" ] &&
+        pass "60 frames of 1200 x 1200, H.264 at 60 per second" ||
+        fail "ffprobe: codec $codec, $width x $height, $frames frames at $rate"
+    [ ! -s out.txt ] && pass "nothing on standard output" || fail "standard output: $(cat out.txt)"
+    [ ! -e imgui.ini ] && pass "no imgui.ini written" || fail "imgui.ini written"
+else
+    fail "status $?: $(cat err.txt)"
+fi
+[ -z "$(find . -maxdepth 1 -name '.zelvane-*' -print -quit)" ] && pass "no temporary file left" ||
+    fail "temporary files: $(ls -A)"
+
+echo "== the same run again: the same frames"
+if "$zelvane" --record=second.mp4 --frames=60 run.json 2> err.txt; then
+    decoded first.mp4 > first.md5
+    decoded second.mp4 > second.md5
+    [ "$(wc -l < first.md5)" = 60 ] && cmp -s first.md5 second.md5 &&
+        pass "60 decoded frames equal" || fail "decoded frames differ: $(diff first.md5 second.md5 | head -4)"
+    [ "$(sort -u first.md5 | wc -l)" -gt 30 ] && pass "the world moves from frame to frame" ||
+        fail "only $(sort -u first.md5 | wc -l) different frames"
+else
+    fail "second render: status $?: $(cat err.txt)"
+fi
+
+# Light text in the Graphs window's Average Fitness list (as the window's
+# end-to-end test measures it): its rows, one per ended generation.
+list_text() {
+    convert "$1" -crop 300x45+712+252 +repage -fx '(r>0.8&&g>0.8&&b>0.8)?1:0' -format '%[fx:round(mean*w*h)]' info:
+}
+echo "== --fast: a generation per frame"
+if ZELVANE_SEED=4 "$zelvane" --record fast.mp4 --frames 3 --fast 2> err.txt &&
+    ZELVANE_SEED=4 "$zelvane" --record slow.mp4 --frames 3 2>> err.txt; then
+    ffmpeg -v error -sseof -0.02 -i fast.mp4 -frames:v 1 fast.png
+    ffmpeg -v error -sseof -0.02 -i slow.mp4 -frames:v 1 slow.png
+    fast=$(list_text fast.png)
+    slow=$(list_text slow.png)
+    [ "$fast" -gt 50 ] && [ "$slow" -eq 0 ] && pass "after 3 fast frames generations are listed ($fast text pixels; $slow without --fast)" ||
+        fail "fast frames list $fast text pixels, ordinary ones $slow"
+else
+    fail "--fast: $(cat err.txt)"
+fi
+
+echo "== refusals"
+mkdir -p folder
+printf '{"format": "zelvane-run", "version": 2}' > bad.json
+# refuse STATUS TEXT FOLDER ARGS...: the status, TEXT on standard error, and
+# no movie or temporary file left in FOLDER.
+runner=("$zelvane")
+refuse() {
+    local status=$1 text=$2 folder=$3
+    shift 3
+    timeout 60 "${runner[@]}" "$@" > out.txt 2> err.txt
+    local got=$?
+    if [ "$got" = "$status" ] && grep -qF -- "$text" err.txt && nothing_left "$folder"; then
+        pass "zelvane $*: status $got, $(head -1 err.txt)"
+    else
+        fail "zelvane $*: status $got (expected $status), stderr: $(cat err.txt), left: $(ls -A "$folder")"
+    fi
+}
+rm -f first.mp4 second.mp4 fast.mp4 slow.mp4
+refuse 1 "cannot write the movie no/such/folder/out.mp4: no/such/folder: cannot write: No such file or directory" . \
+    run.json --record no/such/folder/out.mp4 --frames 5
+refuse 1 "cannot write the movie folder: it is a folder" folder run.json --record folder --frames 5
+refuse 2 "--frames 0: not a whole number from 1 to" . run.json --record out.mp4 --frames 0
+refuse 2 "--frames -3: not a whole number" . run.json --record out.mp4 --frames -3
+refuse 2 "--record needs --frames N" . run.json --record out.mp4
+refuse 2 "--fast goes with --record" . --fast
+refuse 1 "cannot start on the run bad.json" . bad.json --record out.mp4 --frames 5
+runner=(env PATH=/nonexistent "$zelvane")
+refuse 1 "ffmpeg was not found (install the Debian package ffmpeg)" . run.json --record out.mp4 --frames 5
+runner=("$zelvane")
+
+echo "== SIGTERM before the last frame"
+"$zelvane" run.json --record long.mp4 --frames 100000 2> err.txt &
+pid=$!
+# Stopped once frames are being encoded: its temporary file has grown.
+for _ in $(seq 600); do [ -n "$(find . -maxdepth 1 -name '.zelvane-*' -size +0 -print -quit)" ] && break; sleep 0.05; done
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+if [ "$status" = 1 ] && grep -qF "stopped by a signal after" err.txt && nothing_left .; then
+    pass "SIGTERM: status 1, $(cat err.txt), nothing left"
+else
+    fail "SIGTERM: status $status, $(cat err.txt), left: $(ls -A)"
+fi
+
+[ "$failed" = 0 ] && echo "all checks passed"
+exit "$failed"
