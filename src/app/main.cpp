@@ -15,6 +15,7 @@
 #include "app/recording.h"
 #include "app/world_renderer.h"
 #include "base/command_line.h"
+#include "base/printable.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "files/experiment_file.h"
@@ -80,9 +81,10 @@ bool parseFrameCount(const char* text, int64_t& frames) {
     return true;
 }
 
-// One line that says what is wrong, one that points to --help.
+// One line that says what is wrong, one that points to --help. The message
+// may quote an argument, which may hold any bytes.
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "zelvane: %s\n%s", message.c_str(), tryHelpLine("zelvane").c_str());
+    std::fprintf(stderr, "zelvane: %s\n%s", printable(message).c_str(), tryHelpLine("zelvane").c_str());
     return 2;
 }
 

@@ -40,6 +40,8 @@ expect 2 "breeding.survivors = 9 is out of range: 2 to population.size (5)" --se
 expect 2 "cannot go with a run file" run.json --set energy.drain=0
 expect 2 "cannot go with a run file" --experiment typo.toml run.json
 expect 2 "--set needs KEY=VALUE" --set
+# An argument that holds an escape sequence is shown escaped, not sent to the terminal.
+expect 2 "unknown argument --bad\\x1b[31m" $'--bad\x1b[31m'
 expect 1 "typo.toml: world.widht is not a rule" --experiment=typo.toml
 expect 2 "--set population.size=1: population.size = 1 is out of range" --set=population.size=1
 
