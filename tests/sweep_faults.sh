@@ -89,6 +89,25 @@ merges_as_local() {
     problem "--merge ${1@Q} differs from the local sweep"
 }
 
+# Does each fault ("COMMAND|MESSAGE", F naming the folder) to a fresh copy
+# of the sweep folder $1, and expects --merge to refuse it with MESSAGE,
+# leaving no output, no manifest and no .part file behind.
+refuses_faults() {
+  local source=$1 row fault expected
+  shift
+  for row in "$@"; do
+    fault=${row%%|*}
+    expected=${row#*|}
+    rm -rf F
+    cp -a "$source" F
+    bash -c "${fault}" || { problem "could not do: $fault"; return 1; }
+    run --merge F
+    [ $status -eq 1 ] && grep -qF -- "$expected" err || { problem "$fault: exit $status: $(cat err)"; return 1; }
+    [ ! -e F/output.txt ] && [ ! -e F/log.csv ] && [ ! -e F/log.manifest.json ] && [ -z "$(find F -name '*.part')" ] ||
+      { problem "$fault: left files behind: $(ls F)"; return 1; }
+  done
+}
+
 case_no_options() {
   # No trainer options at all (two seeds of ten generations), then options
   # with a space in a value.
@@ -138,11 +157,9 @@ case_task_count() {
 }
 
 case_parts() {
-  local row fault expected
   slurm_sweep good --generations 2 && slurm_sweep other --generations 2 && slurm_sweep model --generations 2 --momentum ||
     return 1
-  # Each fault is done to a fresh copy of the good sweep.
-  for row in \
+  refuses_faults good \
     "sed -i '\$d' F/parts/task-1.txt|parts/task-1.txt: 3 lines, but its task wrote 4" \
     "truncate -s -5 F/parts/task-1.csv|parts/task-1.csv: 4 rows, but its task wrote 5" \
     "sed -i '1s/^1 1 /1 2 /' F/parts/task-0.txt|parts/task-0.txt: not what its task wrote" \
@@ -153,17 +170,7 @@ case_parts() {
     "for e in txt csv done check; do mv F/parts/task-0.\$e x; mv F/parts/task-1.\$e F/parts/task-0.\$e; mv x F/parts/task-1.\$e; done|parts/task-0: holds the part of another task" \
     "rm F/parts/task-1.check|parts/task-1: finished without its check file" \
     "sed -i 's/^rows .*/rows \$(reboot)/' F/parts/task-2.check|parts/task-2.check: a bad count" \
-    "rm F/parts/task-2.done|tasks not finished: 2"; do
-    fault=${row%%|*}
-    expected=${row#*|}
-    rm -rf F
-    cp -a good F
-    bash -c "${fault}" || { problem "could not do: $fault"; return 1; }
-    run --merge F
-    [ $status -eq 1 ] && grep -qF -- "$expected" err || { problem "$fault: exit $status: $(cat err)"; return 1; }
-    [ ! -e F/output.txt ] && [ ! -e F/log.csv ] && [ -z "$(find F -name '*.part')" ] ||
-      { problem "$fault: left files behind: $(ls F)"; return 1; }
-  done
+    "rm F/parts/task-2.done|tasks not finished: 2"
 }
 
 case_moved() {
@@ -175,7 +182,6 @@ case_moved() {
 }
 
 case_manifests() {
-  local row fault expected
   local_sweep --generations 1 --vary energy.drain=20,30 || return 1
   slurm_sweep varied --generations 1 --vary energy.drain=20,30 || return 1
   [ "$(wc -l <varied/sweep.tasks)" = 1 ] && [ "$(cat varied/sweep.tasks)" = 3 ] ||
@@ -185,21 +191,11 @@ case_manifests() {
   python3 -c 'import json, sys; m = json.load(open(sys.argv[1])); sys.exit(not (len(m["parts"]) == 3 and
     m["sweep"]["varied"][0]["values"] == ["20.0", "30.0"] and m["ended"]["update_steps"] > 0))' \
     varied/log.manifest.json || { problem "the whole sweep's manifest: $(cat varied/log.manifest.json)"; return 1; }
-  for row in \
+  refuses_faults pristine \
     "rm F/parts/task-1.manifest.json|parts/task-1.manifest.json: missing" \
     "sed -i 's/\"generations\": 1/\"generations\": 2/' F/parts/task-2.manifest.json|parts/task-2.manifest.json: belongs to another sweep" \
     "sed -i 's/\"index\": 1/\"index\": 2/' F/parts/task-1.manifest.json|parts/task-1.manifest.json: not slice 1 of 3" \
-    "sed -i 's/\"how\": \"complete\"/\"how\": \"stopped by signal 15\"/' F/parts/task-0.manifest.json|parts/task-0.manifest.json: its run did not end complete"; do
-    fault=${row%%|*}
-    expected=${row#*|}
-    rm -rf F
-    cp -a pristine F
-    bash -c "${fault}" || { problem "could not do: $fault"; return 1; }
-    run --merge F
-    [ $status -eq 1 ] && grep -qF -- "$expected" err || { problem "$fault: exit $status: $(cat err)"; return 1; }
-    [ ! -e F/output.txt ] && [ ! -e F/log.csv ] && [ ! -e F/log.manifest.json ] && [ -z "$(find F -name '*.part')" ] ||
-      { problem "$fault: left files behind: $(ls F)"; return 1; }
-  done
+    "sed -i 's/\"how\": \"complete\"/\"how\": \"stopped by signal 15\"/' F/parts/task-0.manifest.json|parts/task-0.manifest.json: its run did not end complete"
 }
 
 case_print_slices() {
