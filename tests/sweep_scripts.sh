@@ -72,8 +72,10 @@ expect 1 "has no column average_fitness" "$scripts/plot" "$work/narrow.csv" "$wo
 expect 1 "cannot read" "$scripts/plot" "$work/absent.csv" "$work/out.png"
 [ ! -e "$work/out.png" ] || fail "a refused plot left a picture"
 
-# --help: the whole help on standard output, status 0, for both scripts.
-for case in "sweep|--merge DIR|--slurm [--tasks N]|TRAINER OPTIONS" "plot|scripts/plot [--log-y] LOG.csv... OUT.png|nearest rank|network.hidden=[16]"; do
+# --help: the whole help on standard output, status 0, for every script,
+# before it installs or builds anything.
+for case in "sweep|--merge DIR|--slurm [--tasks N]|TRAINER OPTIONS" "plot|scripts/plot [--log-y] LOG.csv... OUT.png|nearest rank|network.hidden=[16]" \
+    "run|scripts/run [ARGS]|ZELVANE_HOME" "test|scripts/test --sanitize" "fuzz|scripts/fuzz 600"; do
   script=${case%%|*}
   "$scripts/$script" --help >"$work/out" 2>"$work/err" || fail "$script --help exited with $?: $(cat "$work/err")"
   [ ! -s "$work/err" ] || fail "$script --help wrote to standard error: $(cat "$work/err")"
