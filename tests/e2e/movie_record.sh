@@ -11,6 +11,11 @@ train=$2
 work=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+# Under the sanitizers: Mesa's EGL driver, which SDL's offscreen driver loads
+# and unloads again, leaves some 7 kB unfreed at exit, in code the leak
+# report cannot name once it is unloaded. The leak check stays on for the
+# window's recording (window_e2e) and for the movie writer's tests.
+[ -n "${ZELVANE_SANITIZED:-}" ] && export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 failed=0
 pass() { echo "ok: $*"; }
 fail() { echo "FAIL: $*"; failed=1; }
