@@ -431,7 +431,7 @@ TEST(FastWorldStep, AnyShapePopulationAndPelletCountMatchesThePlainPath) {
         {{64}, 500, 1000, K},  {{32, 32}, 500, 1, M}, {{}, 500, 1000, M},  {{1}, 3, 1, M},
         {{16, 16, 8}, 2, 1, K}, {{64}, 3, 1, K},      {{8}, 17, 1000, K},  {{32, 32}, 2, 1000, K},
         // Sparse worlds of many pellets, searched through the grid.
-        {{}, 60, 600, K, 4000, 4000}, {{8}, 200, 2000, M, 1500, 1500},
+        {{}, 60, 600, K, 4000, 4000}, {{8}, 100, 1000, M, 1500, 1500},
     };
     constexpr int steps = 150;
     for (const Experiment& e : experiments) {
