@@ -13,8 +13,9 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 # Under the sanitizers: Mesa's EGL driver, which SDL's offscreen driver loads
 # and unloads again, leaves some 7 kB unfreed at exit, in code the leak
-# report cannot name once it is unloaded. The leak check stays on for the
-# window's recording (window_e2e) and for the movie writer's tests.
+# report cannot name once it is unloaded. Leaks in the graphics drivers are
+# not ours to fix (scripts/test --sanitize turns the leak check off for every
+# test); this test turns it off itself, so that it passes under ctest alone.
 [ -n "${ZELVANE_SANITIZED:-}" ] && export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 failed=0
 pass() { echo "ok: $*"; }
