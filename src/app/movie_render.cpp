@@ -11,6 +11,7 @@
 
 #include "app/frame_drawing.h"
 #include "app/recording.h"
+#include "base/printable.h"
 #include "platform/input.h"
 #include "platform/movie_writer.h"
 #include "platform/window.h"
@@ -50,7 +51,8 @@ private:
 };
 
 int refuse(const MovieRequest& request, const std::string& reason) {
-    std::fprintf(stderr, "zelvane: cannot write the movie %s: %s\n", request.path.c_str(), reason.c_str());
+    std::fprintf(stderr, "zelvane: cannot write the movie %s: %s\n", printable(request.path).c_str(),
+                 printable(reason).c_str());
     return 1;
 }
 
@@ -114,7 +116,7 @@ int renderMovie(const MovieRequest& request, World& world, DashboardState& dashb
         return refuse(request, failure);
     }
     std::fprintf(stderr, "zelvane: wrote %s: %lld frames of %d x %d, H.264 at %d frames per second\n",
-                 request.path.c_str(), static_cast<long long>(request.frames), pictureSize, pictureSize,
+                 printable(request.path).c_str(), static_cast<long long>(request.frames), pictureSize, pictureSize,
                  movieFramesPerSecond);
     return 0;
 }

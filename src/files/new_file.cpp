@@ -128,7 +128,7 @@ NewFileWrite nameNewFile(const std::string& folder, const std::string& temporary
         return nameIn(folderFd.fd, folder, temporary, nameFor, attempts);
     } catch (...) {
         NewFileWrite result;
-        result.error = folder + ": cannot write: not enough memory";
+        result.error = folder + ": cannot write: " + caughtError("not enough memory");
         return result;
     }
 }
