@@ -8,7 +8,9 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/trainer_support.cmake)
 
-set(sweep --vary network.hidden=[8],[16,16] --vary "energy.drain=10, 20" --seeds 1-2 --generations 2)
+# A small world, so that the many runs stay quick under the sanitizers.
+set(small --set population.size=10 --set world.pellets=20)
+set(sweep ${small} --vary network.hidden=[8],[16,16] --vary "energy.drain=10, 20" --seeds 1-2 --generations 2)
 train(0 ${sweep} --jobs 1 --log vary.csv)
 set(whole "${out}")
 train(0 ${sweep} --jobs 2)
@@ -23,7 +25,7 @@ set(expected "")
 foreach(hidden "[8]" "[16,16]")
   foreach(drain 10 20)
     foreach(seed 1 2)
-      train(0 --set network.hidden=${hidden} --set energy.drain=${drain} --seed ${seed} --generations 2)
+      train(0 ${small} --set network.hidden=${hidden} --set energy.drain=${drain} --seed ${seed} --generations 2)
       string(REGEX REPLACE "([^\n]*\n)" "${hidden} ${drain}.0 ${seed} \\1" lines "${out}")
       string(APPEND expected "${lines}")
     endforeach()
@@ -54,6 +56,7 @@ string(JSON varied_key GET "${manifest}" sweep varied 1 key)
 string(JSON second_value GET "${manifest}" sweep varied 0 values 1)
 string(JSON seeds GET "${manifest}" sweep seeds)
 string(JSON hidden GET "${manifest}" sweep experiment network hidden)
+string(JSON population GET "${manifest}" sweep experiment population size)
 string(JSON runs GET "${manifest}" sweep runs)
 string(JSON how GET "${manifest}" ended how)
 string(JSON steps GET "${manifest}" ended update_steps)
@@ -61,8 +64,9 @@ string(JSON animal_steps GET "${manifest}" ended animal_steps)
 string(JSON host GET "${manifest}" host)
 string(JSON vector_path GET "${manifest}" vector_path)
 string(JSON started GET "${manifest}" started)
-if(NOT version EQUAL 1 OR NOT command_length EQUAL 13 OR NOT varied_key STREQUAL "energy.drain"
+if(NOT version EQUAL 1 OR NOT command_length EQUAL 17 OR NOT varied_key STREQUAL "energy.drain"
    OR NOT second_value STREQUAL "[16,16]" OR NOT seeds STREQUAL "1-2" OR NOT hidden STREQUAL "[ 32, 32 ]"
+   OR NOT population EQUAL 10
    OR NOT runs EQUAL 8 OR NOT how STREQUAL "complete" OR steps LESS 8 OR animal_steps LESS steps
    OR host STREQUAL "" OR NOT vector_path MATCHES "^(AVX-512|AVX2|SSE2)$"
    OR NOT started MATCHES "^20[0-9][0-9]-[01][0-9]-[0-3][0-9]T")
