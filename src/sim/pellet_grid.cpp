@@ -113,8 +113,8 @@ namespace {
 // lies farther from `at` than `distance`, with room for the roundings: each
 // lies beyond a side of that block that is not an edge of the grid (the
 // edge cells hold all that lies beyond the edge).
-inline bool beyondReach(const PelletGrid& grid, Vector2 at, int32_t left, int32_t right, int32_t bottom, int32_t top,
-                 double room, float distance) {
+inline bool beyondReach(const PelletGrid& grid, Vector2 at, int32_t left, int32_t right, int32_t bottom,
+                        int32_t top, double room, float distance) {
     double outside = std::numeric_limits<double>::infinity();
     if (left > 0) outside = std::min(outside, at.x - (grid.originX + left * grid.cellSize));
     if (right < grid.columns - 1) outside = std::min(outside, grid.originX + (right + 1) * grid.cellSize - at.x);
