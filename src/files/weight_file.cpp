@@ -3,27 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
 #include "base/caught_error.h"
 #include "base/printable.h"
 #include "files/file_io.h"
+#include "files/json_reading.h"
 
 namespace {
 
-using Json = nlohmann::json;
-
-// The smallest magnitude that no longer narrows to a finite float: halfway
-// between FLT_MAX (2^128 - 2^104) and 2^128, where round-to-nearest-even goes
-// up to infinity. Anything below it narrows to a finite float.
-constexpr double floatOverflow = 0x1.ffffffp+127;
-
-// Long tokens (a 10 MB string, say) are cut when quoted in a message.
-std::string shortened(std::string text) {
-    constexpr std::size_t limit = 60;
-    if (text.size() > limit) text = text.substr(0, limit) + "...";
-    return text;
-}
+using json_reading::Json;
+using json_reading::floatOverflow;
+using json_reading::shortened;
 
 // Reads the events of the json library's parser. The parser itself keeps its
 // nesting on a heap stack, and this reader stops at the first value that is
@@ -56,21 +45,11 @@ public:
     bool parse_error(std::size_t, const std::string& token, const nlohmann::detail::exception& exception) {
         // 406: a number too large even for a double, such as 1e400.
         if (exception.id == 406) return number(HUGE_VAL, token);
-        // "[json.exception.parse_error.101] parse error at line 1, column 4: ..." without the tag.
-        std::string what = exception.what();
-        const std::size_t tagEnd = what.find("] ");
-        if (tagEnd != std::string::npos) what.erase(0, tagEnd + 2);
-        error_ = "not JSON: " + shortenedMessage(what);
+        error_ = json_reading::notJsonText(exception);
         return false;
     }
 
 private:
-    // The library's message ends with the last token read, which can be huge.
-    static std::string shortenedMessage(const std::string& what) {
-        constexpr std::size_t limit = 200;
-        return what.size() > limit ? what.substr(0, limit) + "..." : what;
-    }
-
     bool number(double value, const std::string& text) {
         if (!inArray_) return fail(std::string(text.empty() ? "a number" : text) + ", not an array of weights");
         ++elements_;
