@@ -1,0 +1,360 @@
+// Reading a run file: the tree of its text (run_tree.h), then every record
+// through its list of fields (run_records.h), each field checked as its list
+// says.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/caught_error.h"
+#include "base/printable.h"
+#include "files/weight_file.h"
+#include "world/run_file.h"
+#include "world/run_records.h"
+#include "world/run_tree.h"
+
+namespace run_reading {
+
+namespace {
+
+// Update steps of a full generation: the step whose generation time
+// reaches the rules' length ends it (the time adds up in single precision,
+// as the step adds it).
+int64_t generationLength(const Rules& rules) {
+    const float step = rules.stepSeconds();
+    float time = 0.0f;
+    int64_t steps = 0;
+    do {
+        time = step + time;
+        ++steps;
+    } while (time < rules.time.generationSeconds);
+    return steps;
+}
+
+// An animal's network has all its weights, in the layer sizes of the run's
+// rules; a stored one may have none (the empty network, before anything
+// scored).
+Network readNetwork(const Json& value, const Place& place, bool mayBeEmpty, const std::vector<int32_t>& layerSizes) {
+    Fields fields(value, place);
+    const Color color = fields("color", readColor);
+    std::vector<float> outputs = fields("outputs", [](const Json& array, const Place& at) {
+        arrayOf(array, at, outputCount, "outputs");
+        std::vector<float> out;
+        for (std::size_t i = 0; i < array.size(); ++i) out.push_back(readFloatIn(array[i], at.element(i), -1.0f, 1.0f, "-1 to 1"));
+        return out;
+    });
+    const std::vector<float> weights = fields("weights", [&](const Json& array, const Place& at) {
+        if (!array.is_array()) refuse(at, kind(array) + ", not an array");
+        const std::size_t full = static_cast<std::size_t>(connectionCountOf(layerSizes));
+        if (array.size() != full && !(mayBeEmpty && array.empty()))
+            refuse(at, std::to_string(array.size()) + " weights, not " + (mayBeEmpty ? "0 or " : "") +
+                           std::to_string(full));
+        std::vector<float> out;
+        out.reserve(array.size());
+        for (std::size_t i = 0; i < array.size(); ++i) out.push_back(readFloat(array[i], at.element(i)));
+        return out;
+    });
+    fields.finish();
+
+    Network network = weights.empty() ? Network() : networkWithWeights(color, weights, layerSizes);
+    network.color = color;
+    network.outputs = std::move(outputs);
+    return network;
+}
+
+SteeringMode readModel(const Json& value, const Place& place) {
+    if (value == "Kinematic") return SteeringMode::Kinematic;
+    if (value == "Momentum") return SteeringMode::Momentum;
+    refuse(place, shortened(value.dump()) + ", not \"Kinematic\" or \"Momentum\"");
+}
+
+// Reads the fields of one record from its object, each as its list checks
+// it; the checks that depend on the run look at what was read before them
+// (the rules, the animals, the statistics so far).
+class RecordReader {
+public:
+    RecordReader(Fields& fields, const World& world, const std::vector<int32_t>& layerSizes, History& history)
+        : fields_(fields), world_(world), layerSizes_(layerSizes), history_(history) {}
+
+    template <class Check, class T>
+    void operator()(const char* key, Check check, T& member) {
+        fields_(key, [&](const Json& value, const Place& place) {
+            read(value, place, check, member);
+            return 0;
+        });
+    }
+    template <class T>
+    void operator()(const char*, field_check::Derived, T&) {}
+    template <class T>
+    void operator()(const char*, field_check::NotKept, T&) {}
+
+private:
+    using AnyValue = field_check::AnyValue;
+
+    void read(const Json& v, const Place& at, AnyValue, float& member) { member = readFloat(v, at); }
+    void read(const Json& v, const Place& at, AnyValue, bool& member) { member = readBool(v, at); }
+    void read(const Json& v, const Place& at, AnyValue, Vector2& member) { member = readVector2(v, at); }
+    void read(const Json& v, const Place& at, AnyValue, Color& member) { member = readColor(v, at); }
+    void read(const Json& v, const Place& at, AnyValue, SteeringMode& member) { member = readModel(v, at); }
+    void read(const Json& v, const Place& at, field_check::FloatRange range, float& member) {
+        member = readFloatIn(v, at, range.low, range.high, range.words);
+    }
+    void read(const Json& v, const Place& at, field_check::NetworkOfRun network, Network& member) {
+        member = readNetwork(v, at, network.mayBeEmpty, layerSizes_);
+    }
+    void read(const Json& v, const Place& at, field_check::Count, int32_t& member) {
+        member = static_cast<int32_t>(readInteger(v, at, 0, std::numeric_limits<int32_t>::max()));
+    }
+    void read(const Json& v, const Place& at, field_check::LivingCount, int32_t& member) {
+        const auto alive = std::count_if(world_.animals.begin(), world_.animals.end(), [](const Animal& a) { return a.alive; });
+        const int64_t count = readInteger(v, at, 0, world_.rules.population.size);
+        if (count != alive) refuse(at, std::to_string(count) + ", but " + std::to_string(alive) + " animals are alive");
+        member = static_cast<int32_t>(count);
+    }
+    // A generation that reaches its length (60 seconds by default) ends in that step.
+    void read(const Json& v, const Place& at, field_check::WithinGeneration, float& member) {
+        const float length = world_.rules.time.generationSeconds;
+        const float time = readFloat(v, at);
+        if (!(time >= 0.0f && time < length))
+            refuse(at, shortened(v.dump()) + " is out of range (0 to below " + Json(static_cast<double>(length)).dump() +
+                           ")");
+        member = time;
+    }
+    void read(const Json& v, const Place& at, field_check::AnimalIndex, std::size_t& member) {
+        member = static_cast<std::size_t>(readInteger(v, at, 0, world_.rules.population.size - 1));
+    }
+    // The records come from the tree builder, checked; here they are counted
+    // against the generation read before them.
+    void read(const Json& v, const Place& at, field_check::Records, std::vector<GenerationRecord>& member) {
+        if (!v.is_array()) refuse(at, kind(v) + ", not an array");
+        if (!history_.error.empty()) stop(at, history_.error);
+        if (history_.records.size() != static_cast<std::size_t>(world_.stats.generation))
+            refuse(at, std::to_string(history_.records.size()) + " records, but generation is " +
+                           std::to_string(world_.stats.generation));
+        member = std::move(history_.records);
+    }
+
+    Fields& fields_;
+    const World& world_;
+    const std::vector<int32_t>& layerSizes_;
+    History& history_;
+};
+
+std::vector<Animal> readAnimals(const Json& value, const Place& place, const World& world,
+                                const std::vector<int32_t>& layerSizes, History& history) {
+    arrayOf(value, place, static_cast<std::size_t>(world.rules.population.size), "animals");
+    std::vector<Animal> animals;
+    animals.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const Place at = place.element(i);
+        Fields fields(value[i], at);
+        Animal a;
+        animalFields(RecordReader(fields, world, layerSizes, history), a);
+        fields.finish();
+        animals.push_back(std::move(a));
+    }
+    return animals;
+}
+
+std::vector<Food> readFood(const Json& value, const Place& place, const World& world,
+                           const std::vector<int32_t>& layerSizes, History& history) {
+    arrayOf(value, place, static_cast<std::size_t>(world.rules.world.pellets), "pellets");
+    std::vector<Food> food;
+    food.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const Place at = place.element(i);
+        Fields fields(value[i], at);
+        Food f;
+        pelletFields(RecordReader(fields, world, layerSizes, history), f);
+        fields.finish();
+        food.push_back(f);
+    }
+    // The last pellet eaten brings all back at once, so some pellet is always left.
+    if (std::all_of(food.begin(), food.end(), [](const Food& f) { return f.eaten; }))
+        refuse(place, "every pellet is eaten, which never happens between two steps");
+    return food;
+}
+
+uint64_t readSeed(const Json& value, const Place& place) {
+    if (value.is_number_unsigned()) return value.get<uint64_t>();
+    if (value.is_number()) refuse(place, shortened(value.dump()) + " is not a whole number from 0 to 18446744073709551615");
+    refuse(place, "not a number (" + kind(value) + ")");
+}
+
+std::array<uint32_t, 4> readGenerator(const Json& value, const Place& place) {
+    arrayOf(value, place, 4, "words");
+    std::array<uint32_t, 4> state;
+    for (std::size_t i = 0; i < 4; ++i) state[i] = static_cast<uint32_t>(readInteger(value[i], place.element(i), 0, UINT32_MAX));
+    // The generator's one state that never changes, and so never comes from a seed.
+    if (state == std::array<uint32_t, 4>{}) refuse(place, "all four words are 0");
+    return state;
+}
+
+// The rules of a version 2 file: every rule, each in its range.
+Rules readRules(const Json& value, const Place& place) {
+    Fields tables(value, place);
+    Rules rules = defaultRules();
+    const RuleSpan all = ruleFields();
+    for (const RuleField* first = all.begin(); first != all.end();) {
+        const RuleField* last = first;
+        while (last != all.end() && std::string(last->table) == first->table) ++last;
+        tables(first->table, [&](const Json& table, const Place& at) {
+            Fields keys(table, at);
+            for (const RuleField* field = first; field != last; ++field) {
+                keys(field->key, [&](const Json& v, const Place& where) {
+                    const std::string range = " (" + ruleRangeText(*field, rules) + ")";
+                    switch (field->kind) {
+                        case RuleKind::Integer:
+                            *field->integer(rules) = static_cast<int32_t>(
+                                readInteger(v, where, static_cast<int64_t>(field->min), static_cast<int64_t>(field->max)));
+                            break;
+                        case RuleKind::Decimal:
+                            *field->decimal(rules) = readFloat(v, where);
+                            break;
+                        case RuleKind::LayerSizes: {
+                            if (!v.is_array() || v.size() > static_cast<std::size_t>(field->maxCount))
+                                refuse(where, shortened(v.dump()) + " is not a list of layer sizes" + range);
+                            std::vector<int32_t>& sizes = *field->sizes(rules);
+                            sizes.clear();
+                            for (std::size_t i = 0; i < v.size(); ++i)
+                                sizes.push_back(static_cast<int32_t>(readInteger(
+                                    v[i], where.element(i), static_cast<int64_t>(field->min), static_cast<int64_t>(field->max))));
+                            break;
+                        }
+                    }
+                    return 0;
+                });
+            }
+            keys.finish();
+            return 0;
+        });
+        first = last;
+    }
+    tables.finish();
+    const std::string problem = rulesProblem(rules);
+    if (!problem.empty()) refuse(place, problem);
+    return rules;
+}
+
+// The top place of a run file's reading: refusals go to `refusal`.
+Place topPlace(std::string& refusal) {
+    Place top;
+    top.refusal = &refusal;
+    top.document = "run files";
+    return top;
+}
+
+// The whole run into `world`, which starts fresh; the reason for a refusal
+// goes to `refusal`.
+void readRun(const Json& root, History& history, World& world, std::string& refusal) {
+    const Place top = topPlace(refusal);
+    if (!root.is_object()) refuse(top, "not a run file (" + kind(root) + ", not an object)");
+    Fields fields(root, top);
+    // Format and version first: a file of another kind or version is named
+    // as such, not by its first difference.
+    fields("format", [](const Json& v, const Place& at) {
+        if (v != runFormat) refuse(at, shortened(v.dump()) + ", not \"" + runFormat + "\"");
+        return 0;
+    });
+    const int64_t version = fields("version", [](const Json& v, const Place& at) {
+        if (!v.is_number_integer() || (v.get<int64_t>() != defaultRulesVersion && v.get<int64_t>() != runVersion))
+            refuse(at, shortened(v.dump()) + " is not a version this program reads (it reads " +
+                           std::to_string(defaultRulesVersion) + " and " + std::to_string(runVersion) + ")");
+        return v.get<int64_t>();
+    });
+    world.rules = version == defaultRulesVersion ? defaultRules() : fields("rules", readRules);
+    const Rules& rules = world.rules;
+    const std::vector<int32_t> layerSizes = networkLayerSizes(rules);
+    world.seed = fields("seed", readSeed);
+    controlsFields(RecordReader(fields, world, layerSizes, history), world.controls);
+    world.controls.stepsPerFrame =
+        world.controls.fastMode ? rules.time.stepsPerSecond * rules.time.fastFactor : 1;
+    world.rng.state = fields("generator", readGenerator);
+    world.generationSteps =
+        static_cast<int32_t>(fields("generationSteps", integerIn(0, generationLength(rules) - 1)));
+    world.animals = fields("animals", [&](const Json& v, const Place& at) {
+        return readAnimals(v, at, world, layerSizes, history);
+    });
+    world.food = fields("food", [&](const Json& v, const Place& at) { return readFood(v, at, world, layerSizes, history); });
+    fields("stats", [&](const Json& v, const Place& at) {
+        Fields stats(v, at);
+        statsFields(RecordReader(stats, world, layerSizes, history), world.stats);
+        stats.finish();
+        return 0;
+    });
+    fields.finish();
+}
+
+// Whether `text` is a weight file (of any length), to say so when it is
+// given as a run.
+bool isWeightFile(std::string_view text) { return parseWeights(text, 0).ok(); }
+
+RunFileResult parse(std::string_view text, World& world) {
+    if (text.empty()) return {"empty file"};
+    Json root;
+    History history;
+    TreeBuilder builder(root, history);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
+        if (isWeightFile(text)) return {"a weight file, not a run file"};
+        return {builder.error().empty() ? "not JSON" : builder.error()};
+    }
+    if (root.is_array() && isWeightFile(text)) return {"a weight file, not a run file"};
+
+    World loaded;
+    loaded.path = world.path;
+    loaded.simd = world.simd;
+    loaded.vectorBearings = world.vectorBearings;
+    std::string refusal;
+    try {
+        readRun(root, history, loaded, refusal);
+    } catch (...) {
+        return {refusal.empty() ? caughtError("not enough memory to read it") : refusal};
+    }
+    world = std::move(loaded);
+    return {};
+}
+
+}  // namespace
+
+TreeBounds boundsOfRules(const Json& value) {
+    std::string refusal;
+    const Place top = topPlace(refusal);
+    Rules rules;
+    try {
+        rules = readRules(value, top);
+    } catch (...) {
+        // Refused rules are refused again, with their reason, when the run
+        // is read; anything else goes on up.
+        if (refusal.empty()) throw;
+        return {};
+    }
+    // Per animal its network (weights and outputs) and some 30 other values;
+    // per pellet some 16; two stored networks. Rules in range keep this far
+    // below 2^63.
+    const std::size_t connections = static_cast<std::size_t>(connectionCountOf(networkLayerSizes(rules)));
+    const std::size_t animals = static_cast<std::size_t>(rules.population.size);
+    const std::size_t pellets = static_cast<std::size_t>(rules.world.pellets);
+    TreeBounds bounds;
+    bounds.values = std::max(bounds.values, 2 * ((animals + 2) * (connections + 30) + pellets * 16));
+    bounds.elements = std::max(bounds.elements, 4 * std::max({connections, animals, pellets}));
+    return bounds;
+}
+
+}  // namespace run_reading
+
+RunFileResult parseRun(std::string_view text, World& world) {
+    // Nothing in reading should throw but a lack of memory.
+    try {
+        RunFileResult result = run_reading::parse(text, world);
+        // A field's name or a value may hold any bytes.
+        if (!result.ok()) result.error = printable(result.error);
+        return result;
+    } catch (...) {
+        return {caughtError("not enough memory to read it")};
+    }
+}
