@@ -15,6 +15,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -171,6 +172,149 @@ TEST(RunFile, TextIsOneJsonObjectFormatFirst) {
     // Weights as weight files write them.
     const std::string weights = formatWeights(networkWeights(world.animals[0].network));
     EXPECT_NE(text.find("\"weights\":" + weights), std::string::npos);
+}
+
+// ---------------------------------------------------------------- the lists of fields
+
+namespace {
+
+// The ways a test changes a field, each to a value that differs only in its
+// bits where it can (a float's sign: 0 becomes -0), and the part of the
+// field's place that names the change.
+int changes(float) { return 1; }
+int changes(Vector2) { return 2; }
+int changes(Color) { return 4; }
+int changes(bool) { return 1; }
+int changes(int32_t) { return 1; }
+int changes(std::size_t) { return 1; }
+int changes(SteeringMode) { return 1; }
+int changes(const Network&) { return 3; }
+int changes(const std::vector<GenerationRecord>&) { return 1 + static_cast<int>(historyRecordSize); }
+
+std::string change(float& v, int) { return v = -v, ""; }
+std::string change(Vector2& v, int which) { return change(which == 0 ? v.x : v.y, 0); }
+std::string change(Color& c, int which) {
+    uint8_t* channels[] = {&c.r, &c.g, &c.b, &c.a};
+    *channels[which] ^= 1;
+    return "";
+}
+std::string change(bool& v, int) { return v = !v, ""; }
+std::string change(int32_t& v, int) { return ++v, ""; }
+std::string change(std::size_t& v, int) { return ++v, ""; }
+std::string change(SteeringMode& v, int) {
+    v = v == SteeringMode::Kinematic ? SteeringMode::Momentum : SteeringMode::Kinematic;
+    return "";
+}
+std::string change(Network& n, int which) {
+    if (which == 0) return n.color.g ^= 1, ".color";
+    if (which == 1) return change(n.outputs[2], 0), ".outputs";
+    n.setWeight(n.connections.size() - 1, -n.connections.back().weight);
+    return ".weights";
+}
+std::string change(std::vector<GenerationRecord>& history, int which) {
+    if (which == 0) return history.pop_back(), "";
+    std::string name;
+    int field = 0;
+    historyRecordFields(
+            [&](const char* key, auto, auto& member) {
+                if (++field != which) return;
+                name = std::string("[0].") + key;
+                change(member, 0);
+            },
+            history[0]);
+    return name;
+}
+
+// Changes each field of one record of `world` in turn (`pick` finds the
+// record, `list` lists its fields), each in every way it has, and expects
+// the comparison of worlds to find exactly that field and nothing else, or
+// nothing for a field the run does not keep or derives from others. Returns
+// the fields listed.
+template <class Pick, class List>
+std::size_t expectEveryFieldCompared(const World& world, const std::string& place, Pick pick, List list) {
+    std::size_t fields = 0;
+    list([&](const char*, auto&&...) { ++fields; }, pick(const_cast<World&>(world)));
+    for (std::size_t field = 0; field < fields; ++field) {
+        for (int way = 0;; ++way) {
+            World changed = world;
+            std::string key;
+            std::string part;
+            bool kept = true;
+            int ways = 0;
+            std::size_t index = 0;
+            list(
+                    [&](const char* name, auto check, auto& member) {
+                        if (index++ != field) return;
+                        key = name;
+                        kept = !std::is_same<decltype(check), field_check::NotKept>::value &&
+                               !std::is_same<decltype(check), field_check::Derived>::value;
+                        ways = changes(member);
+                        if (way < ways) part = change(member, way);
+                    },
+                    pick(changed));
+            if (way >= ways) break;
+            SCOPED_TRACE(place + key + " changed in way " + std::to_string(way));
+            const std::vector<std::string> found = worldDifferences(world, changed);
+            if (kept) {
+                EXPECT_EQ(found, std::vector<std::string>{place + key + part});
+            } else {
+                EXPECT_TRUE(found.empty());
+            }
+        }
+    }
+    return fields;
+}
+
+}  // namespace
+
+// The comparison the tests make of two worlds walks the same lists of fields
+// as the writer and the reader: changed in any field of any record, a world
+// differs in that field alone, and a field kept in a run file cannot escape
+// the comparison.
+TEST(RunFile, WorldsDifferInEveryFieldOfEveryRecord) {
+    const World world = midRun();
+    ASSERT_FALSE(world.stats.history.empty());
+    ASSERT_FALSE(world.stats.currentBest.empty() || world.stats.allTimeBest.empty());
+
+    EXPECT_EQ(expectEveryFieldCompared(world, "animals[3].", [](World& w) -> Animal& { return w.animals[3]; },
+                                       [](auto&& visit, auto& r) { animalFields(visit, r); }),
+              14u);
+    EXPECT_EQ(expectEveryFieldCompared(world, "food[99].", [](World& w) -> Food& { return w.food[99]; },
+                                       [](auto&& visit, auto& r) { pelletFields(visit, r); }),
+              7u);
+    EXPECT_EQ(expectEveryFieldCompared(world, "stats.", [](World& w) -> RunStats& { return w.stats; },
+                                       [](auto&& visit, auto& r) { statsFields(visit, r); }),
+              10u);
+    EXPECT_EQ(expectEveryFieldCompared(world, "", [](World& w) -> WorldControls& { return w.controls; },
+                                       [](auto&& visit, auto& r) { controlsFields(visit, r); }),
+              4u);
+
+    // The run's own fields, and the rules through their table.
+    const struct {
+        const char* place;
+        std::function<void(World&)> change;
+    } cases[] = {
+        {"seed", [](World& w) { ++w.seed; }},
+        {"generator", [](World& w) { w.rng.state[3] ^= 1; }},
+        {"generationSteps", [](World& w) { ++w.generationSteps; }},
+        {"animals", [](World& w) { w.animals.pop_back(); }},
+        {"food", [](World& w) { w.food.pop_back(); }},
+    };
+    for (const auto& c : cases) {
+        World changed = world;
+        c.change(changed);
+        EXPECT_EQ(worldDifferences(world, changed), std::vector<std::string>{c.place});
+    }
+    for (const RuleField& field : ruleFields()) {
+        World changed = world;
+        switch (field.kind) {
+            case RuleKind::Integer: ++*field.integer(changed.rules); break;
+            case RuleKind::Decimal: *field.decimal(changed.rules) = -*field.decimal(changed.rules); break;
+            case RuleKind::LayerSizes: field.sizes(changed.rules)->push_back(1); break;
+        }
+        EXPECT_EQ(worldDifferences(world, changed), std::vector<std::string>{"rules"}) << ruleName(field);
+    }
+    EXPECT_TRUE(worldDifferences(world, world).empty());
 }
 
 // ---------------------------------------------------------------- refusals

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/simd.h"
 #include "sim/animal.h"
+#include "world/run_records.h"
 #include "world/scenario.h"
 
 inline bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -83,62 +87,86 @@ inline FrameCommands heldKey(Key key) {
     return frameCommands(input);
 }
 
-// Everything that decides a world's future, compared bit for bit: the
-// generator, every field of every animal and pellet, the statistics with
-// their history and stored networks, the controls and the generation's step
-// count.
+// ---------------------------------------------------------------- comparing worlds
+
+// Two values of a field the same, bit for bit; for a network, the part of it
+// that differs (".weights"), or nothing when none does.
+inline bool sameValue(float a, float b) { return sameBits(a, b); }
+inline bool sameValue(Vector2 a, Vector2 b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y); }
+inline bool sameValue(Color a, Color b) { return a == b; }
+inline bool sameValue(bool a, bool b) { return a == b; }
+inline bool sameValue(int32_t a, int32_t b) { return a == b; }
+inline bool sameValue(std::size_t a, std::size_t b) { return a == b; }
+inline bool sameValue(SteeringMode a, SteeringMode b) { return a == b; }
+inline std::string networkDifference(const Network& a, const Network& b) {
+    if (!(a.color == b.color)) return ".color";
+    if (a.outputs.size() != b.outputs.size() ||
+        std::memcmp(a.outputs.data(), b.outputs.data(), a.outputs.size() * sizeof(float)) != 0)
+        return ".outputs";
+    if (a.layerSizes() != b.layerSizes()) return ".layers";
+    if (a.packedWeights.size() != b.packedWeights.size() ||
+        std::memcmp(a.packedWeights.data(), b.packedWeights.data(), a.packedWeights.size() * sizeof(float)) != 0)
+        return ".weights";
+    return "";
+}
+
+// Compares two records through the list of their fields in the run file,
+// adding the place of each field that differs ("animals[3].position").
+class RecordDifferences {
+public:
+    RecordDifferences(std::string place, std::vector<std::string>& out) : place_(std::move(place)), out_(out) {}
+
+    template <class Check, class T>
+    void operator()(const char* key, Check, const T& a, const T& b) {
+        if (!sameValue(a, b)) out_.push_back(place_ + key);
+    }
+    template <class T>
+    void operator()(const char*, field_check::NotKept, const T&, const T&) {}
+    template <class T>
+    void operator()(const char*, field_check::Derived, const T&, const T&) {}
+    template <class Check>
+    void operator()(const char* key, Check, const Network& a, const Network& b) {
+        const std::string part = networkDifference(a, b);
+        if (!part.empty()) out_.push_back(place_ + key + part);
+    }
+    void operator()(const char* key, field_check::Records, const std::vector<GenerationRecord>& a,
+                    const std::vector<GenerationRecord>& b) {
+        if (a.size() != b.size()) return out_.push_back(place_ + key);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            historyRecordFields(RecordDifferences(place_ + key + "[" + std::to_string(i) + "].", out_), a[i], b[i]);
+    }
+
+private:
+    std::string place_;
+    std::vector<std::string>& out_;
+};
+
+// Everything that decides a world's future, compared bit for bit: the rules,
+// the seed, the generator, the controls, the generation's step count and
+// every field of every animal, pellet and of the statistics with their
+// history, each record through its list of fields in the run file. Gives
+// the place of each difference, as the run file names it.
+inline std::vector<std::string> worldDifferences(const World& a, const World& b) {
+    std::vector<std::string> out;
+    if (!(a.rules == b.rules)) out.push_back("rules");
+    if (a.seed != b.seed) out.push_back("seed");
+    controlsFields(RecordDifferences("", out), a.controls, b.controls);
+    if (a.rng.state != b.rng.state) out.push_back("generator");
+    if (a.generationSteps != b.generationSteps) out.push_back("generationSteps");
+    if (a.animals.size() != b.animals.size()) out.push_back("animals");
+    for (std::size_t i = 0; i < std::min(a.animals.size(), b.animals.size()); ++i)
+        animalFields(RecordDifferences("animals[" + std::to_string(i) + "].", out), a.animals[i], b.animals[i]);
+    if (a.food.size() != b.food.size()) out.push_back("food");
+    for (std::size_t i = 0; i < std::min(a.food.size(), b.food.size()); ++i)
+        pelletFields(RecordDifferences("food[" + std::to_string(i) + "].", out), a.food[i], b.food[i]);
+    statsFields(RecordDifferences("stats.", out), a.stats, b.stats);
+    return out;
+}
+
 inline void expectSameWorld(const World& a, const World& b) {
-    EXPECT_TRUE(a.rules == b.rules);
-    EXPECT_EQ(a.rng.state, b.rng.state);
-    ASSERT_EQ(a.animals.size(), b.animals.size());
-    for (std::size_t i = 0; i < a.animals.size(); ++i) {
-        const Animal& x = a.animals[i];
-        const Animal& y = b.animals[i];
-        SCOPED_TRACE(i);
-        const float xs[] = {x.position.x, x.position.y, x.facing.x, x.facing.y, x.foodDirection.x, x.foodDirection.y,
-                            x.velocity.x, x.velocity.y, x.heading, x.acceleration, x.speed, x.energy, x.fitness,
-                            x.foodDistance, x.foodBearing};
-        const float ys[] = {y.position.x, y.position.y, y.facing.x, y.facing.y, y.foodDirection.x, y.foodDirection.y,
-                            y.velocity.x, y.velocity.y, y.heading, y.acceleration, y.speed, y.energy, y.fitness,
-                            y.foodDistance, y.foodBearing};
-        for (std::size_t f = 0; f < sizeof xs / sizeof xs[0]; ++f) ASSERT_TRUE(sameBits(xs[f], ys[f])) << "field " << f;
-        ASSERT_EQ(x.alive, y.alive);
-        ASSERT_EQ(x.elite, y.elite);
-        ASSERT_EQ(x.network.color, y.network.color);
-        for (int j = 0; j < 4; ++j) ASSERT_TRUE(sameBits(x.network.outputs[j], y.network.outputs[j]));
-        ASSERT_EQ(0, std::memcmp(x.network.packedWeights.data(), y.network.packedWeights.data(),
-                                 x.network.packedWeights.size() * sizeof(float)));
-        ASSERT_EQ(x.network.packedWeights.size(), y.network.packedWeights.size());
-    }
-    ASSERT_EQ(a.food.size(), b.food.size());
-    for (std::size_t i = 0; i < a.food.size(); ++i) {
-        const Food& x = a.food[i];
-        const Food& y = b.food[i];
-        ASSERT_TRUE(sameBits(x.position.x, y.position.x) && sameBits(x.position.y, y.position.y) &&
-                    sameBits(x.velocity.x, y.velocity.x) && sameBits(x.velocity.y, y.velocity.y))
-            << "pellet " << i;
-        ASSERT_EQ(x.eaten, y.eaten) << "pellet " << i;
-        ASSERT_TRUE(sameBits(x.nutrition, y.nutrition) && sameBits(x.radius, y.radius)) << "pellet " << i;
-        ASSERT_EQ(x.innerColor, y.innerColor) << "pellet " << i;
-        ASSERT_EQ(x.outerColor, y.outerColor) << "pellet " << i;
-    }
-    const RunStats& s = a.stats;
-    const RunStats& t = b.stats;
-    ASSERT_EQ(s.history.size(), t.history.size());
-    for (std::size_t i = 0; i < s.history.size(); ++i) {
-        EXPECT_EQ(s.history[i].generation, t.history[i].generation);
-        EXPECT_TRUE(sameBits(s.history[i].averageFitness, t.history[i].averageFitness)) << "record " << i;
-        EXPECT_TRUE(sameBits(s.history[i].generationBest, t.history[i].generationBest)) << "record " << i;
-    }
-    EXPECT_EQ(s.generation, t.generation);
-    EXPECT_EQ(s.animalsAlive, t.animalsAlive);
-    EXPECT_TRUE(sameBits(s.bestScore, t.bestScore));
-    EXPECT_TRUE(sameBits(s.generationBest, t.generationBest));
-    EXPECT_TRUE(sameBits(s.generationTime, t.generationTime));
-    EXPECT_EQ(s.bestAnimal, t.bestAnimal);
-    EXPECT_EQ(s.currentBest.packedWeights, t.currentBest.packedWeights);
-    EXPECT_EQ(s.allTimeBest.packedWeights, t.allTimeBest.packedWeights);
-    EXPECT_EQ(a.controls.steeringMode, b.controls.steeringMode);
-    EXPECT_EQ(a.controls.fastMode, b.controls.fastMode);
-    EXPECT_EQ(a.generationSteps, b.generationSteps);
+    const std::vector<std::string> differences = worldDifferences(a, b);
+    std::string listed;
+    for (std::size_t i = 0; i < differences.size() && i < 20; ++i) listed += "\n  " + differences[i];
+    if (differences.size() > 20) listed += "\n  and " + std::to_string(differences.size() - 20) + " more";
+    EXPECT_TRUE(differences.empty()) << "the worlds differ in" << listed;
 }
