@@ -83,29 +83,10 @@ const Json& arrayOf(const Json& value, const Place& place, std::size_t count, co
     return value;
 }
 
-float readFloat(const Json& value, const Place& place) {
-    if (!value.is_number()) refuse(place, "not a number (" + kind(value) + ")");
-    const double number = value.get<double>();
-    if (!(std::fabs(number) < floatOverflow)) refuse(place, shortened(value.dump()) + " is beyond the float range");
-    return static_cast<float>(number);
-}
-
 float readFloatIn(const Json& value, const Place& place, float low, float high, const char* range) {
     const float number = readFloat(value, place);
     if (!(number >= low && number <= high)) refuse(place, shortened(value.dump()) + " is out of range (" + range + ")");
     return number;
-}
-
-int64_t readInteger(const Json& value, const Place& place, int64_t low, int64_t high) {
-    if (!value.is_number()) refuse(place, "not a number (" + kind(value) + ")");
-    if (value.is_number_float()) refuse(place, shortened(value.dump()) + " is not a whole number");
-    // The parser gives every number without a sign as unsigned.
-    const bool fits = value.is_number_unsigned()
-                          ? value.get<uint64_t>() <= static_cast<uint64_t>(high) && value.get<int64_t>() >= low
-                          : value.get<int64_t>() >= low && value.get<int64_t>() <= high;
-    if (!fits)
-        refuse(place, value.dump() + " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")");
-    return value.get<int64_t>();
 }
 
 bool readBool(const Json& value, const Place& place) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -93,8 +94,14 @@ private:
 // `value` as an array of exactly `count` elements, called `things` in a refusal.
 const Json& arrayOf(const Json& value, const Place& place, std::size_t count, const char* things);
 
-// Any number that narrows to a finite float.
-float readFloat(const Json& value, const Place& place);
+// Any number that narrows to a finite float. Inline, as the readers of
+// weights and of the history call it for every number.
+inline float readFloat(const Json& value, const Place& place) {
+    if (!value.is_number()) refuse(place, "not a number (" + kind(value) + ")");
+    const double number = value.get<double>();
+    if (!(std::fabs(number) < floatOverflow)) refuse(place, shortened(value.dump()) + " is beyond the float range");
+    return static_cast<float>(number);
+}
 
 // A float from `low` to `high`; `range` says so in words ("-1 to 1").
 float readFloatIn(const Json& value, const Place& place, float low, float high, const char* range);
@@ -109,7 +116,17 @@ inline float readNonNegative(const Json& value, const Place& place) {
 }
 
 // A whole number from `low` to `high` (high at most INT64_MAX).
-int64_t readInteger(const Json& value, const Place& place, int64_t low, int64_t high);
+inline int64_t readInteger(const Json& value, const Place& place, int64_t low, int64_t high) {
+    if (!value.is_number()) refuse(place, "not a number (" + kind(value) + ")");
+    if (value.is_number_float()) refuse(place, shortened(value.dump()) + " is not a whole number");
+    // The parser gives every number without a sign as unsigned.
+    const bool fits = value.is_number_unsigned()
+                          ? value.get<uint64_t>() <= static_cast<uint64_t>(high) && value.get<int64_t>() >= low
+                          : value.get<int64_t>() >= low && value.get<int64_t>() <= high;
+    if (!fits)
+        refuse(place, value.dump() + " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")");
+    return value.get<int64_t>();
+}
 
 inline auto integerIn(int64_t low, int64_t high) {
     return [=](const Json& value, const Place& place) { return readInteger(value, place, low, high); };
