@@ -277,16 +277,16 @@ TEST(RunFile, WorldsDifferInEveryFieldOfEveryRecord) {
     ASSERT_FALSE(world.stats.currentBest.empty() || world.stats.allTimeBest.empty());
 
     EXPECT_EQ(expectEveryFieldCompared(world, "animals[3].", [](World& w) -> Animal& { return w.animals[3]; },
-                                       [](auto&& visit, auto& r) { animalFields(visit, r); }),
+                                       animalFields),
               14u);
     EXPECT_EQ(expectEveryFieldCompared(world, "food[99].", [](World& w) -> Food& { return w.food[99]; },
-                                       [](auto&& visit, auto& r) { pelletFields(visit, r); }),
+                                       pelletFields),
               7u);
     EXPECT_EQ(expectEveryFieldCompared(world, "stats.", [](World& w) -> RunStats& { return w.stats; },
-                                       [](auto&& visit, auto& r) { statsFields(visit, r); }),
+                                       statsFields),
               10u);
     EXPECT_EQ(expectEveryFieldCompared(world, "", [](World& w) -> WorldControls& { return w.controls; },
-                                       [](auto&& visit, auto& r) { controlsFields(visit, r); }),
+                                       controlsFields),
               4u);
 
     // The run's own fields, and the rules through their table.

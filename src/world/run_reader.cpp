@@ -73,13 +73,19 @@ SteeringMode readModel(const Json& value, const Place& place) {
     refuse(place, shortened(value.dump()) + ", not \"Kinematic\" or \"Momentum\"");
 }
 
-// Reads the fields of one record from its object, each as its list checks
-// it; the checks that depend on the run look at what was read before them
-// (the rules, the animals, the statistics so far).
+// What the checks that depend on the run look at: what was read before
+// them (the rules, the animals, the statistics so far) and the history the
+// tree builder read.
+struct RunSoFar {
+    const World& world;
+    std::vector<int32_t> layerSizes;  // of every network under the rules
+    History& history;
+};
+
+// Reads the fields of one record from its object, each as its list checks it.
 class RecordReader {
 public:
-    RecordReader(Fields& fields, const World& world, const std::vector<int32_t>& layerSizes, History& history)
-        : fields_(fields), world_(world), layerSizes_(layerSizes), history_(history) {}
+    RecordReader(Fields& fields, const RunSoFar& run) : fields_(fields), run_(run) {}
 
     template <class Check, class T>
     void operator()(const char* key, Check check, T& member) {
@@ -105,20 +111,21 @@ private:
         member = readFloatIn(v, at, range.low, range.high, range.words);
     }
     void read(const Json& v, const Place& at, field_check::NetworkOfRun network, Network& member) {
-        member = readNetwork(v, at, network.mayBeEmpty, layerSizes_);
+        member = readNetwork(v, at, network.mayBeEmpty, run_.layerSizes);
     }
     void read(const Json& v, const Place& at, field_check::Count, int32_t& member) {
         member = static_cast<int32_t>(readInteger(v, at, 0, std::numeric_limits<int32_t>::max()));
     }
     void read(const Json& v, const Place& at, field_check::LivingCount, int32_t& member) {
-        const auto alive = std::count_if(world_.animals.begin(), world_.animals.end(), [](const Animal& a) { return a.alive; });
-        const int64_t count = readInteger(v, at, 0, world_.rules.population.size);
+        const std::vector<Animal>& animals = run_.world.animals;
+        const auto alive = std::count_if(animals.begin(), animals.end(), [](const Animal& a) { return a.alive; });
+        const int64_t count = readInteger(v, at, 0, run_.world.rules.population.size);
         if (count != alive) refuse(at, std::to_string(count) + ", but " + std::to_string(alive) + " animals are alive");
         member = static_cast<int32_t>(count);
     }
     // A generation that reaches its length (60 seconds by default) ends in that step.
     void read(const Json& v, const Place& at, field_check::WithinGeneration, float& member) {
-        const float length = world_.rules.time.generationSeconds;
+        const float length = run_.world.rules.time.generationSeconds;
         const float time = readFloat(v, at);
         if (!(time >= 0.0f && time < length))
             refuse(at, shortened(v.dump()) + " is out of range (0 to below " + Json(static_cast<double>(length)).dump() +
@@ -126,58 +133,40 @@ private:
         member = time;
     }
     void read(const Json& v, const Place& at, field_check::AnimalIndex, std::size_t& member) {
-        member = static_cast<std::size_t>(readInteger(v, at, 0, world_.rules.population.size - 1));
+        member = static_cast<std::size_t>(readInteger(v, at, 0, run_.world.rules.population.size - 1));
     }
     // The records come from the tree builder, checked; here they are counted
     // against the generation read before them.
     void read(const Json& v, const Place& at, field_check::Records, std::vector<GenerationRecord>& member) {
+        History& history = run_.history;
         if (!v.is_array()) refuse(at, kind(v) + ", not an array");
-        if (!history_.error.empty()) stop(at, history_.error);
-        if (history_.records.size() != static_cast<std::size_t>(world_.stats.generation))
-            refuse(at, std::to_string(history_.records.size()) + " records, but generation is " +
-                           std::to_string(world_.stats.generation));
-        member = std::move(history_.records);
+        if (!history.error.empty()) stop(at, history.error);
+        if (history.records.size() != static_cast<std::size_t>(run_.world.stats.generation))
+            refuse(at, std::to_string(history.records.size()) + " records, but generation is " +
+                           std::to_string(run_.world.stats.generation));
+        member = std::move(history.records);
     }
 
     Fields& fields_;
-    const World& world_;
-    const std::vector<int32_t>& layerSizes_;
-    History& history_;
+    const RunSoFar& run_;
 };
 
-std::vector<Animal> readAnimals(const Json& value, const Place& place, const World& world,
-                                const std::vector<int32_t>& layerSizes, History& history) {
-    arrayOf(value, place, static_cast<std::size_t>(world.rules.population.size), "animals");
-    std::vector<Animal> animals;
-    animals.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const Place at = place.element(i);
-        Fields fields(value[i], at);
-        Animal a;
-        animalFields(RecordReader(fields, world, layerSizes, history), a);
-        fields.finish();
-        animals.push_back(std::move(a));
-    }
-    return animals;
+// One record from its object, through its list of fields.
+template <class Record, class List>
+void readRecord(const Json& value, const Place& place, List list, const RunSoFar& run, Record& record) {
+    Fields fields(value, place);
+    list(RecordReader(fields, run), record);
+    fields.finish();
 }
 
-std::vector<Food> readFood(const Json& value, const Place& place, const World& world,
-                           const std::vector<int32_t>& layerSizes, History& history) {
-    arrayOf(value, place, static_cast<std::size_t>(world.rules.world.pellets), "pellets");
-    std::vector<Food> food;
-    food.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const Place at = place.element(i);
-        Fields fields(value[i], at);
-        Food f;
-        pelletFields(RecordReader(fields, world, layerSizes, history), f);
-        fields.finish();
-        food.push_back(f);
-    }
-    // The last pellet eaten brings all back at once, so some pellet is always left.
-    if (std::all_of(food.begin(), food.end(), [](const Food& f) { return f.eaten; }))
-        refuse(place, "every pellet is eaten, which never happens between two steps");
-    return food;
+// A list of exactly `count` records, called `things` in a refusal.
+template <class Record, class List>
+std::vector<Record> readRecords(const Json& value, const Place& place, std::size_t count, const char* things,
+                                List list, const RunSoFar& run) {
+    arrayOf(value, place, count, things);
+    std::vector<Record> records(count);
+    for (std::size_t i = 0; i < count; ++i) readRecord(value[i], place.element(i), list, run, records[i]);
+    return records;
 }
 
 uint64_t readSeed(const Json& value, const Place& place) {
@@ -269,22 +258,27 @@ void readRun(const Json& root, History& history, World& world, std::string& refu
     });
     world.rules = version == defaultRulesVersion ? defaultRules() : fields("rules", readRules);
     const Rules& rules = world.rules;
-    const std::vector<int32_t> layerSizes = networkLayerSizes(rules);
+    const RunSoFar run = {world, networkLayerSizes(rules), history};
     world.seed = fields("seed", readSeed);
-    controlsFields(RecordReader(fields, world, layerSizes, history), world.controls);
+    controlsFields(RecordReader(fields, run), world.controls);
     world.controls.stepsPerFrame =
         world.controls.fastMode ? rules.time.stepsPerSecond * rules.time.fastFactor : 1;
     world.rng.state = fields("generator", readGenerator);
     world.generationSteps =
         static_cast<int32_t>(fields("generationSteps", integerIn(0, generationLength(rules) - 1)));
     world.animals = fields("animals", [&](const Json& v, const Place& at) {
-        return readAnimals(v, at, world, layerSizes, history);
+        return readRecords<Animal>(v, at, static_cast<std::size_t>(rules.population.size), "animals", animalFields, run);
     });
-    world.food = fields("food", [&](const Json& v, const Place& at) { return readFood(v, at, world, layerSizes, history); });
+    world.food = fields("food", [&](const Json& v, const Place& at) {
+        std::vector<Food> food =
+            readRecords<Food>(v, at, static_cast<std::size_t>(rules.world.pellets), "pellets", pelletFields, run);
+        // The last pellet eaten brings all back at once, so some pellet is always left.
+        if (std::all_of(food.begin(), food.end(), [](const Food& f) { return f.eaten; }))
+            refuse(at, "every pellet is eaten, which never happens between two steps");
+        return food;
+    });
     fields("stats", [&](const Json& v, const Place& at) {
-        Fields stats(v, at);
-        statsFields(RecordReader(stats, world, layerSizes, history), world.stats);
-        stats.finish();
+        readRecord(v, at, statsFields, run, world.stats);
         return 0;
     });
     fields.finish();

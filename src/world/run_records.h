@@ -12,7 +12,7 @@
 // and compared, and a field added to a record but not here fails to compile
 // (see the member counts at the end).
 //
-// A list is a function that calls
+// A list is a function object that calls
 //   visit(key, check, record.field...)
 // for each field, with the field of every record it is given: one record to
 // write or read, two to compare. `check` says what the reader accepts beyond
@@ -54,73 +54,90 @@ struct NotKept {};           // neither written nor compared (see run_file.h)
 
 }  // namespace field_check
 
-template <class Visit, class... A>
-constexpr void animalFields(Visit&& visit, A&... a) {
-    using namespace field_check;
-    visit("network", NetworkOfRun{false}, a.network...);
-    visit("position", AnyValue{}, a.position...);
-    visit("facing", AnyValue{}, a.facing...);
-    visit("foodDirection", AnyValue{}, a.foodDirection...);
-    visit("velocity", AnyValue{}, a.velocity...);
-    visit("heading", AnyValue{}, a.heading...);
-    visit("acceleration", AnyValue{}, a.acceleration...);
-    visit("speed", AnyValue{}, a.speed...);
-    visit("energy", AnyValue{}, a.energy...);
-    visit("fitness", AnyValue{}, a.fitness...);
-    visit("alive", AnyValue{}, a.alive...);
-    visit("elite", AnyValue{}, a.elite...);
-    visit("foodDistance", nonNegative, a.foodDistance...);
-    visit("foodBearing", FloatRange{-bearingLimit, bearingLimit, "-pi to pi"}, a.foodBearing...);
-}
+// An element of "animals".
+struct AnimalFields {
+    template <class Visit, class... A>
+    constexpr void operator()(Visit&& visit, A&... a) const {
+        using namespace field_check;
+        visit("network", NetworkOfRun{false}, a.network...);
+        visit("position", AnyValue{}, a.position...);
+        visit("facing", AnyValue{}, a.facing...);
+        visit("foodDirection", AnyValue{}, a.foodDirection...);
+        visit("velocity", AnyValue{}, a.velocity...);
+        visit("heading", AnyValue{}, a.heading...);
+        visit("acceleration", AnyValue{}, a.acceleration...);
+        visit("speed", AnyValue{}, a.speed...);
+        visit("energy", AnyValue{}, a.energy...);
+        visit("fitness", AnyValue{}, a.fitness...);
+        visit("alive", AnyValue{}, a.alive...);
+        visit("elite", AnyValue{}, a.elite...);
+        visit("foodDistance", nonNegative, a.foodDistance...);
+        visit("foodBearing", FloatRange{-bearingLimit, bearingLimit, "-pi to pi"}, a.foodBearing...);
+    }
+};
+inline constexpr AnimalFields animalFields{};
 
-template <class Visit, class... F>
-constexpr void pelletFields(Visit&& visit, F&... f) {
-    using namespace field_check;
-    visit("nutrition", AnyValue{}, f.nutrition...);
-    visit("position", AnyValue{}, f.position...);
-    visit("velocity", AnyValue{}, f.velocity...);
-    visit("eaten", AnyValue{}, f.eaten...);
-    visit("radius", nonNegative, f.radius...);
-    visit("innerColor", AnyValue{}, f.innerColor...);
-    visit("outerColor", AnyValue{}, f.outerColor...);
-}
+// An element of "food".
+struct PelletFields {
+    template <class Visit, class... F>
+    constexpr void operator()(Visit&& visit, F&... f) const {
+        using namespace field_check;
+        visit("nutrition", AnyValue{}, f.nutrition...);
+        visit("position", AnyValue{}, f.position...);
+        visit("velocity", AnyValue{}, f.velocity...);
+        visit("eaten", AnyValue{}, f.eaten...);
+        visit("radius", nonNegative, f.radius...);
+        visit("innerColor", AnyValue{}, f.innerColor...);
+        visit("outerColor", AnyValue{}, f.outerColor...);
+    }
+};
+inline constexpr PelletFields pelletFields{};
 
-// The history comes last: it is the one list that grows with the run, and
-// the writer puts its text straight after everything else.
-template <class Visit, class... S>
-constexpr void statsFields(Visit&& visit, S&... s) {
-    using namespace field_check;
-    visit("generation", Count{}, s.generation...);
-    visit("bestScore", AnyValue{}, s.bestScore...);
-    visit("generationBest", AnyValue{}, s.generationBest...);
-    visit("animalsAlive", LivingCount{}, s.animalsAlive...);
-    visit("generationTime", WithinGeneration{}, s.generationTime...);
-    visit("elapsed", nonNegative, s.elapsed...);
-    visit("bestAnimal", AnimalIndex{}, s.bestAnimal...);
-    visit("currentBest", NetworkOfRun{true}, s.currentBest...);
-    visit("allTimeBest", NetworkOfRun{true}, s.allTimeBest...);
-    visit("history", Records{}, s.history...);
-}
+// "stats". The history comes last: it is the one list that grows with the
+// run, and the writer puts its text straight after everything else.
+struct StatsFields {
+    template <class Visit, class... S>
+    constexpr void operator()(Visit&& visit, S&... s) const {
+        using namespace field_check;
+        visit("generation", Count{}, s.generation...);
+        visit("bestScore", AnyValue{}, s.bestScore...);
+        visit("generationBest", AnyValue{}, s.generationBest...);
+        visit("animalsAlive", LivingCount{}, s.animalsAlive...);
+        visit("generationTime", WithinGeneration{}, s.generationTime...);
+        visit("elapsed", nonNegative, s.elapsed...);
+        visit("bestAnimal", AnimalIndex{}, s.bestAnimal...);
+        visit("currentBest", NetworkOfRun{true}, s.currentBest...);
+        visit("allTimeBest", NetworkOfRun{true}, s.allTimeBest...);
+        visit("history", Records{}, s.history...);
+    }
+};
+inline constexpr StatsFields statsFields{};
 
-// A record of the history is written as a list, [generation,
+// An element of "stats.history", written as a list: [generation,
 // averageFitness, generationBest]; the keys name its elements in the tests.
-template <class Visit, class... R>
-constexpr void historyRecordFields(Visit&& visit, R&... r) {
-    using namespace field_check;
-    visit("generation", GenerationNumber{}, r.generation...);
-    visit("averageFitness", AnyValue{}, r.averageFitness...);
-    visit("generationBest", AnyValue{}, r.generationBest...);
-}
+struct HistoryRecordFields {
+    template <class Visit, class... R>
+    constexpr void operator()(Visit&& visit, R&... r) const {
+        using namespace field_check;
+        visit("generation", GenerationNumber{}, r.generation...);
+        visit("averageFitness", AnyValue{}, r.averageFitness...);
+        visit("generationBest", AnyValue{}, r.generationBest...);
+    }
+};
+inline constexpr HistoryRecordFields historyRecordFields{};
 
 // Written among the run's own fields, after the seed.
-template <class Visit, class... C>
-constexpr void controlsFields(Visit&& visit, C&... c) {
-    using namespace field_check;
-    visit("model", AnyValue{}, c.steeringMode...);
-    visit("fastMode", AnyValue{}, c.fastMode...);
-    visit("stepsPerFrame", Derived{}, c.stepsPerFrame...);  // from fastMode and the rules
-    visit("paused", NotKept{}, c.paused...);
-}
+struct ControlsFields {
+    template <class Visit, class... C>
+    constexpr void operator()(Visit&& visit, C&... c) const {
+        using namespace field_check;
+        visit("model", AnyValue{}, c.steeringMode...);
+        visit("fastMode", AnyValue{}, c.fastMode...);
+        visit("stepsPerFrame", Derived{}, c.stepsPerFrame...);  // from fastMode and the rules
+        visit("paused", NotKept{}, c.paused...);
+    }
+};
+inline constexpr ControlsFields controlsFields{};
 
 // ------------------------------------------------------------ completeness
 
@@ -168,14 +185,11 @@ constexpr std::size_t listed(List list) {
 }  // namespace record_members
 
 // A field added to one of these records must be added to its list above.
-static_assert(record_members::count<Animal>() ==
-              record_members::listed([](auto& visit) { animalFields(visit); }));
-static_assert(record_members::count<Food>() == record_members::listed([](auto& visit) { pelletFields(visit); }));
-static_assert(record_members::count<RunStats>() == record_members::listed([](auto& visit) { statsFields(visit); }));
-static_assert(record_members::count<GenerationRecord>() ==
-              record_members::listed([](auto& visit) { historyRecordFields(visit); }));
-static_assert(record_members::count<WorldControls>() ==
-              record_members::listed([](auto& visit) { controlsFields(visit); }));
+static_assert(record_members::count<Animal>() == record_members::listed(animalFields));
+static_assert(record_members::count<Food>() == record_members::listed(pelletFields));
+static_assert(record_members::count<RunStats>() == record_members::listed(statsFields));
+static_assert(record_members::count<GenerationRecord>() == record_members::listed(historyRecordFields));
+static_assert(record_members::count<WorldControls>() == record_members::listed(controlsFields));
 
 // The elements of a history record.
 constexpr std::size_t historyRecordSize = record_members::count<GenerationRecord>();

@@ -115,12 +115,12 @@ std::string formatRun(const World& world) {
     root["generator"] = Json::array({world.rng.state[0], world.rng.state[1], world.rng.state[2], world.rng.state[3]});
     root["generationSteps"] = world.generationSteps;
     Json animals = Json::array();
-    for (const Animal& a : world.animals) animals.push_back(object(a, [](auto&& write, auto& r) { animalFields(write, r); }));
+    for (const Animal& a : world.animals) animals.push_back(object(a, animalFields));
     root["animals"] = std::move(animals);
     Json food = Json::array();
-    for (const Food& f : world.food) food.push_back(object(f, [](auto&& write, auto& r) { pelletFields(write, r); }));
+    for (const Food& f : world.food) food.push_back(object(f, pelletFields));
     root["food"] = std::move(food);
-    root["stats"] = object(world.stats, [](auto&& write, auto& r) { statsFields(write, r); });
+    root["stats"] = object(world.stats, statsFields);
     // The history is the last field of the statistics, the last field of the
     // file: it goes before the two closing braces.
     std::string text = root.dump();
