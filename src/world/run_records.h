@@ -149,10 +149,15 @@ struct AnyMember {
     operator T() const;
 };
 
+// Braces with fewer initializers than members are what the count tries
+// first, so the warning about them says nothing here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 template <class T, class... A>
 constexpr auto takes(int) -> decltype(T{std::declval<A>()...}, true) {
     return true;
 }
+#pragma GCC diagnostic pop
 template <class T, class... A>
 constexpr bool takes(...) {
     return false;
