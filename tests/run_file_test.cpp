@@ -127,6 +127,21 @@ TEST(RunFile, ResumedRunContinuesAsIfItHadNeverStopped) {
     }
 }
 
+namespace {
+
+// Sets every field of a record that takes any float, or a pair of any
+// floats, to one value; the fields with a range of their own stay.
+struct SetEveryFloat {
+    float value;
+
+    void operator()(const char*, field_check::AnyValue, float& field) const { field = value; }
+    void operator()(const char*, field_check::AnyValue, Vector2& field) const { field = {value, value}; }
+    template <class Check, class T>
+    void operator()(const char*, Check, T&) const {}
+};
+
+}  // namespace
+
 // Every float field comes back with its bits, whatever its value: negative
 // zero, the smallest subnormal, the largest float.
 TEST(RunFile, EveryFloatComesBackBitForBit) {
@@ -136,11 +151,11 @@ TEST(RunFile, EveryFloatComesBackBitForBit) {
         world.seed = std::numeric_limits<uint64_t>::max();
         world.controls.fastMode = true;
         Animal& a = world.animals[7];
-        for (float* field : {&a.position.x, &a.facing.y, &a.foodDirection.x, &a.velocity.y, &a.heading, &a.acceleration,
-                             &a.speed, &a.energy, &a.fitness, &world.food[3].position.y, &world.food[3].velocity.x,
-                             &world.food[3].nutrition, &world.stats.bestScore, &world.stats.generationBest,
-                             &world.stats.history[0].averageFitness})
-            *field = v;
+        animalFields(SetEveryFloat{v}, a);
+        pelletFields(SetEveryFloat{v}, world.food[3]);
+        statsFields(SetEveryFloat{v}, world.stats);
+        historyRecordFields(SetEveryFloat{v}, world.stats.history[0]);
+        ASSERT_TRUE(sameBits(a.energy, v) && sameBits(world.stats.bestScore, v));
         a.network.setWeight(1247, v);
         world.stats.allTimeBest.setWeight(0, v);
         const std::string text = formatRun(world);
