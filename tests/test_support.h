@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/simd.h"
+#include "base/simd_level.h"
 #include "sim/animal.h"
 #include "world/run_records.h"
 #include "world/scenario.h"

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "actions/file_actions.h"
+#include "actions/run_actions.h"
 #include "app/frame_drawing.h"
 #include "app/movie_render.h"
 #include "app/recording.h"
@@ -19,13 +21,11 @@
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "files/experiment_file.h"
-#include "files/file_actions.h"
 #include "platform/frame_pacer.h"
 #include "platform/input.h"
 #include "platform/music.h"
 #include "platform/seed.h"
 #include "platform/window.h"
-#include "world/run_actions.h"
 #include "world/scenario.h"
 
 namespace {
@@ -209,6 +209,7 @@ int main(int argc, char** argv) {
 
     WindowRecording recording;
 
+    const FrameHook fileKeys = fileKeysHook(saveFiles);
     FrameInput input;
     bool closing = readFrameInput(input, 0.0f, window.scale);
     while (!closing) {
@@ -217,7 +218,7 @@ int main(int argc, char** argv) {
         if (commands.has(Command::SaveRun)) saveRunNow(world, runFolder, saveFiles);
         if (commands.has(Command::Reset)) resetWorld(world);
         if (commands.has(Command::Record)) toggleRecording(recording, window.pictureWidth, window.pictureHeight);
-        const int32_t steps = stepWorld(world, input, &saveFiles);
+        const int32_t steps = stepWorld(world, input, &fileKeys);
         updateMusic(music);
 
         if (world.rules != startedRules) dashboard.experimentName = "the loaded run's";
