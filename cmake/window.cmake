@@ -25,6 +25,7 @@ add_library(zelvane_window STATIC
   src/platform/movie_writer.cpp
   src/app/world_renderer.cpp
   src/app/frame_drawing.cpp
+  src/app/window_frame.cpp
   src/app/recording.cpp
   src/app/movie_render.cpp
   src/dashboard/dashboard.cpp
