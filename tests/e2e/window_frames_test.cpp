@@ -283,9 +283,12 @@ TEST_F(WindowFrames, CtrlSSavesTheRunAndItLoadsBack) {
 // it; none of it changes the world.
 TEST_F(WindowFrames, TabIAndClicksChooseAndInspect) {
     frame({{Key::P}});
+    const int unchosen = backgroundVertices;
     frame({{Key::Tab}});
     ASSERT_NE(dashboard.chosenAnimal, noAnimal);
     EXPECT_TRUE(world.animals[dashboard.chosenAnimal].alive);
+    // Its ring, a circle of 32 segments, and the line to its pellet.
+    EXPECT_GE(backgroundVertices, unchosen + 64) << "a ring on the chosen animal";
     const int32_t first = dashboard.chosenAnimal;
     frame({{Key::Tab}});
     EXPECT_NE(dashboard.chosenAnimal, first);
@@ -314,6 +317,7 @@ TEST_F(WindowFrames, TabIAndClicksChooseAndInspect) {
     ASSERT_GE(empty.x, 0.0f) << "no empty ground";
     frame({}, empty, true);
     EXPECT_EQ(dashboard.chosenAnimal, noAnimal) << "a click on empty ground clears the choice";
+    EXPECT_EQ(backgroundVertices, unchosen) << "and its ring";
 
     int32_t target = noAnimal;
     for (std::size_t i = 0; i < world.animals.size() && target == noAnimal; ++i) {
