@@ -27,12 +27,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>  // ImGuiWindow, to scroll the Graphs window from outside
 
+#include "actions/file_actions.h"
 #include "app/world_renderer.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "dashboard/inspector.h"
 #include "platform/label_font.h"
-#include "files/file_actions.h"
 #include "sim/run_stats.h"
 #include "world/scenario.h"
 

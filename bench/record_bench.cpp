@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "actions/file_actions.h"
 #include "app/frame_drawing.h"
 #include "dashboard/dashboard_state.h"
-#include "files/file_actions.h"
 #include "platform/movie_writer.h"
 #include "platform/window.h"
 #include "world/scenario.h"
@@ -61,7 +61,8 @@ double childCpuMs() {
 void frame(Bench& bench, unsigned char* into) {
     FrameInput input;
     input.frameTime = 1.0f / 120.0f;
-    const int32_t steps = stepWorld(bench.world, input, &bench.files);
+    const FrameHook fileKeys = fileKeysHook(bench.files);
+    const int32_t steps = stepWorld(bench.world, input, &fileKeys);
     drawFrame(bench.window, bench.world, bench.dashboard, bench.files, input, frameCommands(input), steps);
     endUiFrame(bench.window, into);
 }

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "base/rules.h"
-#include "base/simd.h"
+#include "base/simd_level.h"
 #include "world/scenario.h"
 
 namespace {

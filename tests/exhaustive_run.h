@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/simd.h"
+#include "base/simd_level.h"
 
 // Runs check(levels) on two threads at once (each takes blocks of the range
 // until none is left), with every level the processor runs; then prints

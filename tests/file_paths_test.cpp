@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "files/file_actions.h"
+#include "actions/file_actions.h"
+#include "base/rng.h"
 #include "files/file_io.h"
 #include "files/weight_file.h"
-#include "base/rng.h"
 #include "network/network.h"
 #include "file_support.h"
 #include "test_support.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "actions/file_actions.h"
+#include "actions/file_settings_view.h"
 #include "base/rng.h"
-#include "files/file_actions.h"
-#include "files/file_settings_view.h"
 #include "files/weight_file.h"
 #include "network/feed_forward.h"
 #include "test_support.h"

@@ -19,13 +19,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "files/file_actions.h"
+#include "actions/file_actions.h"
+#include "actions/file_settings_view.h"
+#include "actions/run_actions.h"
 #include "files/file_io.h"
-#include "files/file_settings_view.h"
 #include "files/new_file.h"
-#include "files/weight_file.h"
 #include "test_support.h"
-#include "world/run_actions.h"
+#include "files/weight_file.h"
 #include "world/run_file.h"
 #include "file_support.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/simd.h"
+#include "base/simd_level.h"
 #include "network/tanh_exact.h"
 #include "exhaustive_run.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "base/simd.h"
+#include "base/simd_level.h"
 #include "network/tanh_exact.h"
 #include "test_support.h"
 

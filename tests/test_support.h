@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/simd.h"
+#include "base/simd_level.h"
 #include "sim/animal.h"
 #include "world/scenario.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "actions/file_actions.h"
 #include "base/rng.h"
 #include "evolution/breeding.h"
 #include "files/experiment_file.h"
-#include "files/file_actions.h"
 #include "sim/population.h"
 #include "test_support.h"
 
@@ -169,7 +169,8 @@ TEST(WorldStep, SpaceRAndAFileKeyInOneFrameActFromItsFirstStep) {
     input.press(Key::R);
     input.press(Key::Three);
     input.frameTime = 0.25f;
-    stepWorld(world, input, &files);
+    const FrameHook fileKeys = fileKeysHook(files);
+    stepWorld(world, input, &fileKeys);
 
     EXPECT_TRUE(world.controls.fastMode);
     EXPECT_EQ(world.controls.steeringMode, SteeringMode::Momentum);
@@ -239,6 +240,7 @@ TEST(WorldPause, PausedRunKeepsTheHistoryOfOneNeverPaused) {
     World paused = makeWorld(38);
     FileActionState files;
     files.files = {"saves/a", "saves/b"};
+    const FrameHook fileKeys = fileKeysHook(files);
     const struct {
         FrameInput input;
         int32_t steps;
@@ -259,7 +261,7 @@ TEST(WorldPause, PausedRunKeepsTheHistoryOfOneNeverPaused) {
     for (std::size_t i = 0; i < sizeof frames / sizeof frames[0]; ++i) {
         SCOPED_TRACE(i);
         const World before = paused;
-        ASSERT_EQ(stepWorld(paused, frames[i].input, &files), frames[i].steps);
+        ASSERT_EQ(stepWorld(paused, frames[i].input, &fileKeys), frames[i].steps);
         if (frames[i].steps == 0) {
             World unchanged = before;
             unchanged.controls = paused.controls;  // Space, R and P still toggle

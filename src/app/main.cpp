@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "actions/file_actions.h"
+#include "actions/run_actions.h"
 #include "app/frame_drawing.h"
 #include "app/movie_render.h"
 #include "app/recording.h"
@@ -20,13 +22,11 @@
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "files/experiment_file.h"
-#include "files/file_actions.h"
 #include "platform/frame_pacer.h"
 #include "platform/input.h"
 #include "platform/music.h"
 #include "platform/seed.h"
 #include "platform/window.h"
-#include "world/run_actions.h"
 #include "world/scenario.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "actions/file_actions.h"
 #include "app/frame_drawing.h"
 #include "app/recording.h"
 #include "base/printable.h"
@@ -89,13 +90,14 @@ int renderMovie(const MovieRequest& request, World& world, DashboardState& dashb
     if (request.fast) input.press(Key::Space);  // as the window's first frame would take it
     int64_t frame = 0;
     bool interrupted = false;
+    const FrameHook fileKeys = fileKeysHook(files);
     for (; frame < request.frames; ++frame) {
         if (quitRequested()) {
             interrupted = true;
             break;
         }
         const FrameCommands commands = frameCommands(input);
-        const int32_t steps = stepWorld(world, input, &files);
+        const int32_t steps = stepWorld(world, input, &fileKeys);
         drawFrame(window, world, dashboard, files, input, commands, steps);
         unsigned char* picture = writer.nextFrame();
         endUiFrame(window, picture);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/simd.h"
+
 namespace {
 
 // The constants of the library's method, as it writes them.

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "base/simd.h"
+#include "base/simd_level.h"
 
 // std::atan2(y[i], x[i]) of float pairs, many at once, with the C library's
 // bits: the vector form repeats the library's own single-precision method

@@ -1,5 +1,7 @@
 #include "base/cos_sin.h"
 
+#include "base/simd.h"
+
 namespace {
 
 // Method, for |x| <= 400 (an animal's heading wraps at 360, bearings lie in

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/geometry.h"
-#include "base/simd.h"
+#include "base/simd_level.h"
 
 // The cosine and sine of an angle as the simulation takes them: of the float
 // widened to double, in double precision, rounded to float.

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "actions/file_settings_view.h"
 #include "dashboard/animal_choice.h"
 #include "dashboard/generation_spread.h"
 #include "dashboard/line_plot.h"
 #include "dashboard/output_history.h"
 #include "dashboard/step_rate.h"
-#include "files/file_settings_view.h"
 #include "network/network.h"
 
 // Everything the dashboard keeps from one frame to the next. `main` owns it

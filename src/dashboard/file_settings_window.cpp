@@ -2,10 +2,10 @@
 
 #include <imgui.h>
 
+#include "actions/file_actions.h"
+#include "actions/file_settings_view.h"
 #include "dashboard/dashboard_state.h"
 #include "dashboard/dashboard_window.h"
-#include "files/file_actions.h"
-#include "files/file_settings_view.h"
 
 void drawFileSettingsWindow(DashboardState& state, FileActionState& files) {
     beginDashboardWindow(state, "File Settings", ImVec2(400, 0), ImVec2(300, 200), 14);

@@ -6,7 +6,7 @@
 #include <imgui.h>
 
 #include "base/key_map.h"
-#include "base/simd.h"
+#include "base/simd_level.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "dashboard/dashboard_window.h"

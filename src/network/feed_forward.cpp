@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "base/simd.h"
 #include "network/network.h"
 #include "network/tanh_exact.h"
 #include "network/tanh_kernel.h"

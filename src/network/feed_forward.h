@@ -1,5 +1,5 @@
 #pragma once
-#include "base/simd.h"
+#include "base/simd_level.h"
 
 struct Network;
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/simd.h"
 #include "network/tanh_kernel.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/simd.h"
+#include "base/simd_level.h"
 #include "network/network.h"
 
 // Many networks of one shape evaluated side by side, one network per vector

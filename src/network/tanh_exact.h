@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "base/simd.h"
+#include "base/simd_level.h"
 
 // The hyperbolic tangent correctly rounded to single precision: the exact
 // tanh of x, rounded to the nearest float. The C library's tanhf misses it in

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/cos_sin.h"
-#include "base/simd.h"
+#include "base/simd_level.h"
 #include "sim/animal.h"
 #include "sim/pellet_columns.h"
 

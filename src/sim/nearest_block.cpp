@@ -3,6 +3,8 @@
 #include <cassert>
 #include <limits>
 
+#include "base/simd.h"
+
 namespace {
 
 // W places against every pellet, in two passes (see nearestKernel in

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "base/simd.h"
+#include "base/simd_level.h"
 #include "sim/pellet_columns.h"
 
 // The nearest-pellet search for many places at once, one place per vector

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/simd.h"
+
 
 namespace {
 

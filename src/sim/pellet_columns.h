@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/geometry.h"
-#include "base/simd.h"
+#include "base/simd_level.h"
 #include "sim/animal.h"
 #include "sim/pellet_grid.h"
 

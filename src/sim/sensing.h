@@ -2,7 +2,7 @@
 #include <cmath>
 #include <vector>
 
-#include "base/simd.h"
+#include "base/simd_level.h"
 #include "sim/animal.h"
 #include "sim/pellet_columns.h"
 

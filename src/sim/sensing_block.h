@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "base/simd.h"
+#include "base/simd_level.h"
 #include "sim/animal.h"
 #include "sim/animal_lanes.h"
 #include "sim/pellet_columns.h"

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "evolution/breeding.h"
-#include "files/file_actions.h"
 #include "network/feed_forward.h"
 #include "network/forward_block.h"
 #include "sim/feeding.h"
@@ -175,7 +174,7 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
 
 }  // namespace
 
-bool updateStep(World& world, const FrameCommands& commands, FileActionState* files) {
+bool updateStep(World& world, const FrameCommands& commands, const FrameHook* hook) {
     RunStats& stats = world.stats;
     const float stepSeconds = world.rules.stepSeconds();
     stats.generationTime = stepSeconds + stats.generationTime;
@@ -195,7 +194,7 @@ bool updateStep(World& world, const FrameCommands& commands, FileActionState* fi
         pellet.position.y = stepSeconds * pellet.velocity.y + pellet.position.y;
     }
 
-    if (files != nullptr) handleFileKeys(commands, *files, world.animals, stats);
+    if (hook != nullptr) hook->call(hook->context, world, commands);
 
     trackBest(world.animals, stats);
 
@@ -206,7 +205,7 @@ bool updateStep(World& world, const FrameCommands& commands, FileActionState* fi
     return false;
 }
 
-int32_t stepWorld(World& world, const FrameInput& input, FileActionState* files) {
+int32_t stepWorld(World& world, const FrameInput& input, const FrameHook* hook) {
     const FrameCommands commands = frameCommands(input);
     world.frameEnds.clear();
     WorldControls& controls = world.controls;
@@ -221,11 +220,11 @@ int32_t stepWorld(World& world, const FrameInput& input, FileActionState* files)
                           : commands.has(Command::SingleStep) ? 1
                                                                   : 0;
     if (steps == 0) {
-        if (files != nullptr) handleFileKeys(commands, *files, world.animals, world.stats);
+        if (hook != nullptr) hook->call(hook->context, world, commands);
         return 0;
     }
     world.stats.elapsed = world.stats.elapsed + input.frameTime;
     for (int32_t step = 0; step < steps; ++step)
-        if (updateStep(world, commands, step == 0 ? files : nullptr)) world.frameEnds.push_back(world.lastEnd);
+        if (updateStep(world, commands, step == 0 ? hook : nullptr)) world.frameEnds.push_back(world.lastEnd);
     return steps;
 }

@@ -5,15 +5,13 @@
 #include "base/frame_input.h"
 #include "base/key_map.h"
 #include "base/rng.h"
-#include "base/simd.h"
+#include "base/simd_level.h"
 #include "sim/animal.h"
 #include "sim/animal_lanes.h"
 #include "sim/locomotion.h"
 #include "sim/pellet_columns.h"
 #include "sim/run_stats.h"
 #include "sim/sensing.h"
-
-struct FileActionState;
 
 // How the update step computes: the vector scans and forward pass, or the
 // plain pellet scans and the reference forward pass (walking the incoming
@@ -83,19 +81,31 @@ void populateWorld(World& world);
 // The elapsed time, the stored best networks and the generator's stream stay.
 void resetWorld(World& world);
 
+// What the caller does once per frame at a fixed point of it: in the frame's
+// first update step, after the pellets drift and before the best is tracked
+// (so an import shapes the networks the best is tracked from), or, while
+// paused and no step runs, in place of that step. The window's file keys act
+// here; the step itself reads and writes no files. A function and the state
+// it acts on (a plain pair: std::function would bring its 35,000 lines of
+// headers into every file that includes this one).
+struct FrameHook {
+    void (*call)(void* context, World& world, const FrameCommands& commands) = nullptr;
+    void* context = nullptr;
+};
+
 // One frame of simulation: Space, R and P, the elapsed time, then one update
 // step, or a fast-mode frame's (the rules' steps per second times the fast
-// factor: 7200 by default). `files` may be null (no file actions). Returns
-// the number of update steps run.
+// factor: 7200 by default). `hook` may be null. Returns the number of update
+// steps run.
 //
 // Paused, a frame runs no update step, so the elapsed and the generation
-// time stand still; N runs exactly one (and adds the frame's time). The file
-// keys act all the same, as in a frame's first step. Nothing else differs:
-// a run paused and resumed keeps the history of one never paused, given the
-// same keys in each update step.
-int32_t stepWorld(World& world, const FrameInput& input, FileActionState* files);
+// time stand still; N runs exactly one (and adds the frame's time). The hook
+// runs all the same, as in a frame's first step. Nothing else differs: a run
+// paused and resumed keeps the history of one never paused, given the same
+// keys in each update step.
+int32_t stepWorld(World& world, const FrameInput& input, const FrameHook* hook = nullptr);
 
-// One update step in `world.controls.steeringMode`. The file actions run in
-// it when `files` is not null (the frame's first step). Returns true when it
-// ended a generation.
-bool updateStep(World& world, const FrameCommands& commands, FileActionState* files);
+// One update step in `world.controls.steeringMode`. Runs `hook` at its point
+// when it is not null (the frame's first step). Returns true when it ended a
+// generation.
+bool updateStep(World& world, const FrameCommands& commands, const FrameHook* hook = nullptr);

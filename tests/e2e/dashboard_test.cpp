@@ -12,6 +12,7 @@
 
 #include "headless_frame.h"
 
+#include "actions/file_actions.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "dashboard/fitness_plot.h"
@@ -19,7 +20,6 @@
 #include "dashboard/help_panel.h"
 #include "dashboard/line_plot.h"
 #include "dashboard/step_rate.h"
-#include "files/file_actions.h"
 #include "sim/animal.h"
 #include "sim/run_stats.h"
 #include "world/world.h"

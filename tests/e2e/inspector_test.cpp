@@ -12,12 +12,12 @@
 #include "../test_support.h"
 #include "headless_frame.h"
 
+#include "actions/file_actions.h"
 #include "dashboard/animal_choice.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "dashboard/generation_spread.h"
 #include "dashboard/inspector.h"
-#include "files/file_actions.h"
 #include "network/network.h"
 #include "world/world.h"
 

@@ -18,14 +18,14 @@
 #include "../test_support.h"
 #include "headless_frame.h"
 
+#include "actions/file_actions.h"
+#include "actions/file_settings_view.h"
+#include "actions/run_actions.h"
 #include "app/frame_drawing.h"
 #include "app/window_frame.h"
 #include "dashboard/dashboard_state.h"
-#include "files/file_actions.h"
-#include "files/file_settings_view.h"
 #include "files/weight_file.h"
 #include "world/run_file.h"
-#include "world/run_actions.h"
 #include "world/scenario.h"
 #include "world/world.h"
 

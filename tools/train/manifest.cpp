@@ -6,7 +6,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "base/simd.h"
+#include "base/simd_level.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "world/run_actions.h"
+#include "actions/run_actions.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "files/file_actions.h"
+#include "actions/file_actions.h"
 #include "files/new_file.h"
 #include "world/run_file.h"
 

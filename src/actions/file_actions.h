@@ -7,6 +7,7 @@
 #include "base/key_map.h"
 #include "sim/animal.h"
 #include "sim/run_stats.h"
+#include "world/world.h"
 
 // What the confirmation of the File Settings window speaks of: a weight
 // file's export or import (keys 1 to 4 and Enter), or a whole run saved
@@ -43,8 +44,7 @@ FileActionState listSaveFiles(const std::string& directory = "saves/");
 
 // Takes the commands of keys 1 to 4 and Enter, in that order, and performs
 // the file action.
-// Runs once per frame, in the frame's first update step (while paused, in
-// place of it).
+// Runs once per frame, at the frame hook's point of stepWorld (fileKeysHook).
 //
 // Enter exports `stats.currentBest` or `stats.allTimeBest` to the selected
 // file or to a new one (creating `state.saveDirectory` if needed), or imports the selected
@@ -54,6 +54,11 @@ FileActionState listSaveFiles(const std::string& directory = "saves/");
 // selected file do nothing at all.
 void handleFileKeys(const FrameCommands& commands, FileActionState& state, std::vector<Animal>& animals,
                     const RunStats& stats);
+
+// handleFileKeys on the world's animals and statistics, as the frame hook of
+// stepWorld: the window's file keys act once per frame, at the hook's point.
+// `state` must outlive the hook.
+FrameHook fileKeysHook(FileActionState& state);
 
 // The path of a new weight file exported at local time `now`: `directory`
 // (ending in '/') + "%Y-%m-%d %H.%M " + ".json". When that name is taken (on

@@ -1,4 +1,4 @@
-#include "files/file_actions.h"
+#include "actions/file_actions.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -80,6 +80,15 @@ void handleFileKeys(const FrameCommands& commands, FileActionState& state, std::
     } else if (haveSelection) {
         report(state, "Import", importWeights(state.files[state.selected], animals));
     }
+}
+
+FrameHook fileKeysHook(FileActionState& state) {
+    FrameHook hook;
+    hook.call = [](void* context, World& world, const FrameCommands& commands) {
+        handleFileKeys(commands, *static_cast<FileActionState*>(context), world.animals, world.stats);
+    };
+    hook.context = &state;
+    return hook;
 }
 
 FileActionState listSaveFiles(const std::string& directory) {

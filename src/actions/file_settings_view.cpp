@@ -1,7 +1,7 @@
-#include "files/file_settings_view.h"
+#include "actions/file_settings_view.h"
 
+#include "actions/file_actions.h"
 #include "base/printable.h"
-#include "files/file_actions.h"
 
 FileSettingsLines fileSettingsFrame(FileActionState& state, float& doneCountdown) {
     FileSettingsLines out;
