@@ -85,7 +85,7 @@ protected:
         float countdown = dashboard.doneCountdown;
         const FileSettingsLines lines = fileSettingsFrame(copy, countdown);
         std::string text;
-        for (int i = 0; i < lines.count; ++i) text += lines.lines[i] + "\n";
+        for (std::size_t i = 0; i < lines.count; ++i) text += lines.lines[i] + "\n";
         return text;
     }
 
