@@ -25,6 +25,7 @@ add_library(zelvane_window STATIC
   src/platform/movie_writer.cpp
   src/app/world_renderer.cpp
   src/app/frame_drawing.cpp
+  src/app/window_frame.cpp
   src/app/recording.cpp
   src/app/movie_render.cpp
   src/dashboard/dashboard.cpp
@@ -48,6 +49,7 @@ target_link_libraries(zelvane_window PUBLIC
 
 add_executable(zelvane src/app/main.cpp)
 target_link_libraries(zelvane PRIVATE zelvane_window)
+zelvane_link_across_files(zelvane)
 
 # The music installs into the data directory. The program looks for it there
 # when its working folder has none, by a path relative to its own folder, so

@@ -7,6 +7,7 @@
 struct AppWindow;
 struct DashboardState;
 struct FileActionState;
+struct ImFont;
 struct World;
 
 // One frame's picture, after the world has stepped: a new ImGui frame with
@@ -14,3 +15,9 @@ struct World;
 // an off-screen movie draw the same.
 void drawFrame(AppWindow& window, const World& world, DashboardState& dashboard, FileActionState& files,
                const FrameInput& input, const FrameCommands& commands, int32_t steps);
+
+// The same picture, `pictureWidth` pixels square, into an ImGui frame already
+// begun (by drawFrame, or by a test with no window), the labels in
+// `labelFont` (ImGui's current font when null).
+void drawFramePicture(const World& world, DashboardState& dashboard, FileActionState& files, const FrameInput& input,
+                      const FrameCommands& commands, int32_t steps, int pictureWidth, ImFont* labelFont);

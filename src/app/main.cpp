@@ -15,6 +15,7 @@
 #include "app/frame_drawing.h"
 #include "app/movie_render.h"
 #include "app/recording.h"
+#include "app/window_frame.h"
 #include "app/world_renderer.h"
 #include "base/command_line.h"
 #include "base/printable.h"
@@ -209,16 +210,12 @@ int main(int argc, char** argv) {
 
     WindowRecording recording;
 
-    const FrameHook fileKeys = fileKeysHook(saveFiles);
     FrameInput input;
     bool closing = readFrameInput(input, 0.0f, window.scale);
     while (!closing) {
         const FrameCommands commands = frameCommands(input);
-        // The run as the last frame showed it.
-        if (commands.has(Command::SaveRun)) saveRunNow(world, runFolder, saveFiles);
-        if (commands.has(Command::Reset)) resetWorld(world);
         if (commands.has(Command::Record)) toggleRecording(recording, window.pictureWidth, window.pictureHeight);
-        const int32_t steps = stepWorld(world, input, &fileKeys);
+        const int32_t steps = advanceWorldFrame(world, saveFiles, input, commands, runFolder);
         updateMusic(music);
 
         if (world.rules != startedRules) dashboard.experimentName = "the loaded run's";

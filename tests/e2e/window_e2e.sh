@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# The window program as a person uses it, on a virtual X display: its window,
-# a screenshot of the world and the dashboard, the keys F, Space, R, A, the
-# fitness plot with its band and the diversity plot, choosing an animal by
-# Tab and by clicks and inspecting it with I, the Paused badge, crisp labels,
-# the help on H, pause on P with N and the file
-# keys while paused, an import and exports through 1, 2 and Enter, runs saved
-# with Ctrl+S and continued by the trainer and by the window, Esc, and starts
-# without the music file, without saves/, without an audio device and
-# without a usable display.
+# The window program as a person uses it, on a virtual X display: what needs
+# a real window, a real keyboard and the screen's pixels. Its window, a
+# screenshot of the world and the dashboard, Space and F from the keyboard,
+# the fitness plot with its band and the diversity plot scrolled to with the
+# wheel, crisp labels, the help's hint, runs saved with Ctrl+S and continued
+# by the trainer and by the window, movies with V, Esc, and starts without
+# the music file, without saves/, without an audio device, on a small
+# display and without a usable display. What the keys do to the world and
+# the dashboard (A, H, P, N, Tab, I, clicks, the file keys) is tested in
+# scripted frames without a window (window_frames_test.cpp).
+# Every wait is for a condition, with a deadline.
 #   window_e2e.sh <zelvane executable> <music file> <zelvane-train executable>
 set -uo pipefail
 
@@ -81,13 +83,6 @@ check_layout() {
 # Light text in the Average Fitness list: the rows of ended generations.
 list_text() { count_pixels "$1" 300x45+712+252 '(r>0.8&&g>0.8&&b>0.8)?1:0'; }
 
-# Dark pixels of the world below the dashboard (grey level under 40 %):
-# labels and lines.
-dark_pixels() {
-    convert "$1" -crop 1200x880+0+320 +repage -grayscale Average -threshold 40% \
-        -format '%[fx:round((1-mean)*w*h)]' info:
-}
-
 # The fitness plot's lines in the part of its plot area right of the legend,
 # once the Graphs window is scrolled to its end (the fitness plot's lower
 # part, under the title bar, above the diversity plot): pixels of the
@@ -123,6 +118,11 @@ under_panel() {
     [ "$r" -lt 139 ] && [ "$g" -lt 182 ] && [ "$b" -lt 198 ] && [ $((r + g + b)) -gt 60 ]
 }
 
+# The help's hint "H: help" in the bottom-left corner, and where the help
+# panel shows.
+hint=50x15+15+1168
+panel=400x300+20+860
+
 # Where a still world shows that it is still: the Statistics lines, the
 # output plot and the world itself.
 stats_region=250x100+5+48
@@ -141,18 +141,6 @@ wait_motion() {
         shot "$file"
         if [ "$want" = still ] && still "$file.a.png" "$file"; then return 0; fi
         if [ "$want" = moving ] && ! same_region "$file.a.png" "$file" $stats_region; then return 0; fi
-    done
-    return 1
-}
-
-# Polls screenshots until region $2 differs from the one in file $1 (or,
-# with $4 = same, agrees with it), up to 20 s; the shot is left in $3.
-wait_region() {
-    local reference=$1 region=$2 file=$3 want=${4:-differs}
-    for _ in $(seq 40); do
-        shot "$file"
-        if same_region "$reference" "$file" "$region"; then [ "$want" = same ] && return 0; else [ "$want" = differs ] && return 0; fi
-        sleep 0.5
     done
     return 1
 }
@@ -234,128 +222,21 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
     xdotool key space f
     n=$(wait_list empty "$run/reset.png") && pass "F: the reset empties the list" ||
         fail "F: list not emptied ($n)"
-    xdotool key r
-
-    # Right after a reset all 50 animals live for some seconds (energy for
-    # ten), so the labels stay; A held, released, held, ... so that any slow
-    # change weighs on both sides alike.
-    xdotool key f
-    sleep 0.3
-    for i in 1 2 3 4; do
-        xdotool keydown a
-        sleep 0.3
-        shot "$run/a-held-$i.png"
-        xdotool keyup a
-        sleep 0.3
-        shot "$run/a-released-$i.png"
-    done
-    held=0
-    released=0
-    for i in 1 2 3 4; do
-        held=$((held + $(dark_pixels "$run/a-held-$i.png")))
-        released=$((released + $(dark_pixels "$run/a-released-$i.png")))
-    done
-    # The labels are dark too; the food lines add some 7 to 14 % to them,
-    # while shots of the same kind differ by 2 to 3 %.
-    [ $((held * 100)) -gt $((released * 104)) ] && pass "A: food lines drawn ($held > $released dark pixels)" ||
-        fail "A: no food lines ($held vs $released dark pixels)"
 
     # Right after the reset no animal is an elite, so no yellow ring: every
     # yellow pixel is a fitness label's, and crisp labels have no half-tones
     # (the few there are belong to pellets whose colours happen to lie
     # between the background and yellow).
-    read -r exact halftones <<< "$(label_pixels "$run/a-released-1.png")"
+    read -r exact halftones <<< "$(label_pixels "$run/reset.png")"
     if [ "$exact" -ge 300 ] && [ $((halftones * 20)) -lt "$exact" ]; then
         pass "labels are crisp ($exact pixels exactly yellow, $halftones half-tones)"
     else
         fail "labels are not crisp ($exact pixels exactly yellow, $halftones half-tones)"
     fi
 
-    # H: the help panel in the bottom-left corner, where "H: help" showed
-    # until then; H again hides the panel and the hint comes back.
-    hint=50x15+15+1168
-    panel=400x300+20+860
+    # The hint "H: help" in the bottom-left corner, where the help shows.
     read -r colour _ <<< "$(dominant "$run/start.png" $hint | tr '\n' ' ')"
     under_panel "$colour" && pass "hint \"H: help\" at start ($colour)" || fail "no hint at start ($colour)"
-    xdotool key h
-    found=""
-    for _ in $(seq 40); do
-        shot "$run/help.png"
-        read -r colour _ <<< "$(dominant "$run/help.png" $panel | tr '\n' ' ')"
-        under_panel "$colour" && { found=yes; break; }
-        sleep 0.5
-    done
-    [ -n "$found" ] && pass "H: the help panel shows ($colour)" || fail "H: no help panel ($colour)"
-    xdotool key h
-    found=""
-    for _ in $(seq 40); do
-        shot "$run/help-hidden.png"
-        read -r colour _ <<< "$(dominant "$run/help-hidden.png" $panel | tr '\n' ' ')"
-        read -r hintColour _ <<< "$(dominant "$run/help-hidden.png" $hint | tr '\n' ' ')"
-        [ "$colour" = "$background" ] && under_panel "$hintColour" && { found=yes; break; }
-        sleep 0.5
-    done
-    [ -n "$found" ] && pass "H again: panel gone, hint back" || fail "H again: ($colour, $hintColour)"
-
-    # P: the world stands still, Time and Elapsed with it, and the output
-    # plot stops; the file keys still act; N runs one step; P resumes.
-    wait_motion moving "$run/running.png" && pass "running: the statistics move" || fail "running: statistics still"
-    xdotool key p
-    if wait_motion still "$run/paused.png"; then
-        sleep 1.5
-        shot "$run/paused-later.png"
-        still "$run/paused.png" "$run/paused-later.png" && pass "P: paused, Time, the world and the output plot stand still" ||
-            fail "P: the paused world moved"
-    else
-        fail "P: the world did not stop"
-    fi
-    settings=280x60+410+40
-    xdotool key 2
-    wait_region "$run/paused-later.png" $settings "$run/paused-export.png" &&
-        pass "2 while paused: the File Settings window follows" || fail "2 while paused: no change"
-    xdotool key 2
-    wait_region "$run/paused-later.png" $settings "$run/paused-import.png" same || fail "2 again while paused: no change back"
-    same_region "$run/paused-later.png" "$run/paused-import.png" $stats_region &&
-        pass "file keys while paused: still no step" || fail "file keys while paused: the world stepped"
-    xdotool key n
-    if wait_region "$run/paused-later.png" $stats_region "$run/stepped.png"; then
-        sleep 1
-        shot "$run/stepped-later.png"
-        still "$run/stepped.png" "$run/stepped-later.png" && pass "N: one step, then still again" ||
-            fail "N: the world kept moving"
-    else
-        fail "N: no step"
-    fi
-    xdotool key p
-    wait_motion moving "$run/resumed.png" && pass "P again: the world runs" || fail "P again: still paused"
-
-    # The file actions: the listed file is not a weight file, so an import
-    # (the mode at start) fails and changes nothing; key 2 and Enter export
-    # the run's best network over it; importing it again works; keys 1 and
-    # Enter (still exporting) write a new, time-stamped file.
-    xdotool key Return
-    sleep 0.5
-    grep -q "Import failed: saves/slot.json" "$run/stderr" && pass "Enter: a bad file is refused" ||
-        fail "Enter: no import failure reported: $(cat "$run/stderr")"
-    xdotool key 2 Return
-    sleep 0.5
-    # Every animal of the trainer's first generation carries the imported
-    # weights, so the best network it exports is the file read back.
-    if "$trainer" --import "$run/saves/slot.json" --generations 1 --export "$run/roundtrip.json" > /dev/null 2> "$run/train.err"; then
-        cmp -s "$run/saves/slot.json" "$run/roundtrip.json" &&
-            pass "2, Enter: the export reads back bit for bit ($(wc -c < "$run/roundtrip.json") bytes)" ||
-            fail "2, Enter: the trainer's export differs from the window's"
-    else
-        fail "2, Enter: the trainer refuses the export: $(cat "$run/train.err")"
-    fi
-    xdotool key 2 Return
-    sleep 0.5
-    [ "$(grep -c "Import failed" "$run/stderr")" = 1 ] && pass "2, Enter: the exported file imports" ||
-        fail "2, Enter: import failed: $(cat "$run/stderr")"
-    xdotool key 2 1 Return
-    sleep 0.5
-    new=$(ls "$run/saves" | grep -E '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2} \.json$')
-    [ -n "$new" ] && pass "1, Enter: new file saves/$new" || fail "1, Enter: no new file in $(ls "$run/saves")"
 
     xdotool key Escape
     wait_exit
@@ -401,25 +282,19 @@ probe_movie() {
         -of csv=p=0 "$1" | tr ',' ' '
 }
 
-echo "== choosing and inspecting: the Paused badge, Tab, I, clicks"
-# White pixels of the world below the dashboard and left of where the
-# inspector opens: the chosen animal's ring and its line to the pellet.
-# Counted by colour replacement, much faster than an expression per pixel.
+# Pixels of region $2 of screenshot $1 within $4 of colour $3, counted by
+# colour replacement, much faster than an expression per pixel.
 colour_pixels() {
     convert "$1" -crop "$2" +repage -fuzz "$4" -fill black +opaque "$3" -fill white -opaque "$3" \
         -format '%[fx:round(mean*w*h)]' info:
 }
-ring_pixels() { colour_pixels "$1" 700x560+0+330 white 0; }
 # Red pixels of the REC badge ((210, 30, 30)) in the bottom-right corner.
 rec_badge() { colour_pixels "$1" 60x40+1135+1155 'rgb(210,30,30)' 10%; }
 # The dark box of a message line over the world's background, left of it.
 message_box() { colour_pixels "$1" 500x20+680+1166 'rgb(35,46,50)' 8%; }
-# Red pixels where the Paused badge shows ((170, 40, 40) over the world),
-# under File Settings.
-badge_pixels() { colour_pixels "$1" 80x24+510+212 'rgb(166,56,60)' 12%; }
 # Waits for the count `$1` of screenshot $2 to be above (more) or at most
 # (less) $4, taking at most $5 screenshots (40) half a second apart:
-# `wait_count ring_pixels shot.png more 40`. Prints the last count.
+# `wait_count rec_badge shot.png more 300`. Prints the last count.
 wait_count() {
     local measure=$1 file=$2 way=$3 limit=$4 tries=${5:-40} n=0
     for _ in $(seq "$tries"); do
@@ -431,93 +306,6 @@ wait_count() {
     done
     echo "$n"
 }
-# Clicks the world at ($1, $2), moves the pointer away, and waits for the
-# ring's white pixels of screenshot $3 to be above (more) or at most (less)
-# $5; prints the last count.
-click_for_ring() {
-    xdotool mousemove --window "$wid" "$1" "$2" click 1
-    xdotool mousemove 1279 1279
-    wait_count ring_pixels "$3" "$4" "$5"
-}
-run=$work/inspect
-mkdir -p "$run"
-if start "$run" SDL_AUDIODRIVER=dummy; then
-    xdotool key p
-    n=$(wait_count badge_pixels "$run/paused.png" more 150)
-    [ "$n" -gt 150 ] && pass "P: the Paused badge shows ($n red pixels)" || fail "P: no Paused badge ($n)"
-    none=$(ring_pixels "$run/paused.png")
-    # Tab until the chosen animal stands in the region looked at (the
-    # animals under the dashboard are chosen too, but their ring shows
-    # through a translucent window).
-    n=0
-    for tabs in $(seq 15); do
-        xdotool key Tab
-        n=$(wait_count ring_pixels "$run/tab.png" more $((none + 40)) 8)
-        [ "$n" -gt $((none + 40)) ] && break
-    done
-    [ "$n" -gt $((none + 40)) ] && pass "Tab: a ring on the chosen animal after $tabs Tab ($none -> $n white pixels)" ||
-        fail "Tab: no ring ($none -> $n white pixels)"
-    # The inspector opens over the bottom right of the world, and closes.
-    inspector=300x150+850+1000
-    xdotool key i
-    found=""
-    for _ in $(seq 40); do
-        shot "$run/inspector.png"
-        read -r colour _ <<< "$(dominant "$run/inspector.png" $inspector | tr '\n' ' ')"
-        [ "$colour" != "$background" ] && { found=yes; break; }
-        sleep 0.5
-    done
-    [ -n "$found" ] && pass "I: the inspector shows ($colour)" || fail "I: no inspector ($colour)"
-    xdotool key i
-    found=""
-    for _ in $(seq 40); do
-        shot "$run/inspector-closed.png"
-        read -r colour _ <<< "$(dominant "$run/inspector-closed.png" $inspector | tr '\n' ' ')"
-        [ "$colour" = "$background" ] && { found=yes; break; }
-        sleep 0.5
-    done
-    [ -n "$found" ] && pass "I again: the inspector is gone" || fail "I again: still shown ($colour)"
-    # A click on empty ground (a patch of plain background well away from
-    # any animal) clears the choice.
-    spot=""
-    for y in 500 600 700 800 900; do
-        for x in 100 250 400 550; do
-            read -r colour count total <<< "$(dominant "$run/tab.png" 60x60+$((x - 30))+$((y - 30)) | tr '\n' ' ')"
-            [ "$colour" = "$background" ] && [ "$count" = "$total" ] && { spot="$x $y"; break 2; }
-        done
-    done
-    if [ -n "$spot" ]; then
-        read -r x y <<< "$spot"
-        n=$(click_for_ring "$x" "$y" "$run/cleared.png" less $((none + 10)))
-        [ "$n" -le $((none + 10)) ] && pass "a click on empty ground ($x, $y) clears the choice ($n white pixels)" ||
-            fail "a click on empty ground ($x, $y) left the ring ($n white pixels)"
-    else
-        fail "no empty ground to click on"
-    fi
-    # A click on an animal chooses it: the run file saved while paused says
-    # where the first living animal stands (the world is drawn 1:1).
-    xdotool key ctrl+s
-    saved=$(wait_runs "$run/runs" 1)
-    place=$(python3 -c 'import json, sys
-run = json.load(open(sys.argv[1]))
-for a in run["animals"]:
-    if a["alive"] and 10 < a["position"][0] < 690 and 340 < a["position"][1] < 880:
-        print(int(a["position"][0]), int(a["position"][1])); break' "$run/runs/$saved" 2> /dev/null)
-    if [ -n "$place" ]; then
-        read -r x y <<< "$place"
-        n=$(click_for_ring "$x" "$y" "$run/clicked.png" more $((none + 40)))
-        [ "$n" -gt $((none + 40)) ] && pass "a click on the animal at ($x, $y) chooses it ($n white pixels)" ||
-            fail "a click on the animal at ($x, $y) chose nothing ($n white pixels)"
-    else
-        fail "no living animal found in the saved run ${saved:-(none saved)}"
-    fi
-    xdotool key p
-    n=$(wait_count badge_pixels "$run/resumed.png" less 10)
-    [ "$n" -le 10 ] && pass "P again: the badge is gone" || fail "P again: badge still there ($n)"
-    xdotool key Escape
-    wait_exit
-fi
-
 echo "== runs: Ctrl+S, the trainer continues them, the window starts on them"
 run=$work/runs
 mkdir -p "$run"

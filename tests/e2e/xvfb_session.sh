@@ -53,10 +53,10 @@ start() {
             [ "$(convert "$dir/first-frame.png" -format '%[fx:maxima]' info:)" != 0 ] && break
         sleep 0.5
     done
-    # Keys go to the focused window; the pointer waits outside it.
+    # Keys go to the focused window (once it has the focus, not before);
+    # the pointer waits outside it.
     xdotool windowfocus --sync "$wid"
     xdotool mousemove 1279 1279
-    sleep 1.5
 }
 
 # Waits up to 10 s for the program to end by itself; sets status to its exit

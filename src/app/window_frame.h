@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "base/frame_input.h"
+#include "base/key_map.h"
+
+struct FileActionState;
+struct World;
+
+// The world's part of one frame of the window, in the order the window takes
+// a frame's commands: Ctrl+S saves the run into `runFolder` as the previous
+// frame showed it, F starts a new world, then the frame's update steps run
+// (the file keys in the first of them, or in place of it while paused).
+// Returns the update steps run. The window's loop and the tests call this
+// same function with the frame's input.
+int32_t advanceWorldFrame(World& world, FileActionState& files, const FrameInput& input,
+                          const FrameCommands& commands, const std::string& runFolder);
