@@ -98,15 +98,15 @@ inline bool sameValue(bool a, bool b) { return a == b; }
 inline bool sameValue(int32_t a, int32_t b) { return a == b; }
 inline bool sameValue(std::size_t a, std::size_t b) { return a == b; }
 inline bool sameValue(SteeringMode a, SteeringMode b) { return a == b; }
+// Bit for bit; an empty vector's storage may be null, which memcmp must not see.
+inline bool sameFloats(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+}
 inline std::string networkDifference(const Network& a, const Network& b) {
     if (!(a.color == b.color)) return ".color";
-    if (a.outputs.size() != b.outputs.size() ||
-        std::memcmp(a.outputs.data(), b.outputs.data(), a.outputs.size() * sizeof(float)) != 0)
-        return ".outputs";
+    if (!sameFloats(a.outputs, b.outputs)) return ".outputs";
     if (a.layerSizes() != b.layerSizes()) return ".layers";
-    if (a.packedWeights.size() != b.packedWeights.size() ||
-        std::memcmp(a.packedWeights.data(), b.packedWeights.data(), a.packedWeights.size() * sizeof(float)) != 0)
-        return ".weights";
+    if (!sameFloats(a.packedWeights, b.packedWeights)) return ".weights";
     return "";
 }
 
