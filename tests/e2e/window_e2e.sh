@@ -130,17 +130,15 @@ plot_region=420x100+720+75
 world_region=1200x880+0+320
 still() { same_region "$1" "$2" $stats_region && same_region "$1" "$2" $plot_region && same_region "$1" "$2" $world_region; }
 
-# Polls pairs of screenshots half a second apart until they agree ($1 =
-# still) or their Statistics lines differ ($1 = moving), up to 20 s. The
-# later shot is left in $2.
-wait_motion() {
-    local want=$1 file=$2
+# Polls pairs of screenshots half a second apart until they agree, up to
+# 20 s: the world stands still. The later shot is left in $1.
+wait_still() {
+    local file=$1
     for _ in $(seq 40); do
         shot "$file.a.png"
         sleep 0.5
         shot "$file"
-        if [ "$want" = still ] && still "$file.a.png" "$file"; then return 0; fi
-        if [ "$want" = moving ] && ! same_region "$file.a.png" "$file" $stats_region; then return 0; fi
+        still "$file.a.png" "$file" && return 0
     done
     return 1
 }
@@ -498,7 +496,7 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
     # A click on an animal, at 3/4 of where the saved run places it, chooses
     # it: its ring and its line to the pellet, white blended by the scaling.
     xdotool key p
-    wait_motion still "$run/paused.png" || fail "small screen: P did not pause"
+    wait_still "$run/paused.png" || fail "small screen: P did not pause"
     bright() { colour_pixels "$1" 525x420+0+248 white 12%; }
     none=$(bright "$run/paused.png")
     xdotool key ctrl+s
