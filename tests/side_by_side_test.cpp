@@ -12,10 +12,10 @@
 
 #include "base/rng.h"
 #include "evolution/breeding.h"
+#include "fast/animal_lanes.h"
+#include "fast/forward_block.h"
+#include "fast/pellet_index.h"
 #include "network/feed_forward.h"
-#include "network/forward_block.h"
-#include "sim/animal_lanes.h"
-#include "sim/nearest_block.h"
 #include "sim/population.h"
 #include "test_support.h"
 
@@ -64,7 +64,7 @@ TEST_P(ForwardBlockShapes, EveryEvaluatedLaneIsTheReferenceBitForBit) {
                 loadLaneWeights(block, l, networks[l]);
                 setLaneInputs(block, l, networks[l]);
             }
-            const int32_t evaluated = feedForwardBlock(block, lanes, level);
+            const int32_t evaluated = feedForwardBlock(block, 0, lanes, level);
             ASSERT_LE(evaluated, lanes);
             // Only a last vector less than three quarters full is left out.
             EXPECT_GT(evaluated, lanes - 12);
@@ -175,16 +175,19 @@ TEST(AnimalLanes, FollowDeathsWritesCopiesMovesAndNewGenerations) {
 
 namespace {
 
-void expectSameAsOneSearchEach(PelletColumns& columns, const std::vector<Vector2>& places, SimdLevel level) {
+void expectSameAsOneSearchEach(const std::vector<Food>& food, const std::vector<Vector2>& places, SimdLevel level) {
+    PelletIndex columns;
+    SearchScratch scratch;
+    loadPelletIndex(columns, food, level);
     std::vector<float> x(places.size() + 16), y(places.size() + 16);
     for (std::size_t i = 0; i < places.size(); ++i) {
         x[i] = places[i].x;
         y[i] = places[i].y;
     }
     std::vector<NearestPellet> together(places.size());
-    nearestUneatenPellets(columns, x.data(), y.data(), places.size(), together.data(), level);
+    nearestPellets(columns, x.data(), y.data(), places.size(), together.data(), scratch);
     for (std::size_t i = 0; i < places.size(); ++i) {
-        const NearestPellet alone = nearestUneatenPellet(columns, places[i], level);
+        const NearestPellet alone = nearestPellet(columns, places[i], scratch);
         ASSERT_EQ(together[i].index, alone.index) << "place " << i;
         ASSERT_TRUE(sameBits(together[i].distance, alone.distance)) << "place " << i;
     }
@@ -211,9 +214,7 @@ TEST(NearestForPlaces, SameAsOneSearchPerPlace) {
                                             : Vector2{static_cast<float>(coordinate(random)) + 0.5f,
                                                       static_cast<float>(coordinate(random))});
             }
-            PelletColumns columns;
-            loadPelletColumns(columns, food);
-            atEveryLevel([&](SimdLevel level) { expectSameAsOneSearchEach(columns, places, level); });
+            atEveryLevel([&](SimdLevel level) { expectSameAsOneSearchEach(food, places, level); });
         }
     }
 }
@@ -222,11 +223,8 @@ TEST(NearestForPlaces, AllEatenAndFarPlaces) {
     const std::vector<Vector2> places = {{0, 0}, {3e30f, -3e30f}, {1e-40f, 0}, {5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}};
     std::vector<Food> eaten = {pelletAt(5, 5, true), pelletAt(6, 6, true)};
     std::vector<Food> some = {pelletAt(5, 5), pelletAt(1e-41f, 0), pelletAt(6, 6, true), pelletAt(-2e30f, 1e30f)};
-    for (const std::vector<Food>* food : {&eaten, &some}) {
-        PelletColumns columns;
-        loadPelletColumns(columns, *food);
-        atEveryLevel([&](SimdLevel level) { expectSameAsOneSearchEach(columns, places, level); });
-    }
+    for (const std::vector<Food>* food : {&eaten, &some})
+        atEveryLevel([&](SimdLevel level) { expectSameAsOneSearchEach(*food, places, level); });
 }
 
 namespace {

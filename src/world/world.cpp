@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "evolution/breeding.h"
+#include "fast/evaluation.h"
+#include "fast/feeding.h"
+#include "fast/sensing.h"
 #include "network/feed_forward.h"
-#include "network/forward_block.h"
 #include "sim/feeding.h"
 #include "sim/population.h"
 #include "sim/sensing.h"
-#include "sim/sensing_block.h"
 
 void populateWorld(World& world) {
     spawnFood(world.food, world.rng, world.rules);
@@ -138,37 +139,29 @@ void actOneByOne(World& world, SteeringMode mode, bool keepSpeed) {
 // sines of each move and meal are worked out ahead too, all at once; a meal
 // whose bearing changed by the new sensing computes its own.
 void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
-    PelletColumns& columns = world.pelletColumns;
-    loadPelletColumns(columns, world.food);
+    PelletIndex& pellets = world.pelletIndex;
+    loadPelletIndex(pellets, world.food, world.simd);
     AnimalLanes& lanes = world.lanes;
     syncLanes(lanes, world.animals, world.simd, world.rules.network.hidden);
     world.sensed.resize(world.animals.size());
 
-    senseLanes(lanes, world.animals, world.food, columns, world.simd, world.vectorBearings, world.sensed);
-    const int32_t evaluated = feedForwardBlock(lanes.networks, lanes.count, world.simd);
-    // The few lanes the pass left, two at a time where it can.
-    int32_t left = evaluated;
-    for (; left + 2 <= lanes.count; left += 2)
-        feedForwardPair(world.animals[lanes.animalOfLane[left]].network,
-                        world.animals[lanes.animalOfLane[left + 1]].network, world.simd);
-    if (left < lanes.count) feedForward(world.animals[lanes.animalOfLane[left]].network, world.simd);
+    senseLanes(lanes, 0, lanes.count, world.animals, world.food, pellets, world.search, world.vectorBearings,
+               world.sensed);
+    evaluateLanes(lanes, world.animals, 0, lanes.count, world.simd);
 
     for (std::size_t i = 0; i < world.animals.size(); ++i) {
         Animal& animal = world.animals[i];
         if (!animal.alive) continue;
         const int32_t lane = lanes.laneOfAnimal[i];
         SensedFood& sensed = world.sensed[i];
-        const bool holds = sensingHolds(sensed, columns);
-        if (!holds) {
-            sensed = senseFood(animal, world.food, columns, world.simd);
+        if (!sensingHolds(sensed, pellets)) {
+            sensed = senseFood(animal, world.food, pellets, world.search);
             writeInputs(animal);
-            feedForward(animal.network, world.simd);
-        } else if (lane < evaluated) {
-            readLaneResults(lanes.networks, lane, animal.network);
+            evaluateNetwork(animal.network, world.simd);
         }
         move(animal, mode, keepSpeed, world.rules, &lanes.facing[lane]);
-        eatAndScore(animal, world.food, columns, sensed.clearance, world.stats.animalsAlive, world.rng, world.rules,
-                    world.simd, &lanes.foodDirection[lane]);
+        eatAndScore(animal, world.food, pellets, sensed.clearance, world.stats.animalsAlive, world.rng, world.rules,
+                    lanes.foodDirection[lane]);
     }
 }
 

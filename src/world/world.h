@@ -6,12 +6,12 @@
 #include "base/key_map.h"
 #include "base/rng.h"
 #include "base/simd_level.h"
+#include "fast/animal_lanes.h"
+#include "fast/pellet_index.h"
+#include "fast/sensing.h"
 #include "sim/animal.h"
-#include "sim/animal_lanes.h"
 #include "sim/locomotion.h"
-#include "sim/pellet_columns.h"
 #include "sim/run_stats.h"
-#include "sim/sensing.h"
 
 // How the update step computes: the vector scans and forward pass, or the
 // plain pellet scans and the reference forward pass (walking the incoming
@@ -62,7 +62,8 @@ struct World {
     // Scratch of the update step, kept to reuse its storage; nothing in them
     // outlives a step (or a generation end), except the lanes' copy of the
     // weights, which syncLanes checks at every step.
-    PelletColumns pelletColumns;
+    PelletIndex pelletIndex;
+    SearchScratch search;  // the pellet searches' scratch
     AnimalLanes lanes;
     std::vector<SensedFood> sensed;  // per animal: its sensing of this step
     std::vector<Network> breedingParents;
