@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fast/pellet_index.h"
+#include "fast/sensing.h"
 #include "sim/feeding.h"
 #include "sim/sensing.h"
 #include "test_support.h"
@@ -135,6 +136,11 @@ void expectTheRules(const std::vector<Food>& food, const std::vector<Vector2>& p
         const NearestPellet alone = nearestPellet(index, at, scratch);
         expectSameNearest(alone, plain, "one place");
         expectSameNearest(together[p], plain, "all places at once");
+        // What the fast sensing makes of the search's answer is the rule too.
+        NearestPellet seen = alone;
+        const SensedFood sensed = sensedOf(index, at, seen);
+        expectSameNearest(seen, plain, "as sensed");
+        EXPECT_EQ(sensed.pellet, plain.index);
 
         const PelletClearance clearance = clearanceOf(index, at, alone);
         for (float length : {10.0f, 0.0f}) {

@@ -6,19 +6,16 @@
 #include "base/atan2_array.h"
 #include "sim/locomotion.h"
 
-namespace {
-
-SensedFood store(Animal& animal, NearestPellet nearest, float bearing, const PelletIndex& index) {
-    storeSensing(animal, nearest, bearing);
-    return {nearest.index, clearanceOf(index, animal.position, nearest)};
+SensedFood sensedOf(const PelletIndex& index, Vector2 at, NearestPellet& nearest) {
+    return {nearest.index, clearanceOf(index, at, nearest)};
 }
-
-}  // namespace
 
 SensedFood senseFood(Animal& animal, const std::vector<Food>& food, const PelletIndex& index, SearchScratch& scratch) {
     assert(pelletIndexMatches(index, food));
-    const NearestPellet nearest = nearestPellet(index, animal.position, scratch);
-    return store(animal, nearest, bearingTo(animal.position, food[nearest.index].position), index);
+    NearestPellet nearest = nearestPellet(index, animal.position, scratch);
+    const SensedFood sensed = sensedOf(index, animal.position, nearest);
+    storeSensing(animal, nearest, bearingTo(animal.position, food[nearest.index].position));
+    return sensed;
 }
 
 void senseLanes(AnimalLanes& lanes, int32_t begin, int32_t end, std::vector<Animal>& animals,
@@ -46,6 +43,7 @@ void senseLanes(AnimalLanes& lanes, int32_t begin, int32_t end, std::vector<Anim
     float* const angles = lanes.angles.data() + 2 * first;
     for (std::size_t k = 0; k < count; ++k) {
         const Vector2 at = {x[k], y[k]};
+        sensed[lanes.animalOfLane[first + k]] = sensedOf(index, at, nearest[k]);
         const Vector2 target = food[nearest[k].index].position;
         x[k] = target.x - at.x;
         y[k] = target.y - at.y;
@@ -64,7 +62,7 @@ void senseLanes(AnimalLanes& lanes, int32_t begin, int32_t end, std::vector<Anim
         const int32_t lane = begin + static_cast<int32_t>(k);
         const int32_t a = lanes.animalOfLane[lane];
         Animal& animal = animals[a];
-        sensed[a] = store(animal, nearest[k], angles[k], index);
+        storeSensing(animal, nearest[k], angles[k]);
         writeInputs(animal);
         setLaneInputs(lanes.networks, lane, animal.network);
         const float heading = wrapHeading(animal.heading);

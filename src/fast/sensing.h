@@ -17,6 +17,14 @@ struct SensedFood {
     PelletClearance clearance;
 };
 
+// What an animal at `at` senses of the pellet a search of `index` found
+// (`nearest`, which it may change), and what the search proved. Both fast
+// sensings below turn a search's answer into the animal's sensing here and
+// only here: a rule of sensing that applies to the pellet found (as in
+// senseFood of sim/) applies here, for every form of the search at once,
+// while the clearance keeps what the search proved.
+SensedFood sensedOf(const PelletIndex& index, Vector2 at, NearestPellet& nearest);
+
 // One animal's sensing, as senseFood, searching `index`, which must describe
 // `food`.
 SensedFood senseFood(Animal& animal, const std::vector<Food>& food, const PelletIndex& index, SearchScratch& scratch);
