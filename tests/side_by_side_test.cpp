@@ -13,8 +13,10 @@
 #include "base/rng.h"
 #include "evolution/breeding.h"
 #include "fast/animal_lanes.h"
+#include "fast/evaluation.h"
 #include "fast/forward_block.h"
 #include "fast/pellet_index.h"
+#include "fast/sensing.h"
 #include "network/feed_forward.h"
 #include "sim/population.h"
 #include "test_support.h"
@@ -338,4 +340,80 @@ TEST(StepScratch, AFreshScratchAtAnyStepChangesNothing) {
             });
         }
     }
+}
+
+namespace {
+
+// Senses and evaluates the lanes of `world` as the fast step does at its
+// start, in the ranges of lanes that begin at `starts` (the first 0), each
+// range with a scratch of its own, as threads would.
+World sensedInRanges(World world, const std::vector<int32_t>& starts) {
+    StepScratch& scratch = world.scratch;
+    loadPelletIndex(scratch.pelletIndex, world.run.food, world.simd);
+    syncLanes(scratch.lanes, world.run.animals, world.simd, world.run.rules.network.hidden);
+    scratch.sensed.assign(world.run.animals.size(), SensedFood{});
+    const int32_t count = scratch.lanes.count;
+    for (std::size_t r = 0; r < starts.size(); ++r) {
+        const int32_t begin = std::min(starts[r], count);
+        const int32_t end = r + 1 < starts.size() ? std::min(starts[r + 1], count) : count;
+        SearchScratch own;
+        senseLanes(scratch.lanes, begin, end, world.run.animals, world.run.food, scratch.pelletIndex, own,
+                   world.vectorBearings, scratch.sensed);
+    }
+    for (std::size_t r = 0; r < starts.size(); ++r) {
+        const int32_t begin = std::min(starts[r], count);
+        const int32_t end = r + 1 < starts.size() ? std::min(starts[r + 1], count) : count;
+        evaluateLanes(scratch.lanes, world.run.animals, begin, end, world.simd);
+    }
+    return world;
+}
+
+bool sameMemo(const CosSinMemo& a, const CosSinMemo& b) {
+    return a.valid == b.valid && (!a.valid || (a.angleBits == b.angleBits && sameValue(a.value, b.value)));
+}
+
+}  // namespace
+
+// The contracts of the fast step's sensing and evaluation take ranges of
+// lanes, so that a step split over threads calls them per block of animals:
+// ranges give exactly what one range over all lanes gives, in the animals'
+// sensing and outputs, in what each search proved and in the cosines and
+// sines worked out ahead; with the vector scans and with the grid.
+TEST(SideBySideStep, RangesOfLanesGiveWhatOneRangeGives) {
+    Rules gridRules = defaultRules();
+    gridRules.population.size = 70;
+    gridRules.world.pellets = 600;
+    gridRules.world.width = 3000;
+    gridRules.world.height = 3000;
+    const std::vector<std::vector<int32_t>> splits = {{0, 16}, {0, 16, 32}, {0, 32, 48}, {0, 48, 64}};
+    atEveryLevel([&](SimdLevel level) {
+        for (const Rules& rules : {defaultRules(), gridRules}) {
+            SCOPED_TRACE(::testing::Message() << rules.world.pellets << " pellets");
+            World world = makeWorld(rules, 91, SteeringMode::Kinematic, level);
+            world = afterSteps(std::move(world), 40);
+            const World whole = sensedInRanges(world, {0});
+            ASSERT_GT(whole.scratch.lanes.count, 48);
+            for (const std::vector<int32_t>& starts : splits) {
+                SCOPED_TRACE(::testing::Message() << starts.size() << " ranges, the last from " << starts.back());
+                const World split = sensedInRanges(world, starts);
+                expectSameWorld(split, whole);
+                const AnimalLanes& a = split.scratch.lanes;
+                const AnimalLanes& b = whole.scratch.lanes;
+                ASSERT_EQ(a.count, b.count);
+                for (int32_t lane = 0; lane < a.count; ++lane) {
+                    SCOPED_TRACE(lane);
+                    EXPECT_TRUE(sameMemo(a.facing[lane], b.facing[lane]));
+                    EXPECT_TRUE(sameMemo(a.foodDirection[lane], b.foodDirection[lane]));
+                    const std::size_t animal = static_cast<std::size_t>(a.animalOfLane[lane]);
+                    const SensedFood& x = split.scratch.sensed[animal];
+                    const SensedFood& y = whole.scratch.sensed[animal];
+                    EXPECT_EQ(x.pellet, y.pellet);
+                    EXPECT_TRUE(sameValue(x.clearance.from, y.clearance.from) &&
+                                sameBits(x.clearance.distance, y.clearance.distance));
+                    EXPECT_TRUE(sameFloats(split.run.animals[animal].network.outputs,
+                                           whole.run.animals[animal].network.outputs));
+                }
+            }
+        }
+    });
 }
