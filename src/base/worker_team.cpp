@@ -9,9 +9,9 @@
 
 namespace {
 
-// About 50 microseconds of spinning before a worker sleeps: longer than the
+// Some tens of microseconds of spinning before a worker sleeps: longer than the
 // gap between two phases of a step, far shorter than a frame.
-constexpr int spinsBeforeSleep = 20000;
+constexpr int spinsBeforeSleep = 2000;
 
 }  // namespace
 
