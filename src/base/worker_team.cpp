@@ -41,9 +41,7 @@ void WorkerTeam::stop() {
 }
 
 void WorkerTeam::takeJobs(int32_t thread) {
-    for (int32_t j = next_.fetch_add(1, std::memory_order_relaxed); j < jobs_;
-         j = next_.fetch_add(1, std::memory_order_relaxed))
-        job_(context_, j, thread);
+    for (int32_t j = thread; j < jobs_; j += size()) job_(context_, j, thread);
 }
 
 void WorkerTeam::run(int32_t jobs, Job job, void* context) {
@@ -55,7 +53,6 @@ void WorkerTeam::run(int32_t jobs, Job job, void* context) {
     jobs_ = jobs;
     job_ = job;
     context_ = context;
-    next_.store(0, std::memory_order_relaxed);
     busy_.store(static_cast<int32_t>(workers_.size()), std::memory_order_relaxed);
     {
         // Under the lock, so that a worker about to sleep sees the new phase
