@@ -20,7 +20,7 @@ GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
 bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool withSeed, const GenerationEmitter& emit,
              const std::atomic<int>& stop, StepCounts* counts) {
     FrameInput input;
-    if (settings.holdKey) input.hold(Key::W);
+    if (settings.keepSpeed) input.hold(Key::W);
     const FrameCommands commands = frameCommands(input);
     std::string line;
     std::string row;
