@@ -28,6 +28,7 @@ add_library(zelvane_window STATIC
   src/app/window_frame.cpp
   src/app/recording.cpp
   src/app/movie_render.cpp
+  src/app/window_arguments.cpp
   src/dashboard/dashboard.cpp
   src/dashboard/dashboard_window.cpp
   src/dashboard/output_history.cpp

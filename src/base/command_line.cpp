@@ -14,8 +14,8 @@ namespace {
 
 // CLI11's help, laid out as our programs have always begun theirs: the usage
 // line first ("usage: zelvane-train [OPTIONS]"), then what the program does,
-// the options, and the closing paragraphs. An option is listed under all of
-// its names, long ones first: "--help, -h".
+// the options, and the closing paragraphs. An option is listed by its first
+// long name, its other names after it: "--help (-h)".
 class HelpLayout : public CLI::Formatter {
 public:
     std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
@@ -35,10 +35,12 @@ public:
 
     std::string make_option_name(const CLI::Option* option, bool positional) const override {
         if (positional) return option->get_name(true, false);
-        std::string names;
-        for (const std::string& name : option->get_lnames()) names += (names.empty() ? "--" : ", --") + name;
-        for (const std::string& name : option->get_snames()) names += (names.empty() ? "-" : ", -") + name;
-        return names;
+        std::vector<std::string> names;
+        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+        for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+        std::string shown = names.front();
+        for (std::size_t i = 1; i < names.size(); ++i) shown += (i == 1 ? " (" : ", ") + names[i];
+        return names.size() > 1 ? shown + ")" : shown;
     }
 };
 
