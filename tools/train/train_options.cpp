@@ -1,6 +1,7 @@
 #include "train_options.h"
 
-#include <cstring>
+#include <functional>
+#include <string>
 #include <utility>
 
 #include "sweep.h"
@@ -20,11 +21,16 @@ const char* const footer =
     "SIGHUP; the lines printed by then are whole), 141 when the reader of standard\n"
     "output has gone.";
 
-// "--jobs needs a whole number from 1 to 4096, not 0"
-Complaint needsNumber(const std::string& option, const std::string& range) {
-    return [option, range](const std::string* value) {
+// An option of a whole number N from `min` to `max`, refused as in
+// "--jobs needs a whole number from 1 to 4096, not 0".
+CLI::Option* wholeNumber(CommandLine& commandLine, const std::string& option, uint64_t min, uint64_t max,
+                         std::function<void(uint64_t)> keep, const std::string& help) {
+    const std::string range = min == 0 && max == UINT64_MAX
+                                      ? std::string()
+                                      : " from " + std::to_string(min) + " to " + std::to_string(max);
+    return commandLine.number(option, min, max, std::move(keep), "N", help, [option, range](const std::string* value) {
         return option + " needs a whole number" + range + ", not " + shownValue(value);
-    };
+    });
 }
 
 // "--set needs KEY=VALUE, not energy.drain"
@@ -51,11 +57,11 @@ std::unique_ptr<CommandLine> trainerCommandLine(TrainOptions& options, const std
     auto commandLine = std::make_unique<CommandLine>("zelvane-train", description, footer, version);
     CommandLine& c = *commandLine;
 
-    CLI::Option* seed = c.number("--seed", 0, UINT64_MAX, [&options](uint64_t n) { options.seed = n; }, "N",
-                                 "seed of the random generator (default 1)", needsNumber("--seed", ""));
-    c.number("--generations", 1, 1000000000,
-             [&options](uint64_t n) { options.settings.generations = static_cast<long long>(n); }, "N",
-             "generations to run, at least 1 (default 10)", needsNumber("--generations", " from 1 to 1000000000"));
+    CLI::Option* seed = wholeNumber(c, "--seed", 0, UINT64_MAX, [&options](uint64_t n) { options.seed = n; },
+                                    "seed of the random generator (default 1)");
+    wholeNumber(c, "--generations", 1, 1000000000,
+                [&options](uint64_t n) { options.settings.generations = static_cast<long long>(n); },
+                "generations to run, at least 1 (default 10)");
     CLI::Option* experiment = c.file("--experiment", options.experimentPath, "FILE",
                                      "the rules of the world from a TOML experiment file\n"
                                      "(rules it does not name keep their defaults)");
@@ -99,8 +105,8 @@ std::unique_ptr<CommandLine> trainerCommandLine(TrainOptions& options, const std
                 return value == nullptr ? std::string("--seeds needs a list of seeds")
                                         : "--seeds: " + parseSeedList(*value).error;
             });
-    c.number("--jobs", 1, 4096, [&options](uint64_t n) { options.jobs = static_cast<unsigned>(n); }, "N",
-             "threads for a sweep (default: the CPUs this process may use)", needsNumber("--jobs", " from 1 to 4096"));
+    wholeNumber(c, "--jobs", 1, 4096, [&options](uint64_t n) { options.jobs = static_cast<unsigned>(n); },
+                "threads for a sweep (default: the CPUs this process may use)");
     CLI::Option* log = c.file("--log", options.logPath, "FILE.csv", "a CSV row per ended generation and seed");
     CLI::Option* momentum =
             c.flag("--momentum", options.settings.momentum, "animals move by the Momentum model instead of Kinematic");
@@ -112,20 +118,18 @@ std::unique_ptr<CommandLine> trainerCommandLine(TrainOptions& options, const std
     CLI::Option* saveRun = c.file("--save-run", options.saveRunPath, "FILE",
                                   "write the whole run to FILE at the end, or where it stopped\n"
                                   "when a signal, a failed write or a closed pipe ends it");
-    CLI::Option* checkpointEvery = c.number(
-            "--checkpoint-every", 1, 1000000000,
-            [&options](uint64_t n) { options.checkpointEvery = static_cast<long long>(n); }, "N",
-            "also rewrite the --save-run file every N generations",
-            needsNumber("--checkpoint-every", " from 1 to 1000000000"));
+    CLI::Option* checkpointEvery = wholeNumber(
+            c, "--checkpoint-every", 1, 1000000000,
+            [&options](uint64_t n) { options.checkpointEvery = static_cast<long long>(n); },
+            "also rewrite the --save-run file every N generations");
     c.flag("--quiet", options.quiet,
            "no progress line (it shows on standard error only when that\n"
            "is a terminal, and is erased before each line and at the end)");
-    CLI::Option* printSlices = c.number(
-            "--print-slices", 1, maxSweepSeeds,
-            [&options](uint64_t n) { options.printSlices = static_cast<std::size_t>(n); }, "N",
+    CLI::Option* printSlices = wholeNumber(
+            c, "--print-slices", 1, maxSweepSeeds,
+            [&options](uint64_t n) { options.printSlices = static_cast<std::size_t>(n); },
             "print the seeds cut into N slices, a list per line (with\n"
-            "--vary the runs, counted from 1), and end",
-            needsNumber("--print-slices", " from 1 to 1000000"));
+            "--vary the runs, counted from 1), and end");
     CLI::Option* slice = c.value(
             "--slice", "K/N",
             "run only the K-th (from 0) of N such slices of a sweep's runs\n"
@@ -134,7 +138,7 @@ std::unique_ptr<CommandLine> trainerCommandLine(TrainOptions& options, const std
                 options.sliceGiven = true;
                 return parseSlice(text, options.sliceIndex, options.sliceCount);
             },
-            needsForm("--slice", "K/N, N from 1 to 1000000 and K from 0 to N - 1"));
+            needsForm("--slice", "K/N, N from 1 to " + std::to_string(maxSweepSeeds) + " and K from 0 to N - 1"));
 
     // The rules between options, in the order a command line is checked.
     c.needs(checkpointEvery, saveRun, "--checkpoint-every rewrites the --save-run file; give --save-run FILE");
