@@ -69,6 +69,9 @@ usage train '--seeds: '"'"'[1]'"'"' is not a seed or a range of seeds' --seeds [
 usage train '--jobs needs a whole number from 1 to 4096, not 0' --jobs 0
 usage train '--jobs needs a whole number from 1 to 4096, not 4097' --jobs 4097
 usage train '--jobs needs a whole number from 1 to 4096, not x' --jobs=x
+usage train '--threads needs a whole number from 1 to 256, not 0' --threads 0
+usage train '--threads needs a whole number from 1 to 256, not 257' --threads 257
+usage train '--threads needs a whole number from 1 to 256, not two' --threads=two
 usage train '--print-slices needs a whole number from 1 to 1000000, not 0' --print-slices 0
 usage train '--print-slices needs a whole number from 1 to 1000000, not 1000001' --print-slices 1000001
 usage train '--generations needs a whole number from 1 to 1000000000, not 0' --generations 0
@@ -174,6 +177,8 @@ alone train '--set nope=1: nope is not a rule' --set nope=1
 usage window 'unknown argument --bogus' --bogus
 usage window 'unknown argument --bogus=1' --bogus=1
 usage window 'a second run file b.json' a.json b.json
+usage window '--threads needs a whole number from 1 to 256, not 0' --threads 0
+usage window '--threads needs a whole number from 1 to 256, not x' --threads=x
 usage window 'a second run file b.json' a.json b.json --bogus
 usage window 'a second run file --bogus' a.json --bogus b.json
 usage window '--experiment needs a file name' --experiment=

@@ -1,6 +1,7 @@
 // Zelvane: 50 animals, each steered by its own small neural network, chase
 // drifting food; the fittest breed the next generation.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "app/window_arguments.h"
 #include "app/window_frame.h"
 #include "app/world_renderer.h"
+#include "base/worker_team.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "files/experiment_file.h"
@@ -110,6 +112,9 @@ int main(int argc, char** argv) {
             }
         }
     }
+
+    // Big worlds step on every CPU the window may use; the bits are the same.
+    world.threads = arguments.threads > 0 ? arguments.threads : std::min(usableCpus(), 256);
 
     if (recordOnly) return renderMovie(arguments.movie, world, dashboard, saveFiles);
 

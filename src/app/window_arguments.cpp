@@ -53,6 +53,11 @@ std::unique_ptr<CommandLine> windowCommandLine(WindowArguments& arguments, const
     CLI::Option* import = c.file("--import", arguments.importPath, "FILE",
                                  "load a weight file into every animal at the start\n"
                                  "(as zelvane-train --import); a bad file ends the program");
+    c.number(
+            "--threads", 1, 256, [&arguments](uint64_t n) { arguments.threads = static_cast<int32_t>(n); }, "N",
+            "threads of the world's step (default: every CPU the program\n"
+            "may use); worlds of fewer than 256 living animals step on one",
+            [](const std::string* value) { return "--threads needs a whole number from 1 to 256, not " + shownValue(value); });
     CLI::Option* record = c.file("--record", arguments.movie.path, "FILE.mp4",
                                  "render the window's picture off screen into a movie\n"
                                  "(H.264, 1200 x 1200, 60 frames per second; needs ffmpeg),\n"

@@ -17,6 +17,7 @@ struct WindowArguments {
     uint64_t seed = 0;
     bool momentum = false;   // start in the Momentum model
     std::string importPath;  // a weight file for every animal at the start
+    int32_t threads = 0;     // of the world's step; 0: every CPU the program may use
 };
 
 // The window program's command line, every option declared on it storing

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/printable.h"
+#include "base/worker_team.h"
 #include "files/experiment_file.h"
 #include "files/file_io.h"
 #include "files/weight_file.h"
@@ -120,11 +121,26 @@ int checkPaths(const TrainOptions& options, const CommandLine& commandLine) {
     return 0;
 }
 
-// The CPUs this process may run on: those Slurm or taskset gave it, else all.
-unsigned availableCpus() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
+// The CPUs this process may use, shared between the runs of a sweep (--jobs)
+// and the threads of each run's step (--threads), never more threads than
+// CPUs unless both are given. A single run takes them all for its step.
+struct ThreadShare {
+    unsigned jobs = 1;
+    int32_t threads = 1;
+};
+
+ThreadShare shareCpus(const TrainOptions& options) {
+    const unsigned cpus = static_cast<unsigned>(usableCpus());
+    ThreadShare share;
+    if (!options.manyRuns()) {
+        share.threads = options.threads > 0 ? options.threads : static_cast<int32_t>(std::min(cpus, 256u));
+        return share;
+    }
+    const unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : 0;
+    share.jobs = options.jobs > 0 ? options.jobs : threads > 0 ? std::max(1u, cpus / threads) : cpus;
+    share.threads = threads > 0 ? static_cast<int32_t>(threads)
+                                : static_cast<int32_t>(std::min(256u, std::max(1u, cpus / share.jobs)));
+    return share;
 }
 
 // 0 when everything written to standard output has arrived; else says why
@@ -216,9 +232,11 @@ int main(int argc, char** argv) {
     const SteeringMode mode = options.settings.momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
     // A single run's world, with its import or the run it continues, before
     // anything else can fail.
+    const ThreadShare share = shareCpus(options);
     World single;
     if (!options.manyRuns()) {
         single = makeWorld(rules, options.seed, mode);
+        single.threads = share.threads;
         if (!options.resumePath.empty()) {
             const RunFileResult resumed = loadRun(options.resumePath, single);
             if (!resumed.ok()) {
@@ -277,6 +295,8 @@ int main(int argc, char** argv) {
     facts.generations = options.settings.generations;
     facts.momentum = options.settings.momentum;
     facts.keepSpeed = options.settings.keepSpeed;
+    facts.jobs = share.jobs;
+    facts.threads = share.threads;
     facts.runs = runs;
     facts.sliced = options.sliceGiven;
     facts.sliceIndex = options.sliceIndex;
@@ -309,6 +329,7 @@ int main(int argc, char** argv) {
             const std::size_t c = static_cast<std::size_t>(place) / seeds.size();
             const uint64_t seed = seeds[static_cast<std::size_t>(place) % seeds.size()];
             World world = makeWorld(grid.rules.empty() ? rules : combinationRules[c], seed, mode);
+            world.threads = share.threads;
             if (grid.rules.empty()) return runSeed(world, seed, options.settings, true, emit, stopSignal, &counts);
             // The lines and rows of a sweep over rules start with the values.
             std::string line;
@@ -322,8 +343,7 @@ int main(int argc, char** argv) {
             };
             return runSeed(world, seed, options.settings, true, withValues, stopSignal, &counts);
         };
-        const unsigned jobs = options.jobs > 0 ? options.jobs : availableCpus();
-        result = runSweep(places, jobs, run, output, stopSignal);
+        result = runSweep(places, share.jobs, run, output, stopSignal);
     } else {
         const SeedRunner run = [&](uint64_t seed, const GenerationEmitter& emit) {
             // Every --checkpoint-every generations the run is saved as it

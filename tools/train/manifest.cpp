@@ -50,6 +50,8 @@ std::string manifestText(const ManifestFacts& facts, const ManifestStart& start,
           {"model", facts.momentum ? "Momentum" : "Kinematic"},
           {"hold_key", facts.keepSpeed},
           {"runs", facts.runs}}},
+        {"jobs", facts.jobs},
+        {"threads", facts.threads},
     };
     if (facts.sliced)
         manifest["slice"] = {{"index", facts.sliceIndex},

@@ -34,6 +34,8 @@ struct ManifestFacts {
     long long generations = 0;
     bool momentum = false;
     bool keepSpeed = false;  // --keep-speed; written as the field hold_key
+    unsigned jobs = 1;       // runs at once
+    int32_t threads = 1;     // threads of each run's step
     std::size_t runs = 0;  // of the whole sweep
     bool sliced = false;
     std::size_t sliceIndex = 0;

@@ -106,7 +106,12 @@ std::unique_ptr<CommandLine> trainerCommandLine(TrainOptions& options, const std
                                         : "--seeds: " + parseSeedList(*value).error;
             });
     wholeNumber(c, "--jobs", 1, 4096, [&options](uint64_t n) { options.jobs = static_cast<unsigned>(n); },
-                "threads for a sweep (default: the CPUs this process may use)");
+                "runs at once in a sweep (default: the CPUs this process may use,\n"
+                "divided by --threads)");
+    wholeNumber(c, "--threads", 1, 256, [&options](uint64_t n) { options.threads = static_cast<int32_t>(n); },
+                "threads of each run's step (default: the CPUs this process may\n"
+                "use, divided by --jobs); worlds of fewer than 256 living\n"
+                "animals step on one; the output is the same at any count");
     CLI::Option* log = c.file("--log", options.logPath, "FILE.csv", "a CSV row per ended generation and seed");
     CLI::Option* momentum =
             c.flag("--momentum", options.settings.momentum, "animals move by the Momentum model instead of Kinematic");

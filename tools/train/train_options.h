@@ -13,7 +13,8 @@
 struct TrainOptions {
     uint64_t seed = 1;
     SeedList sweep;     // with --seeds
-    unsigned jobs = 0;  // 0: the CPUs this process may use
+    unsigned jobs = 0;  // 0: the CPUs this process may use (divided by --threads)
+    int32_t threads = 0;  // of each run's step; 0: the CPUs left to each run
     std::size_t printSlices = 0;
     TrainSettings settings;
     std::string importPath;
