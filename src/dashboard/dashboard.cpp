@@ -8,6 +8,7 @@
 #include "dashboard/file_settings_window.h"
 #include "dashboard/fitness_plot.h"
 #include "dashboard/generation_list.h"
+#include "dashboard/genomes_window.h"
 #include "dashboard/help_panel.h"
 #include "dashboard/inspector.h"
 #include "dashboard/output_plot.h"
@@ -41,6 +42,7 @@ void drawDashboard(DashboardState& state, const World& world, FileActionState& f
     countSteps(state.stepRate, frame.steps, ImGui::GetIO().DeltaTime);
     updateChoice(state, animals, frame, ImGui::GetIO().WantCaptureMouse);
     followGenerationEnds(state.generationSpreads, stats, world.frameEnds, frame.commands.has(Command::Reset));
+    followGenomes(state.genomes, world, frame);
     drawChoiceMarks(state, animals, frame.worldScale);
 
     // Flags 14: no resize, no move, no scroll bar. 6: no resize, no move.
@@ -77,6 +79,7 @@ void drawDashboard(DashboardState& state, const World& world, FileActionState& f
 
     drawFileSettingsWindow(state, files);
     drawInspector(state, world);
+    drawGenomesWindow(state.genomes, world, state.chosenAnimal);
     drawPausedBadge(world);
     drawHelp(state, world, frame);
 }
