@@ -12,7 +12,7 @@
 namespace {
 
 std::size_t weightsPerNetwork(const World& world) {
-    return world.animals.empty() ? 0 : world.animals.front().network.packedWeights.size();
+    return world.run.animals.empty() ? 0 : world.run.animals.front().network.packedWeights.size();
 }
 
 // The mean of the networks laid one after another in `weights`.
@@ -28,15 +28,15 @@ std::vector<double> meanOf(const std::vector<float>& weights, std::size_t perNet
 void makeMap(GenomeView& view, const World& world) {
     const std::size_t perNetwork = weightsPerNetwork(world);
     std::vector<const float*> rows;
-    rows.reserve(world.animals.size());
-    for (const Animal& animal : world.animals) rows.push_back(animal.network.packedWeights.data());
+    rows.reserve(world.run.animals.size());
+    for (const Animal& animal : world.run.animals) rows.push_back(animal.network.packedWeights.data());
     view.map = genomeMap(rows, perNetwork);
     view.points.clear();
     for (const float* row : rows) view.points.push_back(projectOnMap(view.map, row));
     view.trail.clear();
     for (const std::vector<double>& centre : view.centres) view.trail.push_back(projectOnMap(view.map, centre));
     view.trail.push_back({0.0, 0.0});  // the current generation's centre is the map's
-    view.generation = world.stats.generation;
+    view.generation = world.run.stats.generation;
     view.stale = false;
 }
 
@@ -92,21 +92,23 @@ void followGenomes(GenomeView& view, const World& world, const DashboardFrame& f
     }
     const std::size_t perNetwork = weightsPerNetwork(world);
     if (!view.centres.empty() && view.centres.front().size() != perNetwork) view.centres.clear();
-    for (const GenerationEnd& end : world.frameEnds) {
-        if (perNetwork == 0 || end.weights.size() < perNetwork || end.weights.size() % perNetwork != 0) continue;
-        view.centres.push_back(meanOf(end.weights, perNetwork));
-        // The trail's last point is the current generation's centre.
-        while (view.centres.size() > GenomeView::trailLength - 1) view.centres.pop_front();
-    }
-    if (!world.frameEnds.empty() || frame.commands.has(Command::FileAction) ||
-        world.stats.generation != view.generation || view.points.size() != world.animals.size() ||
+    const bool ended = frame.generationEnds != nullptr && !frame.generationEnds->empty();
+    if (ended)
+        for (const GenerationEnd& end : *frame.generationEnds) {
+            if (perNetwork == 0 || end.weights.size() < perNetwork || end.weights.size() % perNetwork != 0) continue;
+            view.centres.push_back(meanOf(end.weights, perNetwork));
+            // The trail's last point is the current generation's centre.
+            while (view.centres.size() > GenomeView::trailLength - 1) view.centres.pop_front();
+        }
+    if (ended || frame.commands.has(Command::FileAction) ||
+        world.run.stats.generation != view.generation || view.points.size() != world.run.animals.size() ||
         view.map.mean.size() != perNetwork)
         view.stale = true;
 }
 
 void drawGenomesWindow(GenomeView& view, const World& world, int32_t chosenAnimal) {
     view.dotsDrawn = 0;
-    if (!view.shown || world.animals.empty()) return;
+    if (!view.shown || world.run.animals.empty()) return;
     if (view.stale) makeMap(view, world);
 
     ImGui::SetNextWindowPos(ImVec2(0, 660), ImGuiCond_Always);
@@ -118,8 +120,8 @@ void drawGenomesWindow(GenomeView& view, const World& world, int32_t chosenAnima
         ImGui::End();
         return;
     }
-    ImGui::Text("Generation %d: %d animals, %zu weights each", static_cast<int>(world.stats.generation),
-                static_cast<int>(world.animals.size()), view.map.mean.size());
+    ImGui::Text("Generation %d: %d animals, %zu weights each", static_cast<int>(world.run.stats.generation),
+                static_cast<int>(world.run.animals.size()), view.map.mean.size());
     ImGui::Text("First two principal components: %.1f %% and %.1f %% of the variance",
                 100.0 * view.map.share[0], 100.0 * view.map.share[1]);
     ImGui::TextDisabled("Ring: survivor. White: chosen. Line: the centre, last %d generations",
@@ -159,8 +161,8 @@ void drawGenomesWindow(GenomeView& view, const World& world, int32_t chosenAnima
     float hoveredDistance = 7.0f * 7.0f;
     const ImU32 yellow = IM_COL32(253, 249, 0, 255);
     const ImU32 white = IM_COL32(255, 255, 255, 255);
-    for (std::size_t i = 0; i < view.points.size() && i < world.animals.size(); ++i) {
-        const Animal& animal = world.animals[i];
+    for (std::size_t i = 0; i < view.points.size() && i < world.run.animals.size(); ++i) {
+        const Animal& animal = world.run.animals[i];
         const ImVec2 p = frame.at(view.points[i]);
         draw->AddCircleFilled(p, 4.0f, colourOf(animal, animal.alive ? 255 : 90), 12);
         if (animal.elite) draw->AddCircle(p, 7.0f, yellow, 16, 1.5f);
@@ -178,7 +180,7 @@ void drawGenomesWindow(GenomeView& view, const World& world, int32_t chosenAnima
         }
     }
     if (hovered >= 0 && ImGui::IsWindowHovered()) {
-        const Animal& animal = world.animals[static_cast<std::size_t>(hovered)];
+        const Animal& animal = world.run.animals[static_cast<std::size_t>(hovered)];
         ImGui::BeginTooltip();
         ImGui::Text("Animal %d", static_cast<int>(hovered));
         ImGui::Text("Fitness %.2f, %s%s", static_cast<double>(animal.fitness), animal.alive ? "alive" : "dead",

@@ -6,7 +6,7 @@
 #include "evolution/genome_map.h"
 
 GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
-    const GenerationRecord& record = world.stats.history.back();
+    const GenerationRecord& record = world.run.stats.history.back();
     GenerationSummary summary;
     summary.seed = seed;
     summary.generation = record.generation;
@@ -14,13 +14,13 @@ GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
     summary.alive = world.lastEnd.animalsAlive;
     summary.averageFitness = record.averageFitness;
     summary.generationBest = record.generationBest;
-    summary.bestScore = world.stats.bestScore;
+    summary.bestScore = world.run.stats.bestScore;
     setFitnessPercentiles(summary, world.lastEnd.fitness);
     summary.diversity = world.lastEnd.diversity;
     // The components of the weights as they were before breeding, worked out
     // here, after the step, from its record.
     const std::vector<float>& weights = world.lastEnd.weights;
-    const std::size_t count = world.animals.size();
+    const std::size_t count = world.run.animals.size();
     const std::size_t perNetwork = count == 0 ? 0 : weights.size() / count;
     std::vector<const float*> rows;
     rows.reserve(count);
@@ -33,9 +33,8 @@ GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
 
 bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool withSeed, const GenerationEmitter& emit,
              const std::atomic<int>& stop, StepCounts* counts) {
-    FrameInput input;
-    if (settings.holdKey) input.hold(Key::W);
-    const FrameCommands commands = frameCommands(input);
+    FrameRequest request;
+    request.keepSpeed = settings.keepSpeed;
     std::string line;
     std::string row;
     long long ended = 0;
@@ -53,8 +52,8 @@ bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool wi
             return false;
         }
         ++steps;
-        animalSteps += world.stats.animalsAlive;
-        if (!updateStep(world, commands, nullptr)) continue;
+        animalSteps += world.run.stats.animalsAlive;
+        if (!updateStep(world, request, nullptr)) continue;
         count();
         ++ended;
         const GenerationSummary summary = summarizeGeneration(seed, world);
