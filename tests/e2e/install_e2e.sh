@@ -48,6 +48,7 @@ files=("$bindir/zelvane-train" "$bindir/zelvane-sweep" "$bindir/zelvane-plot" "$
 # The README's links into docs/ hold in the installed copy too.
 for page in model trainer files performance architecture building window experiments; do files+=("$docdir/docs/$page.md"); done
 files+=("$docdir/docs/genomes.png")
+for group in world population network energy fitness locomotion breeding time; do files+=("$docdir/docs/rules-$group.png"); done
 # The curated experiments, each one the trainer reads.
 shipped=("$source_dir"/experiments/*.toml)
 [ -f "${shipped[0]}" ] || fail "no experiments in $source_dir/experiments"
@@ -76,8 +77,8 @@ status=$?
 
 for file in "${shipped[@]}"; do
     name=${file##*/}
-    out=$("$train" --experiment "$prefix/$datadir/zelvane/experiments/$name" --seed 1 --generations 1 2> "$work/err")
-    [ $? = 0 ] && [ -n "$out" ] && pass "zelvane-train runs the installed experiment $name" ||
+    out=$("$train" --experiment "$prefix/$datadir/zelvane/experiments/$name" --print-experiment 2> "$work/err")
+    [ $? = 0 ] && grep -q "^# Changed from the defaults: " <<< "$out" && pass "zelvane-train reads the installed experiment $name" ||
         fail "zelvane-train --experiment $name: $(cat "$work/err")"
 done
 
