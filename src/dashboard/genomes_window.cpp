@@ -111,8 +111,10 @@ void drawGenomesWindow(GenomeView& view, const World& world, int32_t chosenAnima
     if (!view.shown || world.run.animals.empty()) return;
     if (view.stale) makeMap(view, world);
 
-    ImGui::SetNextWindowPos(ImVec2(0, 660), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(500, 540), ImGuiCond_Always);
+    // Between the Graphs window above and the Inspector below, clear of the
+    // help in the bottom-left corner.
+    ImGui::SetNextWindowPos(ImVec2(700, 305), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(500, 350), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.85f);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
                                    ImGuiWindowFlags_NoSavedSettings;
