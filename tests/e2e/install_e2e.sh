@@ -47,7 +47,7 @@ files=("$bindir/zelvane-train" "$bindir/zelvane-sweep" "$bindir/zelvane-plot" "$
   "$docdir/docs/sweep-kinematic-momentum.png" "$docdir/docs/sweep-hidden-drain.png")
 # The README's links into docs/ hold in the installed copy too.
 for page in model trainer files performance architecture building window experiments; do files+=("$docdir/docs/$page.md"); done
-files+=("$docdir/docs/genomes.png")
+files+=("$docdir/docs/genomes.png" "$docdir/docs/experiments-curated.png")
 for group in world population network energy fitness locomotion breeding time; do files+=("$docdir/docs/rules-$group.png"); done
 # The curated experiments, each one the trainer reads.
 shipped=("$source_dir"/experiments/*.toml)
