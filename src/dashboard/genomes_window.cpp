@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <imgui.h>
 
@@ -23,6 +24,15 @@ std::vector<double> meanOf(const std::vector<float>& weights, std::size_t perNet
         for (std::size_t k = 0; k < perNetwork; ++k) mean[k] += weights[i * perNetwork + k];
     for (double& m : mean) m /= static_cast<double>(count);
     return mean;
+}
+
+void takeFingerprint(const std::vector<Animal>& animals, std::vector<float>& out) {
+    out.clear();
+    for (const Animal& animal : animals) {
+        const std::vector<float>& w = animal.network.packedWeights;
+        out.push_back(w.empty() ? 0.0f : w.front());
+        out.push_back(w.empty() ? 0.0f : w.back());
+    }
 }
 
 void makeMap(GenomeView& view, const World& world) {
@@ -100,6 +110,21 @@ void followGenomes(GenomeView& view, const World& world, const DashboardFrame& f
             // The trail's last point is the current generation's centre.
             while (view.centres.size() > GenomeView::trailLength - 1) view.centres.pop_front();
         }
+    // Compared as bits: a NaN weight must not look like a change every frame.
+    std::vector<float>& seen = view.fingerprint;
+    const std::size_t count = seen.size();
+    bool changed = count != 2 * world.run.animals.size();
+    for (std::size_t i = 0; !changed && i < count / 2; ++i) {
+        const std::vector<float>& w = world.run.animals[i].network.packedWeights;
+        const float first = w.empty() ? 0.0f : w.front();
+        const float last = w.empty() ? 0.0f : w.back();
+        changed = std::memcmp(&first, &seen[2 * i], sizeof first) != 0 || std::memcmp(&last, &seen[2 * i + 1], sizeof last) != 0;
+    }
+    if (changed) {
+        if (!ended && !seen.empty()) view.centres.clear();
+        takeFingerprint(world.run.animals, seen);
+        view.stale = true;
+    }
     if (ended || frame.commands.has(Command::FileAction) ||
         world.run.stats.generation != view.generation || view.points.size() != world.run.animals.size() ||
         view.map.mean.size() != perNetwork)

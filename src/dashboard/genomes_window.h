@@ -28,13 +28,19 @@ struct GenomeView {
     // with the current generation's centre last.
     std::deque<std::vector<double>> centres;
     std::vector<std::array<double, 2>> trail;
+    // Each animal's first and last weight when the map was last checked: the
+    // weights change only at a generation end, a reset, an import or a run
+    // or experiment loaded, and this notices the last three without a scan
+    // of every weight.
+    std::vector<float> fingerprint;
     int32_t dotsDrawn = 0;  // animals drawn in the latest frame, for the tests
 };
 
 // Follows the frame's generation ends and reset (M toggles the window): keeps
 // the centres of the ended generations, and marks the map stale when the
 // generation, the population or its shape changed, after a reset or a file
-// action (an import).
+// action (an import). Weights that changed without a generation end (a reset,
+// an import, another run) also start the trail again.
 void followGenomes(GenomeView& view, const World& world, const DashboardFrame& frame);
 
 // The "Genomes" window while shown: every animal a dot in its colour on the

@@ -298,6 +298,12 @@ TEST_F(WindowFrames, MShowsEveryAnimalOnTheGenomesMap) {
     EXPECT_EQ(dashboard.genomes.trail.size(), world.run.stats.history.size() + 1);
     EXPECT_EQ(dashboard.genomes.dotsDrawn, static_cast<int32_t>(world.run.animals.size()));
 
+    // F: a new world, whose map has no past generations.
+    frame({{Key::Space, Key::F}});
+    EXPECT_EQ(world.run.stats.generation, 0);
+    EXPECT_EQ(dashboard.genomes.trail.size(), 1u) << "the trail starts again with the new world";
+    EXPECT_EQ(dashboard.genomes.dotsDrawn, static_cast<int32_t>(world.run.animals.size()));
+
     frame({{Key::M}});
     EXPECT_FALSE(dashboard.genomes.shown);
     EXPECT_FALSE(shown("Genomes"));
