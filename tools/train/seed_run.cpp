@@ -5,7 +5,7 @@
 
 #include "evolution/genome_map.h"
 
-GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
+GenerationSummary summarizeGeneration(uint64_t seed, const World& world, bool withComponents) {
     const GenerationRecord& record = world.run.stats.history.back();
     GenerationSummary summary;
     summary.seed = seed;
@@ -17,6 +17,7 @@ GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
     summary.bestScore = world.run.stats.bestScore;
     setFitnessPercentiles(summary, world.lastEnd.fitness);
     summary.diversity = world.lastEnd.diversity;
+    if (!withComponents) return summary;
     // The components of the weights as they were before breeding, worked out
     // here, after the step, from its record.
     const std::vector<float>& weights = world.lastEnd.weights;
@@ -56,11 +57,11 @@ bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool wi
         if (!updateStep(world, request, nullptr)) continue;
         count();
         ++ended;
-        const GenerationSummary summary = summarizeGeneration(seed, world);
+        const GenerationSummary summary = summarizeGeneration(seed, world, settings.logRows);
         line.clear();
         row.clear();
         appendOutputLine(line, summary, withSeed);
-        appendLogRow(row, summary);
+        if (settings.logRows) appendLogRow(row, summary);
         if (!emit(line, row)) return false;
     }
     return true;
