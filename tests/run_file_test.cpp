@@ -377,6 +377,9 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
         {"truncated", good.substr(0, good.size() / 2), "not JSON: "},
         {"trailing garbage", good + "x", "not JSON: "},
         {"a second value", good + "{}", "not JSON: "},
+        // The json library's lexer ends its input at a NUL, as at a C string's end.
+        {"garbage after a NUL", good + std::string("\0garbage", 8), "not JSON: a NUL byte at byte " + std::to_string(good.size() + 1)},
+        {"a NUL alone after the run", good + std::string(1, '\0'), "not JSON: a NUL byte"},
         {"a number", "42", "not a run file (a number, not an object)"},
         {"an array", "[1,\"x\"]", "not a run file (an array, not an object)"},
         {"a weight file", formatWeights(networkWeights(world.animals[0].network)), "a weight file, not a run file"},

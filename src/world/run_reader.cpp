@@ -290,6 +290,7 @@ bool isWeightFile(std::string_view text) { return parseWeights(text, 0).ok(); }
 
 RunFileResult parse(std::string_view text, World& world) {
     if (text.empty()) return {"empty file"};
+    if (std::string problem = nulByteProblem(text); !problem.empty()) return {std::move(problem)};
     Json root;
     History history;
     TreeBuilder builder(root, history);
