@@ -450,6 +450,9 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
         {"an unknown model", edit([](Json& j) { j["model"] = "Fast"; }), "model: \"Fast\", not \"Kinematic\" or \"Momentum\""},
         {"fast mode as text", edit([](Json& j) { j["fastMode"] = "yes"; }), "fastMode: a string, not true or false"},
         {"a negative seed", edit([](Json& j) { j["seed"] = -1; }), "seed: -1 is not a whole number"},
+        {"a seed written as a decimal", replaced(good, "\"seed\":41,", "\"seed\":41.0,"),
+         "seed: 41.0 is written as a decimal, not as a whole number"},
+        {"a seed of -0.0", replaced(good, "\"seed\":41,", "\"seed\":-0.0,"), "seed: -0.0 is written as a decimal"},
         {"a record not a list", edit([](Json& j) { j["stats"]["history"][0] = 5; }),
          "stats.history[0]: a number, not an array"},
         {"a record of two numbers", edit([](Json& j) { j["stats"]["history"][0].erase(2); }),
@@ -482,6 +485,13 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
         }
     }
     expectUnchanged(target, before);
+
+    // "-0" is the whole number 0, as in every whole-number field.
+    ASSERT_NE(good.find("\"seed\":41,"), std::string::npos);
+    World zeroSeed = midRun(98);
+    const RunFileResult signedZero = parseRun(replaced(good, "\"seed\":41,", "\"seed\":-0,"), zeroSeed);
+    EXPECT_TRUE(signedZero.ok()) << signedZero.error;
+    EXPECT_EQ(zeroSeed.seed, 0u);
 }
 
 // ---------------------------------------------------------------- files

@@ -103,7 +103,8 @@ std::string tooLarge(const std::string& path, off_t size, std::size_t limitBytes
            " bytes allowed";
 }
 
-FileText readBounded(const std::string& path, std::size_t limitBytes) {
+// `cut`: the first limitBytes bytes of a larger file, rather than a refusal.
+FileText readBounded(const std::string& path, std::size_t limitBytes, bool cut = false) {
     limitBytes = std::min<std::size_t>(limitBytes, SIZE_MAX - 1);  // one byte past it must still count
     // A look before opening, so that no device is opened at all ...
     struct stat info {};
@@ -112,7 +113,7 @@ FileText readBounded(const std::string& path, std::size_t limitBytes) {
         return refused(path + ": cannot read: " + systemError(errno));
     }
     if (!S_ISREG(info.st_mode)) return refused(path + ": " + kindOf(info.st_mode) + ", not a regular file");
-    if (static_cast<std::uintmax_t>(info.st_size) > limitBytes)
+    if (!cut && static_cast<std::uintmax_t>(info.st_size) > limitBytes)
         return refused(tooLarge(path, info.st_size, limitBytes));
 
     // ... and a look at what was opened, since the name may have been given
@@ -125,19 +126,20 @@ FileText readBounded(const std::string& path, std::size_t limitBytes) {
     }
     if (::fstat(file.fd(), &info) != 0) return refused(path + ": cannot read: " + systemError(errno));
     if (!S_ISREG(info.st_mode)) return refused(path + ": " + kindOf(info.st_mode) + ", not a regular file");
-    if (static_cast<std::uintmax_t>(info.st_size) > limitBytes)
+    if (!cut && static_cast<std::uintmax_t>(info.st_size) > limitBytes)
         return refused(tooLarge(path, info.st_size, limitBytes));
 
     // The stated size is only a hint (it is 0 for many files under /proc, and
     // a file can grow while it is read), so the buffer grows as needed, to
     // one byte past the limit at most: reading that byte means too large.
-    const std::size_t ceiling = limitBytes + 1;
+    const std::size_t ceiling = cut ? limitBytes : limitBytes + 1;
     FileText result;
     std::string& text = result.text;
-    text.resize(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), limitBytes) + 1);
+    text.resize(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), limitBytes) + (cut ? 0 : 1));
     std::size_t used = 0;
     for (;;) {
         if (used == text.size()) {
+            if (cut && used >= ceiling) break;
             if (used >= ceiling)
                 return refused(path + ": too large: grew past the " + std::to_string(limitBytes) +
                                " bytes allowed while being read");
@@ -295,6 +297,16 @@ bool allDigits(std::string_view text) {
 FileText readSmallFile(const std::string& path, std::size_t limitBytes) {
     try {
         FileText result = readBounded(path, limitBytes);
+        if (!result.ok()) result.error = printable(result.error);
+        return result;
+    } catch (...) {
+        return refused(printable(path) + ": " + caughtError("not enough memory to read it"));
+    }
+}
+
+FileText readFileStart(const std::string& path, std::size_t bytes) {
+    try {
+        FileText result = readBounded(path, bytes, true);
         if (!result.ok()) result.error = printable(result.error);
         return result;
     } catch (...) {

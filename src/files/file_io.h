@@ -32,6 +32,10 @@ struct FileWrite {
 // than the limit. Never throws.
 FileText readSmallFile(const std::string& path, std::size_t limitBytes);
 
+// The first `bytes` bytes of a regular file (all of a smaller one), with the
+// refusals of readSmallFile but none for its size. Never throws.
+FileText readFileStart(const std::string& path, std::size_t bytes);
+
 // Writes `text` to `path`, as shell redirection would but without ever
 // leaving a half-written file where a complete one was. Never throws, and
 // never creates folders.

@@ -169,8 +169,14 @@ std::vector<Record> readRecords(const Json& value, const Place& place, std::size
     return records;
 }
 
+// The parser gives every whole number without a sign as unsigned; "-0" is
+// the one signed spelling of a seed, the whole number 0, which every other
+// whole-number field accepts too.
 uint64_t readSeed(const Json& value, const Place& place) {
     if (value.is_number_unsigned()) return value.get<uint64_t>();
+    if (value.is_number_integer() && value.get<int64_t>() == 0) return 0;
+    if (value.is_number_float())
+        refuse(place, shortened(value.dump()) + " is written as a decimal, not as a whole number from 0 to 18446744073709551615");
     if (value.is_number()) refuse(place, shortened(value.dump()) + " is not a whole number from 0 to 18446744073709551615");
     refuse(place, "not a number (" + kind(value) + ")");
 }
