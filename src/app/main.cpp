@@ -33,7 +33,7 @@ namespace {
 
 const char* const usageText =
     "usage: zelvane [RUNFILE | --experiment FILE] [--set KEY=VALUE]... [--help] [--version]\n"
-    "       zelvane [RUNFILE | --experiment FILE] --record FILE.mp4 --frames N [--fast]\n"
+    "       zelvane [RUNFILE | --experiment FILE] --record MOVIE --frames N [--fast]\n"
     "Opens the window of the world: 50 animals, each steered by its own small\n"
     "neural network, chase drifting food. An option's value goes after it or\n"
     "after '=': --experiment x.toml, --experiment=x.toml.\n"
@@ -43,9 +43,13 @@ const char* const usageText =
     "  --experiment FILE  the rules of the world from a TOML experiment file\n"
     "  --set KEY=VALUE    one rule, after the file: --set world.pellets=300\n"
     "                     (repeatable; zelvane-train --print-experiment lists them)\n"
-    "  --record FILE.mp4  render the window's picture off screen into a movie\n"
-    "                     (H.264, 1200 x 1200, 60 frames per second; needs ffmpeg),\n"
-    "                     with no window, display or sound, then exit\n"
+    "  --record MOVIE     render the window's picture off screen into a movie\n"
+    "                     (1200 x 1200, 60 frames per second; needs ffmpeg), with\n"
+    "                     no window, display or sound, then exit; its extension\n"
+    "                     names the container: .mp4 or .mkv (H.264), .webm (VP9),\n"
+    "                     .gif (for sharing). A file there is replaced once the\n"
+    "                     movie is complete; a device or fifo is written into (a\n"
+    "                     fifo with no reader refused); a link is followed\n"
     "  --frames N         the movie's length in frames, one world frame each\n"
     "  --fast             fast mode from the first frame: a generation per frame\n"
     "  --help             print this help and exit\n"
@@ -141,6 +145,10 @@ int handleArguments(int argc, char** argv, Arguments& arguments) {
     if (movie.path.empty() && (movie.frames > 0 || movie.fast))
         return usageError(std::string(movie.fast ? "--fast" : "--frames") + " goes with --record");
     if (!movie.path.empty() && movie.frames == 0) return usageError("--record needs --frames N");
+    if (!movie.path.empty()) {
+        if (const std::string wrong = movieContainerOf(movie.path, arguments.movie.container); !wrong.empty())
+            return usageError(wrong);
+    }
     return runWindow;
 }
 

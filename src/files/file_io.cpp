@@ -324,6 +324,44 @@ FileWrite writeFileAtomically(const std::string& path, std::string_view text) {
     }
 }
 
+OutputTarget outputTarget(const std::string& path) {
+    OutputTarget result;
+    try {
+        fs::path target;
+        if (const int error = followLinks(path, target); error != 0) {
+            result.error = systemError(error);
+            return result;
+        }
+        result.path = target.string();
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0) {
+            if (errno != ENOENT) result.error = systemError(errno);
+            return result;
+        }
+        if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))
+            result.stream = true;
+        else if (!S_ISREG(info.st_mode))
+            result.error = kindOf(info.st_mode);
+    } catch (...) {
+        result.error = caughtError("not enough memory");
+    }
+    return result;
+}
+
+int copyDescriptor(int from, int to) {
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return 0;
+        if (const int error = writeToDescriptor(to, std::string_view(buffer, static_cast<std::size_t>(got))); error != 0)
+            return error;
+    }
+}
+
 int openOutputFile(const std::string& path, std::string& why) {
     try {
         return openWithoutWaiting(path.c_str(), O_CREAT | O_TRUNC, why);

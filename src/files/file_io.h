@@ -57,6 +57,26 @@ FileText readFileStart(const std::string& path, std::size_t bytes);
 //  - Directories, block devices and sockets are refused.
 FileWrite writeFileAtomically(const std::string& path, std::string_view text);
 
+// Where an output named `path` lands, decided as writeFileAtomically decides
+// it, for a writer that makes its file under a temporary name of its own
+// first (a movie): the final target of the symbolic links that `path`
+// names (which need not exist; the links stay), and whether it is a file
+// to create or replace by a rename in its folder, or a character device or
+// fifo to write into. Directories, block devices and sockets are refused.
+struct OutputTarget {
+    std::string path;   // the final target
+    bool stream = false;  // a character device or a fifo: written into, never replaced
+    std::string error;  // why there is none, in words ("a directory"); empty when there is one
+
+    bool ok() const { return error.empty(); }
+};
+OutputTarget outputTarget(const std::string& path);
+
+// Copies everything that can be read from the descriptor `from` to the
+// descriptor `to` (as writeToDescriptor writes). Returns 0, or the errno of
+// the failure.
+int copyDescriptor(int from, int to);
+
 // Opens `path` for writing a stream to it, as the shell's ">" would: a
 // regular file is created or emptied, a device or a fifo opened as it is. A
 // fifo with no reader is refused at once rather than waited on. Returns the

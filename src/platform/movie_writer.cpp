@@ -22,20 +22,43 @@ namespace {
 constexpr int bufferCount = 4;
 
 // The ffmpeg command line for raw RGBA frames on standard input, rows from
-// the bottom up, to H.264 in an MP4 file. "file:" keeps a name that starts
-// with '-' or holds a ':' a plain file name.
-std::vector<std::string> ffmpegArguments(const std::string& path, int width, int height, MovieEncoding encoding) {
-    return {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error",
+// the bottom up, to the container asked for. "file:" keeps a name that
+// starts with '-' or holds a ':' a plain file name.
+std::vector<std::string> ffmpegArguments(const std::string& path, int width, int height, MovieEncoding encoding,
+                                         MovieContainer container) {
+    const bool live = encoding == MovieEncoding::Live;
+    std::vector<std::string> arguments = {
+            "ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error",
             // the input: what glReadPixels gives
             "-f", "rawvideo", "-pixel_format", "rgba", "-video_size",
             std::to_string(width) + "x" + std::to_string(height), "-framerate",
-            std::to_string(movieFramesPerSecond), "-i", "pipe:0",
-            // OpenGL's rows run from the bottom up; vflip only turns the stride around
-            "-vf", "vflip",
-            // H.264 in the 4:2:0 colours that every player decodes
-            "-c:v", "libx264", "-preset", encoding == MovieEncoding::Live ? "ultrafast" : "veryfast", "-crf", "20",
-            "-pix_fmt", "yuv420p",
-            "-movflags", "+faststart", "-f", "mp4", "-y", "file:" + path};
+            std::to_string(movieFramesPerSecond), "-i", "pipe:0"};
+    // OpenGL's rows run from the bottom up; vflip only turns the stride around.
+    const std::vector<std::string> h264 = {"-vf", "vflip", "-c:v", "libx264", "-preset", live ? "ultrafast" : "veryfast",
+                                           "-crf", "20", "-pix_fmt", "yuv420p"};  // 4:2:0, which every player decodes
+    std::vector<std::string> output;
+    switch (container) {
+        case MovieContainer::Mp4:
+            output = h264;
+            output.insert(output.end(), {"-movflags", "+faststart", "-f", "mp4"});
+            break;
+        case MovieContainer::Matroska:
+            output = h264;
+            output.insert(output.end(), {"-f", "matroska"});
+            break;
+        case MovieContainer::WebM:
+            output = {"-vf", "vflip", "-c:v", "libvpx-vp9", "-deadline", live ? "realtime" : "good", "-cpu-used",
+                      live ? "8" : "4", "-row-mt", "1", "-crf", "32", "-b:v", "0", "-pix_fmt", "yuv420p", "-f", "webm"};
+            break;
+        case MovieContainer::Gif:
+            // One palette per frame: a palette of the whole movie would hold
+            // every frame in memory until the last.
+            output = {"-vf", "vflip,fps=" + std::to_string(playedFramesPerSecond(container)) + ",split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1", "-f", "gif"};
+            break;
+    }
+    arguments.insert(arguments.end(), output.begin(), output.end());
+    arguments.insert(arguments.end(), {"-y", "file:" + path});
+    return arguments;
 }
 
 std::string systemError(int error) { return std::generic_category().message(error); }
@@ -46,7 +69,8 @@ MovieWriter::~MovieWriter() {
     if (running()) finish();
 }
 
-std::string MovieWriter::start(const std::string& path, int width, int height, MovieEncoding encoding) {
+std::string MovieWriter::start(const std::string& path, int width, int height, MovieEncoding encoding,
+                               MovieContainer container) {
     notFound_ = false;
     failure_.clear();
     framesWritten_ = 0;
@@ -71,7 +95,7 @@ std::string MovieWriter::start(const std::string& path, int width, int height, M
     for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
 
-    std::vector<std::string> arguments = ffmpegArguments(path, width, height, encoding);
+    std::vector<std::string> arguments = ffmpegArguments(path, width, height, encoding, container);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

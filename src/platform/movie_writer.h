@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-// Movies are H.264 in MP4, made by Debian's ffmpeg program: the frames go
+// Movies are made by Debian's ffmpeg program: the frames go
 // raw down a pipe to an ffmpeg process, which the program starts itself with
 // an argument vector (no shell), so that nothing of a file name is ever read
 // as a command. A separate process rather than libavcodec: the window runs
@@ -27,6 +27,18 @@ constexpr int movieFramesPerSecond = 60;
 // makes files some three times smaller.
 enum class MovieEncoding { Live, Offline };
 
+// What a movie's file holds: H.264 in MP4 (the window's own recordings) or
+// in Matroska, VP9 in WebM, or a GIF for sharing (a palette of its own for
+// each frame, so that no frame waits for the last).
+enum class MovieContainer { Mp4, Matroska, WebM, Gif };
+
+// The frames per second a movie of `container` plays: movieFramesPerSecond,
+// but for a GIF, whose frame delays are whole hundredths of a second, 50
+// (every sixth frame left out), so that it still plays in real time.
+constexpr int playedFramesPerSecond(MovieContainer container) {
+    return container == MovieContainer::Gif ? 50 : movieFramesPerSecond;
+}
+
 // One movie being written. Frames are RGBA, rows from the bottom up (as
 // OpenGL reads them), `width` x `height`. A thread of its own feeds them to
 // ffmpeg, so the frame loop only copies a frame into a free buffer and goes
@@ -43,7 +55,8 @@ public:
     // it to a temporary name of its own). Returns the reason when it cannot,
     // and then nothing runs: "ffmpeg was not found" when no ffmpeg is on the
     // PATH (notFound() is then true).
-    std::string start(const std::string& path, int width, int height, MovieEncoding encoding);
+    std::string start(const std::string& path, int width, int height, MovieEncoding encoding,
+                      MovieContainer container = MovieContainer::Mp4);
 
     bool running() const { return child_ > 0; }
     bool notFound() const { return notFound_; }
