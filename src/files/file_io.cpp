@@ -1,12 +1,14 @@
 #include "files/file_io.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -371,16 +373,26 @@ int openOutputFile(const std::string& path, std::string& why) {
     }
 }
 
-int writeToDescriptor(int fd, std::string_view text) {
+int writeToDescriptor(int fd, std::string_view text, int stallMilliseconds) {
     PipeSignalHeld held;
     const char* data = text.data();
     std::size_t left = text.size();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(stallMilliseconds, 0));
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0) {
             if (errno == EINTR) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && stallMilliseconds >= 0) {
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                if (wait <= 0) return ETIMEDOUT;
+                pollfd ready{fd, POLLOUT, 0};
+                if (::poll(&ready, 1, static_cast<int>(wait)) < 0 && errno != EINTR) return errno;
+                continue;
+            }
             return errno;
         }
+        deadline = Clock::now() + std::chrono::milliseconds(std::max(stallMilliseconds, 0));
         data += written;
         left -= static_cast<std::size_t>(written);
     }

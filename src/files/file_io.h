@@ -86,8 +86,11 @@ int openOutputFile(const std::string& path, std::string& why);
 
 // Writes all of `text` to the open descriptor `fd`, retrying after signals
 // and short writes. A pipe whose reader has gone gives EPIPE instead of
-// raising SIGPIPE. Returns 0, or the errno of the failure.
-int writeToDescriptor(int fd, std::string_view text);
+// raising SIGPIPE. With `stallMilliseconds` of 0 or more and a descriptor
+// set to O_NONBLOCK, a reader that takes nothing for that long gives
+// ETIMEDOUT rather than a wait for ever (the time starts again with every
+// byte taken). Returns 0, or the errno of the failure.
+int writeToDescriptor(int fd, std::string_view text, int stallMilliseconds = -1);
 
 // The name of the temporary file for attempt `attempt` of this process:
 // ".zelvane-" + process id + "-" + attempt + ".tmp", at most 40 bytes.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string_view>
 #include <system_error>
 
@@ -63,6 +64,10 @@ std::vector<std::string> ffmpegArguments(const std::string& path, int width, int
 
 std::string systemError(int error) { return std::generic_category().message(error); }
 
+std::string stallMessage() {
+    return "ffmpeg took no frames for " + std::to_string(encoderStallSeconds) + " seconds and was stopped";
+}
+
 }  // namespace
 
 MovieWriter::~MovieWriter() {
@@ -112,6 +117,9 @@ std::string MovieWriter::start(const std::string& path, int width, int height, M
     }
     child_ = child;
     pipe_ = ends[1];
+    // Writes wait in poll, with a deadline, rather than in write for ever.
+    if (const int flags = ::fcntl(pipe_, F_GETFL); flags >= 0) ::fcntl(pipe_, F_SETFL, flags | O_NONBLOCK);
+    stalled_ = false;
     width_ = width;
     height_ = height;
 
@@ -165,13 +173,17 @@ void MovieWriter::feed() {
         if (failure().empty()) {
             const std::vector<uint8_t>& frame = buffers_[buffer];
             const std::string_view bytes(reinterpret_cast<const char*>(frame.data()), frame.size());
-            error = writeToDescriptor(pipe_, bytes);
+            error = writeToDescriptor(pipe_, bytes, encoderStallSeconds * 1000);
+            // Stopped or hung: it goes, so that the movie ends now.
+            if (error == ETIMEDOUT) ::kill(child_, SIGKILL);
         }
         {
             const std::lock_guard<std::mutex> lock(mutex_);
+            if (error == ETIMEDOUT) stalled_ = true;
             if (error != 0 && failure_.empty())
-                failure_ = error == EPIPE ? "ffmpeg stopped taking frames"
-                                          : "cannot hand frames to ffmpeg: " + systemError(error);
+                failure_ = error == EPIPE       ? "ffmpeg stopped taking frames"
+                           : error == ETIMEDOUT ? stallMessage()
+                                                : "cannot hand frames to ffmpeg: " + systemError(error);
             free_.push_back(buffer);
         }
         changed_.notify_all();
@@ -179,13 +191,43 @@ void MovieWriter::feed() {
 }
 
 std::string MovieWriter::stopChild() {
+    // Waits for ffmpeg to finish the file, which takes as long as it takes;
+    // but an ffmpeg stopped (SIGSTOP) for encoderStallSeconds is killed.
+    using Clock = std::chrono::steady_clock;
     int status = 0;
     pid_t ended = -1;
-    do {
-        ended = ::waitpid(child_, &status, 0);
-    } while (ended < 0 && errno == EINTR);
+    bool stopped = false;
+    Clock::time_point stoppedAt;
+    for (;;) {
+        ended = ::waitpid(child_, &status, stopped ? WNOHANG | WCONTINUED : WUNTRACED);
+        if (ended < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (ended == child_ && WIFSTOPPED(status)) {
+            stopped = true;
+            stoppedAt = Clock::now();
+        } else if (ended == child_ && WIFCONTINUED(status)) {
+            stopped = false;
+        } else if (ended == child_) {
+            break;  // exited or killed
+        } else if (Clock::now() - stoppedAt >= std::chrono::seconds(encoderStallSeconds)) {
+            ::kill(child_, SIGKILL);
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stalled_ = true;
+            if (failure_.empty()) failure_ = stallMessage();
+            stopped = false;  // the kill ends it; the blocking wait below sees that
+        } else {
+            // Still stopped: looked at again shortly.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
     child_ = -1;
     if (ended < 0) return "cannot wait for ffmpeg: " + systemError(errno);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (stalled_) return failure_;
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
     if (WIFEXITED(status)) return "ffmpeg failed with exit status " + std::to_string(WEXITSTATUS(status));
     return "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));

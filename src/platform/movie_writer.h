@@ -39,6 +39,12 @@ constexpr int playedFramesPerSecond(MovieContainer container) {
     return container == MovieContainer::Gif ? 50 : movieFramesPerSecond;
 }
 
+// An ffmpeg that takes no byte of a frame for this long, or stays stopped
+// (SIGSTOP) this long while the movie is finished, is killed and the movie
+// ends with a message: a stalled encoder never freezes the window or the
+// render. Far longer than any frame takes to encode.
+constexpr int encoderStallSeconds = 5;
+
 // One movie being written. Frames are RGBA, rows from the bottom up (as
 // OpenGL reads them), `width` x `height`. A thread of its own feeds them to
 // ffmpeg, so the frame loop only copies a frame into a free buffer and goes
@@ -68,8 +74,9 @@ public:
     // Queues the frame filled since nextFrame().
     void submitFrame();
 
-    // Why the encoder stopped taking frames (ffmpeg ended early or its pipe
-    // broke); empty while all is well.
+    // Why the encoder stopped taking frames (ffmpeg ended early, its pipe
+    // broke, or it took nothing for encoderStallSeconds and was killed);
+    // empty while all is well.
     std::string failure();
 
     // Hands ffmpeg every queued frame, ends its input and waits for it to
@@ -98,4 +105,5 @@ private:
     int filling_ = -1;        // the buffer handed out by nextFrame
     bool closing_ = false;    // no more frames: the thread drains the queue and ends
     std::string failure_;     // set by the writer thread
+    bool stalled_ = false;    // ffmpeg was killed for taking no frames (under mutex_)
 };

@@ -171,5 +171,50 @@ else
     fail "SIGTERM: status $status, $(cat err.txt), left: $(ls -A)"
 fi
 
+echo "== a stopped encoder"
+# ffmpeg stopped (SIGSTOP) while it takes frames, and again while it
+# finishes the movie: the render gives up on it after its deadline, kills
+# it, says so and leaves nothing; it is waited for, not timed.
+for when in frames finish; do
+    frames=100000
+    [ "$when" = finish ] && frames=2
+    "$zelvane" run.json --record stalled.mp4 --frames "$frames" 2> err.txt &
+    pid=$!
+    encoder=""
+    for _ in $(seq 1200); do
+        encoder=$(pgrep -P "$pid" -x ffmpeg)
+        [ -n "$encoder" ] && [ "$when" = finish ] && break
+        [ -n "$encoder" ] && [ -n "$(find . -maxdepth 1 -name '.zelvane-*' -size +0 -print -quit)" ] && break
+        sleep 0.05
+    done
+    if [ -z "$encoder" ]; then
+        fail "$when: no ffmpeg under the render"
+        kill -KILL "$pid" 2> /dev/null
+        wait "$pid"
+        continue
+    fi
+    kill -STOP "$encoder"
+    # The render must end on its own; 120 s is only the point of giving up.
+    for _ in $(seq 2400); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
+    if kill -0 "$pid" 2> /dev/null; then
+        fail "$when: a stopped ffmpeg kept the render waiting"
+        kill -CONT "$encoder" 2> /dev/null
+        kill -KILL "$pid" 2> /dev/null
+    fi
+    wait "$pid"
+    status=$?
+    gone=yes
+    kill -0 "$encoder" 2> /dev/null && gone=no
+    kill -CONT "$encoder" 2> /dev/null
+    # With 2 frames ffmpeg may have taken both before it stopped; then the
+    # finish waits for it and gives up on it.
+    if [ "$status" = 1 ] && grep -qF "ffmpeg took no frames for 5 seconds and was stopped" err.txt && [ "$gone" = yes ] &&
+        nothing_left .; then
+        pass "$when: a stopped ffmpeg: status 1, $(cat err.txt)"
+    else
+        fail "$when: a stopped ffmpeg: status $status, ffmpeg gone: $gone, $(cat err.txt), left: $(ls -A)"
+    fi
+done
+
 [ "$failed" = 0 ] && echo "all checks passed"
 exit "$failed"
