@@ -136,8 +136,23 @@ struct SetEveryFloat {
 
     void operator()(const char*, field_check::AnyValue, float& field) const { field = value; }
     void operator()(const char*, field_check::AnyValue, Vector2& field) const { field = {value, value}; }
+    // Where and how fast things move, bounded by the rules: the values
+    // within 10 (inside every bound of the default rules, the pellets'
+    // drift the least of them).
+    void operator()(const char*, field_check::AnimalSpeed, float& field) const { setWithin(field); }
+    void operator()(const char*, field_check::AnimalPosition, Vector2& field) const { setWithin(field); }
+    void operator()(const char*, field_check::AnimalVelocity, Vector2& field) const { setWithin(field); }
+    void operator()(const char*, field_check::PelletPosition, Vector2& field) const { setWithin(field); }
+    void operator()(const char*, field_check::PelletVelocity, Vector2& field) const { setWithin(field); }
     template <class Check, class T>
     void operator()(const char*, Check, T&) const {}
+
+    void setWithin(float& field) const {
+        if (std::fabs(value) <= 10.0f) field = value;
+    }
+    void setWithin(Vector2& field) const {
+        if (std::fabs(value) <= 10.0f) field = {value, value};
+    }
 };
 
 }  // namespace
@@ -166,6 +181,9 @@ TEST(RunFile, EveryFloatComesBackBitForBit) {
         EXPECT_EQ(loaded.run.controls.stepsPerFrame, loaded.run.rules.time.stepsPerSecond * loaded.run.rules.time.fastFactor);
         EXPECT_TRUE(sameBits(loaded.run.stats.history[0].averageFitness, v));
         EXPECT_TRUE(sameBits(loaded.run.food[3].nutrition, v));
+        if (std::fabs(v) <= 10.0f)
+            EXPECT_TRUE(sameBits(loaded.run.animals[7].position.y, v) && sameBits(loaded.run.animals[7].speed, v) &&
+                        sameBits(loaded.run.food[3].velocity.x, v));
         EXPECT_EQ(formatRun(loaded), text);
     }
     // The stored networks are empty until something scores, and stay so.
