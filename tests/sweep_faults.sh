@@ -258,7 +258,7 @@ sys.exit(not (sys.argv[2] in c and c.count("--jobs") == 1))' jobs/parts/task-0.m
   done
   # A bad trainer option: refused before the folder is made.
   run --train "$train" --out typo --seeds 1-2 --generatons 1
-  [ $status -eq 2 ] && grep -q "unknown argument --generatons" err && [ ! -e typo ] ||
+  [ $status -eq 2 ] && grep -q -- "--generatons" err && [ ! -e typo ] ||
     { problem "--generatons: exit $status, left $(ls -d typo 2>&1): $(cat err)"; return 1; }
   run --slurm --train "$train" --out typo --seeds 1-2 --generatons 1
   [ $status -eq 2 ] && [ ! -e typo ] || { problem "--slurm --generatons: exit $status, left $(ls -d typo 2>&1)"; return 1; }

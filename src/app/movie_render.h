@@ -8,7 +8,7 @@ struct DashboardState;
 struct FileActionState;
 struct World;
 
-// `zelvane --record FILE.mp4 --frames N [--fast]`: the window's picture,
+// `zelvane --record MOVIE --frames N [--fast]`: the window's picture,
 // rendered with no display, into a movie.
 struct MovieRequest {
     std::string path;    // the movie to write (see renderMovie); empty: open the window instead
