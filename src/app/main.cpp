@@ -58,6 +58,13 @@ int main(int argc, char** argv) {
         std::fputs(read.output.c_str(), stdout);
         return read.status;
     }
+    // The movie's container, from its name's extension.
+    if (!arguments.movie.path.empty()) {
+        if (const std::string wrong = movieContainerOf(arguments.movie.path, arguments.movie.container); !wrong.empty()) {
+            std::fputs(commandLine->usageError(wrong).c_str(), stderr);
+            return 2;
+        }
+    }
     const std::string& runFile = arguments.runFile;
     // The seed: --seed, else ZELVANE_SEED, else the clock; a run file brings its own.
     bool seedGiven = arguments.seedGiven;

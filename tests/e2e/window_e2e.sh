@@ -457,6 +457,36 @@ if start "$run" SDL_AUDIODRIVER=dummy PATH=/nonexistent; then
     [ ! -e "$run/movies" ] && pass "V without ffmpeg: nothing recorded" || fail "movies/ holds $(ls -A "$run/movies")"
 fi
 
+echo "== V with a stopped ffmpeg"
+# ffmpeg stopped (SIGSTOP) while V records: after its deadline it is killed,
+# the recording ends with a message, and the window answers Esc again. The
+# line is waited for, not timed.
+run=$work/stalled
+mkdir -p "$run"
+if start "$run" SDL_AUDIODRIVER=dummy; then
+    xdotool key v
+    encoder=""
+    for _ in $(seq 200); do encoder=$(pgrep -P "$app_pid" -x ffmpeg) && break; sleep 0.1; done
+    if [ -n "$encoder" ]; then
+        kill -STOP "$encoder"
+        for _ in $(seq 1200); do grep -q "recording failed" "$run/stderr" && break; sleep 0.1; done
+        said=$(grep "recording failed" "$run/stderr")
+        [ "$said" = "Zelvane: recording failed (ffmpeg took no frames for 5 seconds and was stopped); no movie written" ] &&
+            pass "V with a stopped ffmpeg: says so in one line" || fail "V with a stopped ffmpeg: $(cat "$run/stderr")"
+        kill -0 "$encoder" 2> /dev/null && fail "V with a stopped ffmpeg: ffmpeg still there" ||
+            pass "V with a stopped ffmpeg: ffmpeg is gone"
+        kill -CONT "$encoder" 2> /dev/null
+    else
+        fail "V with a stopped ffmpeg: no ffmpeg under the window"
+    fi
+    xdotool key Escape
+    wait_exit
+    [ "$status" = 0 ] && pass "V with a stopped ffmpeg: Esc ends the window, status 0" ||
+        fail "V with a stopped ffmpeg: exit status $status"
+    [ -z "$(find "$run" -name '*.mp4' -print -quit)" ] && pass "V with a stopped ffmpeg: no movie left" ||
+        fail "V with a stopped ffmpeg: left $(ls -A "$run/movies")"
+fi
+
 echo "== without the music file"
 mkdir -p "$work/silent/saves"
 check_degraded_start "$work/silent" dummy "no music" "(16432).mp3"
