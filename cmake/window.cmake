@@ -38,6 +38,7 @@ add_library(zelvane_window STATIC
   src/dashboard/step_rate.cpp
   src/dashboard/generation_list.cpp
   src/dashboard/file_settings_window.cpp
+  src/dashboard/lab_windows.cpp
   src/dashboard/animal_choice.cpp
   src/dashboard/inspector.cpp
   src/dashboard/generation_spread.cpp

@@ -144,11 +144,11 @@ int handleArguments(int argc, char** argv, Arguments& arguments) {
     return runWindow;
 }
 
-// How the help names the experiment: its file's name, "default", and "+ --set"
-// when settings change it.
+// How the help names the experiment: its file's name, "default rules", and
+// "+ --set" when settings change it.
 std::string experimentName(const Arguments& arguments) {
     std::string name = arguments.experimentPath.empty()
-                           ? std::string("default")
+                           ? std::string("default rules")
                            : std::filesystem::path(arguments.experimentPath).filename().string();
     if (!arguments.ruleSettings.empty()) name += " + --set";
     return name;
@@ -177,7 +177,8 @@ int main(int argc, char** argv) {
     const bool recordOnly = !arguments.movie.path.empty();
     FileActionState saveFiles = recordOnly ? FileActionState{} : listSaveFiles();
     DashboardState dashboard;
-    dashboard.experimentName = experimentName(arguments);
+    dashboard.rulesName = experimentName(arguments);
+    dashboard.rulesOfName = rules;
 
     // A run named on the command line is read before the window opens: one
     // that cannot be read ends the program with the reason, rather than
@@ -189,6 +190,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zelvane: cannot start on the run %s\n", loaded.error.c_str());
             return 1;
         }
+        dashboard.rulesName = "the run " + printable(runFile);
+        dashboard.rulesOfName = world.rules;
     }
 
     if (recordOnly) {
@@ -203,9 +206,6 @@ int main(int argc, char** argv) {
 
     Music music = startMusic(findMusic("(16432).mp3", ZELVANE_MUSIC_DIR).c_str());
     if (runFile.empty()) world = makeWorld(rules, seed);
-    // A run loaded now or later brings its own rules; the help then names them so.
-    const Rules startedRules = world.rules;
-    const std::string startedName = dashboard.experimentName;
     FramePacer pacer(framesPerSecond);
 
     WindowRecording recording;
@@ -215,11 +215,9 @@ int main(int argc, char** argv) {
     while (!closing) {
         const FrameCommands commands = frameCommands(input);
         if (commands.has(Command::Record)) toggleRecording(recording, window.pictureWidth, window.pictureHeight);
+        performWindowPanels(world, saveFiles, dashboard);
         const int32_t steps = advanceWorldFrame(world, saveFiles, input, commands, runFolder);
         updateMusic(music);
-
-        if (world.rules != startedRules) dashboard.experimentName = "the loaded run's";
-        else dashboard.experimentName = startedName;
 
         // Drawn after the step, so even the first frame shows a stepped world.
         drawFrame(window, world, dashboard, saveFiles, input, commands, steps);

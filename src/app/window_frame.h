@@ -5,6 +5,7 @@
 #include "base/frame_input.h"
 #include "base/key_map.h"
 
+struct DashboardState;
 struct FileActionState;
 struct World;
 
@@ -16,3 +17,10 @@ struct World;
 // same function with the frame's input.
 int32_t advanceWorldFrame(World& world, FileActionState& files, const FrameInput& input,
                           const FrameCommands& commands, const std::string& runFolder);
+
+// What the Experiment and Open windows asked for in the frame before (see
+// performPanelRequests), performed before the frame's own commands. A world
+// started or continued there starts the dashboard's record of generations
+// afresh, as F does, and names its rules for the help. Returns whether the
+// world was replaced.
+bool performWindowPanels(World& world, FileActionState& files, DashboardState& dashboard);

@@ -10,6 +10,7 @@
 #include "dashboard/generation_list.h"
 #include "dashboard/help_panel.h"
 #include "dashboard/inspector.h"
+#include "dashboard/lab_windows.h"
 #include "dashboard/output_plot.h"
 #include "sim/animal.h"
 #include "sim/run_stats.h"
@@ -78,5 +79,6 @@ void drawDashboard(DashboardState& state, const World& world, FileActionState& f
     drawFileSettingsWindow(state, files);
     drawInspector(state, world);
     drawPausedBadge(world);
+    drawLabWindows(state, world, frame.commands);
     drawHelp(state, world, frame);
 }

@@ -10,6 +10,7 @@
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "dashboard/dashboard_window.h"
+#include "dashboard/lab_windows.h"
 #include "world/world.h"
 
 namespace {
@@ -66,7 +67,7 @@ void drawRun(const World& world, const DashboardState& state, uint64_t seed) {
 // The experiment's name and every rule that differs from the default.
 void drawExperiment(const World& world, const DashboardState& state) {
     separatorText("Experiment");
-    ImGui::Text("Experiment: %s", state.experimentName.c_str());
+    ImGui::Text("Experiment: %s", rulesInUseName(state, world.rules).c_str());
     const Rules defaults = defaultRules();
     for (const std::string& name : changedRules(world.rules)) {
         const RuleField& field = *findRule(name);

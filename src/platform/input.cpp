@@ -1,7 +1,9 @@
 #include "platform/input.h"
 
 #include <SDL.h>
+#include <imgui.h>
 #include <imgui_impl_sdl.h>
+#include <imgui_internal.h>  // the text input asked for the next frame
 
 #include "base/key_map.h"
 
@@ -57,13 +59,29 @@ void readHeldKeys(const Uint8* keyboardState, FrameInput& input) {
     for (std::size_t i = 0; i < FrameInput::keyCount; ++i) input.held[i] = keyboardState[keyUsageCodes[i]] != 0;
 }
 
+bool textBeingTyped() {
+    const ImGuiContext* context = ImGui::GetCurrentContext();
+    if (context == nullptr) return false;
+    // A field clicked into in the frame just drawn asks for text in the next
+    // one; io.WantTextInput follows only when that frame begins.
+    return ImGui::GetIO().WantTextInput || context->WantTextInputNextFrame == 1;
+}
+
 bool readFrameInput(FrameInput& input, float frameTime, float scale) {
     beginFrameInput(input, frameTime);
+    const bool typing = textBeingTyped();
     bool close = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         ImGui_ImplSDL2_ProcessEvent(&event);
+        // Esc leaves a text field rather than the program.
+        const bool escape = event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE;
+        if (typing && (escape || event.type == SDL_KEYDOWN)) continue;
         close = applyEvent(event, input, scale) || close;
+    }
+    if (typing) {
+        input.held.fill(false);
+        return close;
     }
     readHeldKeys(SDL_GetKeyboardState(nullptr), input);
     // The pointer as it is now, while it is over the window; elsewhere the

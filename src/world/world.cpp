@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 #include "evolution/breeding.h"
 #include "network/feed_forward.h"
@@ -26,6 +27,20 @@ void resetWorld(World& world) {
     world.food.clear();
     world.animals.clear();
     populateWorld(world);
+}
+
+void restartWorld(World& world, const Rules& rules) {
+    World next;
+    next.rules = rules;
+    next.rng = world.rng;
+    next.seed = world.seed;
+    next.controls = world.controls;
+    next.path = world.path;
+    next.simd = world.simd;
+    next.vectorBearings = world.vectorBearings;
+    next.stats.elapsed = world.stats.elapsed;
+    populateWorld(next);
+    world = std::move(next);
 }
 
 namespace {

@@ -81,6 +81,13 @@ void populateWorld(World& world);
 // The elapsed time, the stored best networks and the generator's stream stay.
 void resetWorld(World& world);
 
+// A new world under other rules, as the reset makes one, from the generator's
+// stream where it stands: the seed, the controls, the elapsed time and the
+// step path stay; the counters, the history, the stored best networks (whose
+// shape the rules may change) and the step's scratch start afresh. `rules`
+// must be valid (see rulesProblem).
+void restartWorld(World& world, const Rules& rules);
+
 // What the caller does once per frame at a fixed point of it: in the frame's
 // first update step, after the pellets drift and before the best is tracked
 // (so an import shapes the networks the best is tracked from), or, while
