@@ -42,7 +42,9 @@ void startDraft(ExperimentPanel& panel, const Rules& rules, const std::string& s
 void editRule(ExperimentPanel& panel, std::size_t index, const std::string& text) {
     if (index >= panel.texts.size()) return;
     const RuleField& field = fieldAt(index);
+    if (panel.texts[index] == text) return;
     panel.texts[index] = text;
+    panel.draftSource.clear();  // the draft is no longer the file's
     std::string error;
     if (applyRuleSetting(ruleName(field) + "=" + text, panel.draft, error, ruleName(field)))
         panel.errors[index].clear();
