@@ -26,6 +26,7 @@ add_library(zelvane_window STATIC
   src/app/world_renderer.cpp
   src/app/frame_drawing.cpp
   src/app/window_frame.cpp
+  src/app/frame_speed.cpp
   src/app/recording.cpp
   src/app/movie_render.cpp
   src/dashboard/dashboard.cpp
