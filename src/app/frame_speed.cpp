@@ -33,10 +33,11 @@ int32_t frameStepLimit(FrameSpeed& speed, const FrameCommands& commands, bool fa
     speed.asked = steps;
     speed.limit = steps;
     if (speed.budgeted && steps > 1) {
-        if (speed.secondsPerStep <= 0.0) {
+        if (speed.recentSteps <= 0.0) {
             speed.limit = std::min(steps, std::max(1, speed.probeSteps));
         } else {
-            const double fits = std::floor(speed.frameSeconds / speed.secondsPerStep);
+            const double fits = speed.secondsPerStep > 0.0 ? std::floor(speed.frameSeconds / speed.secondsPerStep)
+                                                           : static_cast<double>(steps);
             speed.limit = static_cast<int32_t>(std::clamp(fits, 1.0, static_cast<double>(steps)));
         }
     }
@@ -47,12 +48,14 @@ int32_t frameStepLimit(FrameSpeed& speed, const FrameCommands& commands, bool fa
 void frameStepsDone(FrameSpeed& speed, int32_t steps) {
     if (steps <= 0 || speed.clock.now == nullptr) return;
     // The time and the steps of the recent frames, each frame counting half
-    // as much as the one after it: a frame of many steps outweighs a hiccup
-    // in a frame of one, and a world that turns slow is followed within a
-    // frame or two.
-    speed.recentSeconds = 0.5 * speed.recentSeconds + std::max(0.0, now(speed) - speed.started);
+    // as much as the one after it, so that a world that turns faster is
+    // followed within a few frames.
+    // The latest frame alone decides when it was slower: one slow frame is
+    // not followed by another.
+    const double seconds = std::max(0.0, now(speed) - speed.started);
+    speed.recentSeconds = 0.5 * speed.recentSeconds + seconds;
     speed.recentSteps = 0.5 * speed.recentSteps + steps;
-    speed.secondsPerStep = speed.recentSeconds / speed.recentSteps;
+    speed.secondsPerStep = std::max(speed.recentSeconds / speed.recentSteps, seconds / steps);
 }
 
 void forgetStepTime(FrameSpeed& speed) {

@@ -32,7 +32,7 @@ struct FrameSpeed {
     bool budgeted = true;
     double frameSeconds = 0.25;  // the most a frame's steps should take
     SpeedClock clock;
-    double secondsPerStep = 0.0;  // measured over the frames before; 0 while unknown
+    double secondsPerStep = 0.0;  // measured over the frames before (known once recentSteps > 0)
     double recentSeconds = 0.0;   // the step time of the recent frames, the older halved at each frame
     double recentSteps = 0.0;     // their steps, weighted alike
     int32_t probeSteps = 64;      // what a frame runs at most while the step time is unknown
@@ -49,6 +49,7 @@ int32_t fastModeSteps(const Rules& rules);
 // Takes + and - for the mode the world is in, then returns the most steps
 // this frame may run: what the mode asks for, held down by the budget. Call
 // before the frame's steps, and frameStepsDone after them.
+// `fastMode` is the mode the frame runs in, after its own Space.
 int32_t frameStepLimit(FrameSpeed& speed, const FrameCommands& commands, bool fastMode, const Rules& rules);
 
 // The frame ran `steps` steps since frameStepLimit: their time goes into the

@@ -13,6 +13,7 @@
 #include "actions/file_actions.h"
 #include "actions/run_actions.h"
 #include "app/frame_drawing.h"
+#include "app/frame_speed.h"
 #include "app/movie_render.h"
 #include "app/recording.h"
 #include "app/window_frame.h"
@@ -209,14 +210,19 @@ int main(int argc, char** argv) {
     FramePacer pacer(framesPerSecond);
 
     WindowRecording recording;
+    // The speed keys and the budget that keeps the window answering.
+    FrameSpeed speed;
+    speed.clock = steadyClock();
 
     FrameInput input;
     bool closing = readFrameInput(input, 0.0f, window.scale);
     while (!closing) {
         const FrameCommands commands = frameCommands(input);
         if (commands.has(Command::Record)) toggleRecording(recording, window.pictureWidth, window.pictureHeight);
-        performWindowPanels(world, saveFiles, dashboard);
-        const int32_t steps = advanceWorldFrame(world, saveFiles, input, commands, runFolder);
+        if (performWindowPanels(world, saveFiles, dashboard)) forgetStepTime(speed);
+        const int32_t steps = advanceWorldFrame(world, saveFiles, input, commands, runFolder, &speed);
+        dashboard.stepsAsked = speed.asked;
+        dashboard.speedChanged = speed.changed;
         updateMusic(music);
 
         // Drawn after the step, so even the first frame shows a stepped world.

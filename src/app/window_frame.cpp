@@ -3,15 +3,21 @@
 #include "actions/file_actions.h"
 #include "actions/panel_requests.h"
 #include "actions/run_actions.h"
+#include "app/frame_speed.h"
 #include "dashboard/dashboard_state.h"
 #include "world/world.h"
 
 int32_t advanceWorldFrame(World& world, FileActionState& files, const FrameInput& input,
-                          const FrameCommands& commands, const std::string& runFolder) {
+                          const FrameCommands& commands, const std::string& runFolder, FrameSpeed* speed) {
     if (commands.has(Command::SaveRun)) saveRunNow(world, runFolder, files);
     if (commands.has(Command::Reset)) resetWorld(world);
     const FrameHook fileKeys = fileKeysHook(files);
-    return stepWorld(world, input, &fileKeys);
+    if (speed == nullptr) return stepWorld(world, input, &fileKeys);
+    const bool fastMode = world.controls.fastMode != commands.has(Command::FastMode);
+    const int32_t limit = frameStepLimit(*speed, commands, fastMode, world.rules);
+    const int32_t steps = stepWorld(world, input, &fileKeys, limit);
+    frameStepsDone(*speed, steps);
+    return steps;
 }
 
 bool performWindowPanels(World& world, FileActionState& files, DashboardState& dashboard) {

@@ -53,6 +53,13 @@ struct DashboardState {
     std::string rulesName = "default rules";
     Rules rulesOfName = defaultRules();
 
+    // The update steps the latest frame asked for (+ and -, or the mode's),
+    // which the steps it ran may fall short of when the window held them to
+    // its budget; and whether + or - was ever pressed. The window's loop
+    // sets them; 0 asked shows nothing.
+    int32_t stepsAsked = 0;
+    bool speedChanged = false;
+
     // The Experiment window (E) and the Open window (O).
     ExperimentPanel experiment;
     OpenPanel open;

@@ -220,7 +220,7 @@ bool updateStep(World& world, const FrameCommands& commands, const FrameHook* ho
     return false;
 }
 
-int32_t stepWorld(World& world, const FrameInput& input, const FrameHook* hook) {
+int32_t stepWorld(World& world, const FrameInput& input, const FrameHook* hook, int32_t stepsAsked) {
     const FrameCommands commands = frameCommands(input);
     world.frameEnds.clear();
     WorldControls& controls = world.controls;
@@ -231,7 +231,8 @@ int32_t stepWorld(World& world, const FrameInput& input, const FrameHook* hook) 
     if (commands.has(Command::Pause)) controls.paused = !controls.paused;
     controls.stepsPerFrame = controls.fastMode ? world.rules.time.stepsPerSecond * world.rules.time.fastFactor : 1;
 
-    const int32_t steps = !controls.paused                        ? controls.stepsPerFrame
+    const int32_t running = stepsAsked > 0 ? stepsAsked : controls.stepsPerFrame;
+    const int32_t steps = !controls.paused                        ? running
                           : commands.has(Command::SingleStep) ? 1
                                                                   : 0;
     if (steps == 0) {

@@ -110,7 +110,11 @@ struct FrameHook {
 // runs all the same, as in a frame's first step. Nothing else differs: a run
 // paused and resumed keeps the history of one never paused, given the same
 // keys in each update step.
-int32_t stepWorld(World& world, const FrameInput& input, const FrameHook* hook = nullptr);
+//
+// `steps`, when above 0, is the number of update steps the frame runs while
+// not paused, in place of the mode's own (the window's speed keys and its
+// budget set it); it changes when steps run, not what they do.
+int32_t stepWorld(World& world, const FrameInput& input, const FrameHook* hook = nullptr, int32_t steps = 0);
 
 // One update step in `world.controls.steeringMode`. Runs `hook` at its point
 // when it is not null (the frame's first step). Returns true when it ended a

@@ -22,6 +22,7 @@
 #include "actions/file_settings_view.h"
 #include "actions/run_actions.h"
 #include "app/frame_drawing.h"
+#include "app/frame_speed.h"
 #include "app/window_frame.h"
 #include "dashboard/dashboard_state.h"
 #include "dashboard/lab_windows.h"
@@ -58,6 +59,22 @@ protected:
         dashboard.experiment.folder = (folder / "experiments").string() + "/";
         dashboard.open.runFolder = runs();
         dashboard.open.saveFolder = (folder / "saves").string() + "/";
+        // The frames' steps as the mode and + and - ask, with no budget
+        // unless a test turns it on: its clock is the test's.
+        speed.budgeted = false;
+        speed.clock = SpeedClock{[](void* self) { return static_cast<WindowFrames*>(self)->simulatedClock(); }, this};
+    }
+
+    // A clock on which every update step takes `secondsPerStep`, for a world
+    // whose generations all run their full length (no animal starves).
+    double simulatedClock() const {
+        int64_t length = 0;
+        float time = 0.0f;
+        do {
+            time = world.rules.stepSeconds() + time;
+            ++length;
+        } while (time < world.rules.time.generationSeconds);
+        return secondsPerStep * static_cast<double>(world.stats.generation * length + world.generationSteps);
     }
     void TearDown() override {
         fs::remove_all(folder);
@@ -75,8 +92,10 @@ protected:
         input.mouseClicked = click;
         input.frameTime = 1.0f / 120.0f;
         const FrameCommands commands = frameCommands(input);
-        performWindowPanels(world, files, dashboard);
-        const int32_t steps = advanceWorldFrame(world, files, input, commands, runs());
+        if (performWindowPanels(world, files, dashboard)) forgetStepTime(speed);
+        const int32_t steps = advanceWorldFrame(world, files, input, commands, runs(), &speed);
+        dashboard.stepsAsked = speed.asked;
+        dashboard.speedChanged = speed.changed;
         drawFramePicture(world, dashboard, files, input, commands, steps, 1200, nullptr);
         backgroundVertices = ImGui::GetBackgroundDrawList()->VtxBuffer.Size;
         ImGui::Render();
@@ -124,6 +143,8 @@ protected:
     std::string saves(const std::string& name) const { return (folder / "saves" / name).string(); }
 
     fs::path folder;
+    double secondsPerStep = 0.0;
+    FrameSpeed speed;
     World world;
     FileActionState files;
     DashboardState dashboard;
@@ -631,6 +652,92 @@ TEST_F(WindowFrames, OpenWindowImportsWeights) {
     EXPECT_FALSE(dashboard.open.messageIsError) << dashboard.open.message;
     for (const Animal& animal : world.animals)
         ASSERT_EQ(animal.network.packedWeights, donor.animals[5].network.packedWeights);
+}
+
+// + doubles and - halves the steps of the mode the world is in, from 1 up to
+// fast mode's count; untouched, frames run what they always ran.
+TEST_F(WindowFrames, PlusAndMinusDoubleAndHalveTheSteps) {
+    World untouched = world;
+    FileActionState untouchedFiles;
+    EXPECT_EQ(frame({}), 1);
+    EXPECT_EQ(frame({{Key::Space}}), 7200);
+    EXPECT_EQ(frame({{Key::Space}}), 1);
+    for (Key key : {Key::Count, Key::Space, Key::Space}) {
+        FrameInput input;
+        if (key != Key::Count) input.press(key);
+        input.frameTime = 1.0f / 120.0f;
+        advanceWorldFrame(untouched, untouchedFiles, input, frameCommands(input), runs());
+    }
+    expectSameWorld(world, untouched);
+    EXPECT_FALSE(speed.changed);
+
+    EXPECT_EQ(frame({{Key::Minus}}), 1) << "never below 1";
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 15; ++i) seen.push_back(frame({{Key::Equals}}));
+    EXPECT_EQ(seen, (std::vector<int32_t>{2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 7200, 7200, 7200}));
+    EXPECT_EQ(frame({}), 7200) << "the speed stays";
+    EXPECT_EQ(frame({{Key::Minus}}), 3600);
+    EXPECT_EQ(frame({{Key::Minus}}), 1800);
+    EXPECT_TRUE(dashboard.speedChanged);
+    EXPECT_EQ(dashboard.stepsAsked, 1800);
+
+    // Fast mode keeps a speed of its own.
+    EXPECT_EQ(frame({{Key::Space}}), 7200);
+    EXPECT_EQ(frame({{Key::Minus}}), 3600);
+    EXPECT_EQ(frame({{Key::Space}}), 1800);
+    EXPECT_EQ(frame({{Key::Space}}), 3600);
+    // Paused, N is one step whatever the speed.
+    EXPECT_EQ(frame({{Key::P}}), 0);
+    EXPECT_EQ(frame({{Key::N}}), 1);
+    EXPECT_EQ(frame({{Key::P}}), 3600);
+
+    // Rules with a smaller fast mode bound both speeds.
+    startDraft(dashboard.experiment, world.rules);
+    editRule(dashboard.experiment, ruleIndex("time.fast_factor"), "10");
+    requestApply(dashboard.experiment);
+    EXPECT_EQ(frame({}), 1200);
+    EXPECT_EQ(frame({{Key::Equals}}), 1200);
+}
+
+// In a world whose steps are slow the budget holds a frame's steps to a
+// quarter second, judged from the frames before, and follows the world as it
+// turns faster or slower; a world the budget knows nothing of yet runs a
+// few steps first.
+TEST_F(WindowFrames, TheBudgetHoldsFastFramesOfASlowWorld) {
+    startDraft(dashboard.experiment, world.rules);
+    editRule(dashboard.experiment, ruleIndex("energy.drain"), "0");
+    requestApply(dashboard.experiment);
+    frame({});
+    ASSERT_EQ(world.rules.energy.drain, 0.0f);
+    speed.budgeted = true;
+    // Step times in powers of two, so that the sums are exact.
+    secondsPerStep = 1.0 / 8192;  // 7200 steps would take 0.88 s
+    EXPECT_EQ(frame({}), 1);
+    EXPECT_EQ(frame({{Key::Space}}), 2048) << "a quarter second's steps";
+    EXPECT_EQ(frame({}), 2048);
+    EXPECT_EQ(dashboard.stepsAsked, 7200) << "asked for, and held back";
+
+    secondsPerStep = 1.0 / 1024;  // slower: the frame after the slow one is held to it
+    frame({});
+    EXPECT_EQ(frame({}), 256);
+    EXPECT_EQ(frame({}), 256);
+    secondsPerStep = 1.0 / (1 << 17);  // fast enough: the full count again within a few frames
+    int32_t steps = 0;
+    int frames = 0;
+    for (; frames < 30 && steps != 7200; ++frames) steps = frame({});
+    EXPECT_EQ(steps, 7200);
+    EXPECT_LE(frames, 10);
+
+    // A new world under other rules: measured afresh.
+    secondsPerStep = 1.0 / 8192;
+    editRule(dashboard.experiment, ruleIndex("population.size"), "60");
+    requestApply(dashboard.experiment);
+    EXPECT_EQ(frame({}), speed.probeSteps);
+    EXPECT_EQ(frame({}), 2048);
+    // One step a frame is never held back.
+    secondsPerStep = 10.0;
+    frame({{Key::Space}});
+    EXPECT_EQ(frame({}), 1);
 }
 
 }  // namespace
