@@ -7,9 +7,9 @@
 // How many update steps the window's frames run: + and - double and halve
 // them, between 1 and fast mode's count (the rules' steps per second times
 // the fast factor: 7200 by default), for the mode the world is in; and a
-// budget keeps a frame's steps from holding the window up for longer than
-// about a quarter of a second, judged from the time the steps of the frames
-// before took. Untouched by + and -, and wherever the budget allows, a frame
+// budget keeps a frame from holding the window up for longer than about a
+// quarter of a second, judged from the frames before: the time of their
+// steps for the animals that were alive, and of the rest of the frame. Untouched by + and -, and wherever the budget allows, a frame
 // runs what it always ran: 1 step, or fast mode's count.
 
 // The clock the budget reads, in seconds from any start (steady). The window
@@ -32,15 +32,29 @@ struct FrameSpeed {
     bool budgeted = true;
     double frameSeconds = 0.25;  // the most a frame's steps should take
     SpeedClock clock;
-    double secondsPerStep = 0.0;  // measured over the frames before (known once recentSteps > 0)
-    double recentSeconds = 0.0;   // the step time of the recent frames, the older halved at each frame
-    double recentSteps = 0.0;     // their steps, weighted alike
+    // The time of a unit of a step's work (one living animal, or the rest of
+    // the step), measured over the frames before; known once recentUnits > 0.
+    double secondsPerUnit = 0.0;
+    double recentSeconds = 0.0;  // the step time of the recent frames, the older halved at each frame
+    double recentUnits = 0.0;    // their work, weighted alike
+    double restSeconds = 0.0;    // what a frame takes besides its steps
+    double stepsEnded = 0.0;     // when the latest frame's steps ended, on `clock`
+    int32_t aliveAtStart = 0;
     int32_t probeSteps = 64;      // what a frame runs at most while the step time is unknown
 
     // The latest frame: the steps it asked for and the most the budget let it run.
     int32_t asked = 1;
     int32_t limit = 1;
     double started = 0.0;  // when its steps began, on `clock`
+};
+
+// What the world holds for the next steps, for the budget: the animals alive
+// now, the population a new generation starts with, and the steps left at
+// most before the generation ends.
+struct WorkAhead {
+    int32_t alive = 0;
+    int32_t population = 0;
+    int64_t stepsLeftInGeneration = 0;
 };
 
 // Fast mode's steps per frame under `rules`.
@@ -50,11 +64,12 @@ int32_t fastModeSteps(const Rules& rules);
 // this frame may run: what the mode asks for, held down by the budget. Call
 // before the frame's steps, and frameStepsDone after them.
 // `fastMode` is the mode the frame runs in, after its own Space.
-int32_t frameStepLimit(FrameSpeed& speed, const FrameCommands& commands, bool fastMode, const Rules& rules);
+int32_t frameStepLimit(FrameSpeed& speed, const FrameCommands& commands, bool fastMode, const Rules& rules,
+                       const WorkAhead& ahead);
 
-// The frame ran `steps` steps since frameStepLimit: their time goes into the
-// estimate of the step time.
-void frameStepsDone(FrameSpeed& speed, int32_t steps);
+// The frame ran `steps` steps since frameStepLimit, and `aliveAtEnd`
+// animals live after them: their time goes into the estimate.
+void frameStepsDone(FrameSpeed& speed, int32_t steps, int32_t aliveAtEnd);
 
 // The world changed so that the step time known means nothing (other rules):
 // the next frames measure afresh.

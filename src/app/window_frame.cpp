@@ -1,5 +1,8 @@
 #include "app/window_frame.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "actions/file_actions.h"
 #include "actions/panel_requests.h"
 #include "actions/run_actions.h"
@@ -14,9 +17,15 @@ int32_t advanceWorldFrame(World& world, FileActionState& files, const FrameInput
     const FrameHook fileKeys = fileKeysHook(files);
     if (speed == nullptr) return stepWorld(world, input, &fileKeys);
     const bool fastMode = world.controls.fastMode != commands.has(Command::FastMode);
-    const int32_t limit = frameStepLimit(*speed, commands, fastMode, world.rules);
+    WorkAhead ahead;
+    ahead.alive = world.stats.animalsAlive;
+    ahead.population = world.rules.population.size;
+    const double left = (static_cast<double>(world.rules.time.generationSeconds) - world.stats.generationTime) /
+                        static_cast<double>(world.rules.stepSeconds());
+    ahead.stepsLeftInGeneration = static_cast<int64_t>(std::ceil(std::max(0.0, left))) + 1;
+    const int32_t limit = frameStepLimit(*speed, commands, fastMode, world.rules, ahead);
     const int32_t steps = stepWorld(world, input, &fileKeys, limit);
-    frameStepsDone(*speed, steps);
+    frameStepsDone(*speed, steps, world.stats.animalsAlive);
     return steps;
 }
 

@@ -67,14 +67,21 @@ protected:
 
     // A clock on which every update step takes `secondsPerStep`, for a world
     // whose generations all run their full length (no animal starves).
-    double simulatedClock() const {
+    double simulatedClock() const { return clockBase + secondsPerStep * static_cast<double>(stepsRun() - stepsAtBase); }
+    // From now on a step takes `seconds`.
+    void setStepTime(double seconds) {
+        clockBase = simulatedClock();
+        stepsAtBase = stepsRun();
+        secondsPerStep = seconds;
+    }
+    int64_t stepsRun() const {
         int64_t length = 0;
         float time = 0.0f;
         do {
             time = world.rules.stepSeconds() + time;
             ++length;
         } while (time < world.rules.time.generationSeconds);
-        return secondsPerStep * static_cast<double>(world.stats.generation * length + world.generationSteps);
+        return world.stats.generation * length + world.generationSteps;
     }
     void TearDown() override {
         fs::remove_all(folder);
@@ -144,6 +151,8 @@ protected:
 
     fs::path folder;
     double secondsPerStep = 0.0;
+    double clockBase = 0.0;
+    int64_t stepsAtBase = 0;
     FrameSpeed speed;
     World world;
     FileActionState files;
@@ -711,17 +720,17 @@ TEST_F(WindowFrames, TheBudgetHoldsFastFramesOfASlowWorld) {
     ASSERT_EQ(world.rules.energy.drain, 0.0f);
     speed.budgeted = true;
     // Step times in powers of two, so that the sums are exact.
-    secondsPerStep = 1.0 / 8192;  // 7200 steps would take 0.88 s
+    setStepTime(1.0 / 8192);  // 7200 steps would take 0.88 s
     EXPECT_EQ(frame({}), 1);
     EXPECT_EQ(frame({{Key::Space}}), 2048) << "a quarter second's steps";
     EXPECT_EQ(frame({}), 2048);
     EXPECT_EQ(dashboard.stepsAsked, 7200) << "asked for, and held back";
 
-    secondsPerStep = 1.0 / 1024;  // slower: the frame after the slow one is held to it
+    setStepTime(1.0 / 1024);  // slower: the frame after the slow one is held to it
     frame({});
     EXPECT_EQ(frame({}), 256);
     EXPECT_EQ(frame({}), 256);
-    secondsPerStep = 1.0 / (1 << 17);  // fast enough: the full count again within a few frames
+    setStepTime(1.0 / (1 << 17));  // fast enough: the full count again within a few frames
     int32_t steps = 0;
     int frames = 0;
     for (; frames < 30 && steps != 7200; ++frames) steps = frame({});
@@ -729,15 +738,38 @@ TEST_F(WindowFrames, TheBudgetHoldsFastFramesOfASlowWorld) {
     EXPECT_LE(frames, 10);
 
     // A new world under other rules: measured afresh.
-    secondsPerStep = 1.0 / 8192;
+    setStepTime(1.0 / 8192);
     editRule(dashboard.experiment, ruleIndex("population.size"), "60");
     requestApply(dashboard.experiment);
     EXPECT_EQ(frame({}), speed.probeSteps);
     EXPECT_EQ(frame({}), 2048);
     // One step a frame is never held back.
-    secondsPerStep = 10.0;
+    setStepTime(10.0);
     frame({{Key::Space}});
     EXPECT_EQ(frame({}), 1);
+}
+
+// The budget counts a step's work by the animals alive: the steps left in a
+// generation of few animals are cheap, those of the next generation, which
+// starts full, are not.
+TEST(FrameBudget, CountsTheWorkOfTheAnimalsAlive) {
+    double clock = 0.0;
+    FrameSpeed speed;
+    speed.clock = SpeedClock{[](void* time) { return *static_cast<double*>(time); }, &clock};
+    const FrameCommands none;
+    const double perUnit = 1.0 / 65536;  // one living animal's part of a step
+    auto run = [&](WorkAhead ahead) {
+        const int32_t steps = frameStepLimit(speed, none, true, defaultRules(), ahead);
+        clock += steps * (ahead.alive + 1) * perUnit;
+        frameStepsDone(speed, steps, ahead.alive);
+        return steps;
+    };
+    EXPECT_EQ(run({7, 50, 100000}), speed.probeSteps) << "unknown at first";
+    EXPECT_EQ(run({7, 50, 100000}), 2048) << "a quarter second at 8 units a step";
+    EXPECT_EQ(run({7, 50, 1000}), 1000 + (16384 - 1000 * 8) / 51) << "the next generation's steps cost 51 units";
+    EXPECT_EQ(run({63, 50, 100000}), 256);
+    speed.budgeted = false;
+    EXPECT_EQ(run({63, 50, 100000}), 7200) << "a movie's frames run what they ask for";
 }
 
 }  // namespace
