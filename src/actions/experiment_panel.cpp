@@ -46,10 +46,14 @@ void editRule(ExperimentPanel& panel, std::size_t index, const std::string& text
     panel.texts[index] = text;
     panel.draftSource.clear();  // the draft is no longer the file's
     std::string error;
-    if (applyRuleSetting(ruleName(field) + "=" + text, panel.draft, error, ruleName(field)))
+    const std::string name = ruleName(field);
+    if (applyRuleSetting(name + "=" + text, panel.draft, error, name)) {
         panel.errors[index].clear();
-    else
-        panel.errors[index] = printable(error);
+        return void(panel.problem = rulesProblem(panel.draft));
+    }
+    // The message names the rule already, after the source.
+    if (error.compare(0, name.size() + 2, name + ": ") == 0) error.erase(0, name.size() + 2);
+    panel.errors[index] = printable(error);
     panel.problem = rulesProblem(panel.draft);
 }
 
