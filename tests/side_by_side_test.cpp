@@ -12,10 +12,12 @@
 
 #include "base/rng.h"
 #include "evolution/breeding.h"
+#include "fast/animal_lanes.h"
+#include "fast/evaluation.h"
+#include "fast/forward_block.h"
+#include "fast/pellet_index.h"
+#include "fast/sensing.h"
 #include "network/feed_forward.h"
-#include "network/forward_block.h"
-#include "sim/animal_lanes.h"
-#include "sim/nearest_block.h"
 #include "sim/population.h"
 #include "test_support.h"
 
@@ -64,7 +66,7 @@ TEST_P(ForwardBlockShapes, EveryEvaluatedLaneIsTheReferenceBitForBit) {
                 loadLaneWeights(block, l, networks[l]);
                 setLaneInputs(block, l, networks[l]);
             }
-            const int32_t evaluated = feedForwardBlock(block, lanes, level);
+            const int32_t evaluated = feedForwardBlock(block, 0, lanes, level);
             ASSERT_LE(evaluated, lanes);
             // Only a last vector less than three quarters full is left out.
             EXPECT_GT(evaluated, lanes - 12);
@@ -175,16 +177,19 @@ TEST(AnimalLanes, FollowDeathsWritesCopiesMovesAndNewGenerations) {
 
 namespace {
 
-void expectSameAsOneSearchEach(PelletColumns& columns, const std::vector<Vector2>& places, SimdLevel level) {
+void expectSameAsOneSearchEach(const std::vector<Food>& food, const std::vector<Vector2>& places, SimdLevel level) {
+    PelletIndex columns;
+    SearchScratch scratch;
+    loadPelletIndex(columns, food, level);
     std::vector<float> x(places.size() + 16), y(places.size() + 16);
     for (std::size_t i = 0; i < places.size(); ++i) {
         x[i] = places[i].x;
         y[i] = places[i].y;
     }
     std::vector<NearestPellet> together(places.size());
-    nearestUneatenPellets(columns, x.data(), y.data(), places.size(), together.data(), level);
+    nearestPellets(columns, x.data(), y.data(), places.size(), together.data(), scratch);
     for (std::size_t i = 0; i < places.size(); ++i) {
-        const NearestPellet alone = nearestUneatenPellet(columns, places[i], level);
+        const NearestPellet alone = nearestPellet(columns, places[i], scratch);
         ASSERT_EQ(together[i].index, alone.index) << "place " << i;
         ASSERT_TRUE(sameBits(together[i].distance, alone.distance)) << "place " << i;
     }
@@ -211,9 +216,7 @@ TEST(NearestForPlaces, SameAsOneSearchPerPlace) {
                                             : Vector2{static_cast<float>(coordinate(random)) + 0.5f,
                                                       static_cast<float>(coordinate(random))});
             }
-            PelletColumns columns;
-            loadPelletColumns(columns, food);
-            atEveryLevel([&](SimdLevel level) { expectSameAsOneSearchEach(columns, places, level); });
+            atEveryLevel([&](SimdLevel level) { expectSameAsOneSearchEach(food, places, level); });
         }
     }
 }
@@ -222,11 +225,8 @@ TEST(NearestForPlaces, AllEatenAndFarPlaces) {
     const std::vector<Vector2> places = {{0, 0}, {3e30f, -3e30f}, {1e-40f, 0}, {5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}};
     std::vector<Food> eaten = {pelletAt(5, 5, true), pelletAt(6, 6, true)};
     std::vector<Food> some = {pelletAt(5, 5), pelletAt(1e-41f, 0), pelletAt(6, 6, true), pelletAt(-2e30f, 1e30f)};
-    for (const std::vector<Food>* food : {&eaten, &some}) {
-        PelletColumns columns;
-        loadPelletColumns(columns, *food);
-        atEveryLevel([&](SimdLevel level) { expectSameAsOneSearchEach(columns, places, level); });
-    }
+    for (const std::vector<Food>* food : {&eaten, &some})
+        atEveryLevel([&](SimdLevel level) { expectSameAsOneSearchEach(*food, places, level); });
 }
 
 namespace {
@@ -252,16 +252,16 @@ void expectFastLikePlain(uint64_t seed, SteeringMode mode, Play play) {
 TEST(SideBySideStep, AnAnimalWhosePelletWasEatenSensesAgain) {
     for (SteeringMode mode : {SteeringMode::Kinematic, SteeringMode::Momentum}) {
         auto scenario = [](World world) {
-            for (Food& pellet : world.food) pellet.eaten = true;
-            world.food[5] = pelletAt(600, 600);
-            world.food[9] = pelletAt(100, 100);
-            world.animals[0].position = {600, 600};  // its mouth is on the pellet
-            world.animals[1].position = {605, 600};
+            for (Food& pellet : world.run.food) pellet.eaten = true;
+            world.run.food[5] = pelletAt(600, 600);
+            world.run.food[9] = pelletAt(100, 100);
+            world.run.animals[0].position = {600, 600};  // its mouth is on the pellet
+            world.run.animals[1].position = {605, 600};
             return world;
         };
         const World plainOne = afterSteps(scenario(worldOf(61, mode, StepPath::Plain, SimdLevel::Portable)), 1);
-        ASSERT_TRUE(plainOne.food[5].eaten && !plainOne.food[9].eaten) << "animal 0 eats, and there is no refill";
-        ASSERT_GT(plainOne.animals[1].foodDistance, 500.0f) << "animal 1 sensed the far pellet";
+        ASSERT_TRUE(plainOne.run.food[5].eaten && !plainOne.run.food[9].eaten) << "animal 0 eats, and there is no refill";
+        ASSERT_GT(plainOne.run.animals[1].foodDistance, 500.0f) << "animal 1 sensed the far pellet";
         expectFastLikePlain(61, mode, [&](World world) { return afterSteps(scenario(std::move(world)), 1); });
         expectFastLikePlain(61, mode, [&](World world) { return afterSteps(scenario(std::move(world)), 300); });
     }
@@ -282,7 +282,7 @@ TEST(SideBySideStep, MatchesThePlainPathThroughAGeneration) {
                           {74, SteeringMode::Momentum, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seed);
-        const FrameCommands commands = c.keyHeld ? heldKey(Key::W) : FrameCommands{};
+        const FrameRequest commands = c.keyHeld ? keepingSpeed() : FrameRequest{};
         auto play = [&](World world) {
             stepsUntilGenerationEnds(world, commands);
             return afterSteps(std::move(world), 200, commands);  // into the next generation
@@ -296,14 +296,124 @@ TEST(SideBySideStep, MatchesThePlainPathThroughAGeneration) {
 TEST(SideBySideStep, WeightsChangedBetweenStepsAreUsedAtOnce) {
     auto play = [](World world) {
         world = afterSteps(std::move(world), 50);
-        for (Animal& animal : world.animals)
+        for (Animal& animal : world.run.animals)
             for (std::size_t p = 0; p < animal.network.connections.size(); p += 3)
                 animal.network.setWeight(p, -animal.network.connections[p].weight);
         world = afterSteps(std::move(world), 50);
-        world.animals[4].network = world.animals[9].network;
+        world.run.animals[4].network = world.run.animals[9].network;
         Rng other(5);
-        world.animals[6].network = randomNetwork(other, classicLayers());
+        world.run.animals[6].network = randomNetwork(other, classicLayers());
         return afterSteps(std::move(world), 50);
     };
     expectFastLikePlain(81, SteeringMode::Kinematic, play);
+}
+
+// The step's scratch decides nothing: a world whose scratch is thrown away
+// and replaced by a fresh one before steps picked at random goes on bit for
+// bit as the world that kept its scratch, through meals, refills and
+// generation ends, on every vector path, in a world of the vector scans and
+// in one of the pellet grid, in both models.
+TEST(StepScratch, AFreshScratchAtAnyStepChangesNothing) {
+    Rules gridWorld = defaultRules();
+    gridWorld.population.size = 60;
+    gridWorld.world.pellets = 700;  // past the grid's threshold
+    for (Rules rules : {defaultRules(), gridWorld}) {
+        rules.time.generationSeconds = 4.0f;  // several generation ends
+        for (SteeringMode mode : {SteeringMode::Kinematic, SteeringMode::Momentum}) {
+            atEveryLevel([&](SimdLevel level) {
+                SCOPED_TRACE(testing::Message() << rules.world.pellets << " pellets, model " << static_cast<int>(mode));
+                World kept = makeWorld(rules, 41, mode, level);
+                World thrown = makeWorld(rules, 41, mode, level);
+                Rng picks(7);  // which steps start on a fresh scratch
+                int freshStarts = 0;
+                for (int step = 0; step < 1300; ++step) {
+                    if (picks.next() % 16 == 0) {
+                        thrown.scratch = StepScratch{};
+                        ++freshStarts;
+                    }
+                    updateStep(kept, FrameRequest{}, nullptr);
+                    updateStep(thrown, FrameRequest{}, nullptr);
+                }
+                ASSERT_GE(kept.run.stats.generation, 2) << "the steps should reach generation ends";
+                ASSERT_GT(freshStarts, 40);
+                expectSameWorld(thrown, kept);
+            });
+        }
+    }
+}
+
+namespace {
+
+// Senses and evaluates the lanes of `world` as the fast step does at its
+// start, in the ranges of lanes that begin at `starts` (the first 0), each
+// range with a scratch of its own, as threads would.
+World sensedInRanges(World world, const std::vector<int32_t>& starts) {
+    StepScratch& scratch = world.scratch;
+    loadPelletIndex(scratch.pelletIndex, world.run.food, world.simd);
+    syncLanes(scratch.lanes, world.run.animals, world.simd, world.run.rules.network.hidden);
+    scratch.sensed.assign(world.run.animals.size(), SensedFood{});
+    const int32_t count = scratch.lanes.count;
+    for (std::size_t r = 0; r < starts.size(); ++r) {
+        const int32_t begin = std::min(starts[r], count);
+        const int32_t end = r + 1 < starts.size() ? std::min(starts[r + 1], count) : count;
+        SearchScratch own;
+        senseLanes(scratch.lanes, begin, end, world.run.animals, world.run.food, scratch.pelletIndex, own,
+                   world.vectorBearings, scratch.sensed);
+    }
+    for (std::size_t r = 0; r < starts.size(); ++r) {
+        const int32_t begin = std::min(starts[r], count);
+        const int32_t end = r + 1 < starts.size() ? std::min(starts[r + 1], count) : count;
+        evaluateLanes(scratch.lanes, world.run.animals, begin, end, world.simd);
+    }
+    return world;
+}
+
+bool sameMemo(const CosSinMemo& a, const CosSinMemo& b) {
+    return a.valid == b.valid && (!a.valid || (a.angleBits == b.angleBits && sameValue(a.value, b.value)));
+}
+
+}  // namespace
+
+// The contracts of the fast step's sensing and evaluation take ranges of
+// lanes, so that a step split over threads calls them per block of animals:
+// ranges give exactly what one range over all lanes gives, in the animals'
+// sensing and outputs, in what each search proved and in the cosines and
+// sines worked out ahead; with the vector scans and with the grid.
+TEST(SideBySideStep, RangesOfLanesGiveWhatOneRangeGives) {
+    Rules gridRules = defaultRules();
+    gridRules.population.size = 70;
+    gridRules.world.pellets = 600;
+    gridRules.world.width = 3000;
+    gridRules.world.height = 3000;
+    const std::vector<std::vector<int32_t>> splits = {{0, 16}, {0, 16, 32}, {0, 32, 48}, {0, 48, 64}};
+    atEveryLevel([&](SimdLevel level) {
+        for (const Rules& rules : {defaultRules(), gridRules}) {
+            SCOPED_TRACE(::testing::Message() << rules.world.pellets << " pellets");
+            World world = makeWorld(rules, 91, SteeringMode::Kinematic, level);
+            world = afterSteps(std::move(world), 40);
+            const World whole = sensedInRanges(world, {0});
+            ASSERT_GT(whole.scratch.lanes.count, 48);
+            for (const std::vector<int32_t>& starts : splits) {
+                SCOPED_TRACE(::testing::Message() << starts.size() << " ranges, the last from " << starts.back());
+                const World split = sensedInRanges(world, starts);
+                expectSameWorld(split, whole);
+                const AnimalLanes& a = split.scratch.lanes;
+                const AnimalLanes& b = whole.scratch.lanes;
+                ASSERT_EQ(a.count, b.count);
+                for (int32_t lane = 0; lane < a.count; ++lane) {
+                    SCOPED_TRACE(lane);
+                    EXPECT_TRUE(sameMemo(a.facing[lane], b.facing[lane]));
+                    EXPECT_TRUE(sameMemo(a.foodDirection[lane], b.foodDirection[lane]));
+                    const std::size_t animal = static_cast<std::size_t>(a.animalOfLane[lane]);
+                    const SensedFood& x = split.scratch.sensed[animal];
+                    const SensedFood& y = whole.scratch.sensed[animal];
+                    EXPECT_EQ(x.pellet, y.pellet);
+                    EXPECT_TRUE(sameValue(x.clearance.from, y.clearance.from) &&
+                                sameBits(x.clearance.distance, y.clearance.distance));
+                    EXPECT_TRUE(sameFloats(split.run.animals[animal].network.outputs,
+                                           whole.run.animals[animal].network.outputs));
+                }
+            }
+        }
+    });
 }

@@ -49,10 +49,10 @@ void summarise(RunEntry& entry) {
         entry.error = printable(loaded.error);
         return;
     }
-    entry.generation = world.stats.generation;
-    entry.bestScore = world.stats.bestScore;
-    for (const std::string& name : changedRules(world.rules))
-        entry.changedRules.push_back(name + " = " + ruleValueText(*findRule(name), world.rules));
+    entry.generation = world.run.stats.generation;
+    entry.bestScore = world.run.stats.bestScore;
+    for (const std::string& name : changedRules(world.run.rules))
+        entry.changedRules.push_back(name + " = " + ruleValueText(*findRule(name), world.run.rules));
 }
 
 }  // namespace

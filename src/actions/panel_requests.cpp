@@ -31,7 +31,7 @@ PanelOutcome performPanelRequests(World& world, FileActionState& files, Experime
             outcome.rulesName = "the run " + printable(path);
             open.message = "Continuing " + printable(path);
             open.messageIsError = false;
-            startDraft(experiment, world.rules, outcome.rulesName);
+            startDraft(experiment, world.run.rules, outcome.rulesName);
         } else {
             open.message = "Not continued: " + printable(loaded.error);
             open.messageIsError = true;
@@ -41,7 +41,7 @@ PanelOutcome performPanelRequests(World& world, FileActionState& files, Experime
     if (!open.importRequested.empty()) {
         const std::string path = open.importRequested;
         open.importRequested.clear();
-        const WeightFileResult result = importWeights(path, world.animals);
+        const WeightFileResult result = importWeights(path, world.run.animals);
         files.done = true;
         files.lastAction = FileActionKind::Weights;
         files.failure = result.error;

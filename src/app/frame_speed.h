@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "base/key_map.h"
+#include "platform/key_map.h"
 #include "base/rules.h"
 
 // How many update steps the window's frames run: + and - double and halve

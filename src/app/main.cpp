@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         dashboard.rulesName = "the run " + printable(runFile);
-        dashboard.rulesOfName = world.rules;
+        dashboard.rulesOfName = world.run.rules;
     }
 
     if (recordOnly) {
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
         const FrameCommands commands = frameCommands(input);
         if (commands.has(Command::Record)) toggleRecording(recording, window.pictureWidth, window.pictureHeight);
         if (performWindowPanels(world, saveFiles, dashboard)) forgetStepTime(speed);
-        const int32_t steps = advanceWorldFrame(world, saveFiles, input, commands, runFolder, &speed);
+        const FrameSteps steps = advanceWorldFrame(world, saveFiles, input, commands, runFolder, &speed);
         dashboard.stepsAsked = speed.asked;
         dashboard.speedChanged = speed.changed;
         updateMusic(music);

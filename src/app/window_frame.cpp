@@ -3,30 +3,52 @@
 #include <algorithm>
 #include <cmath>
 
-#include "actions/file_actions.h"
 #include "actions/panel_requests.h"
 #include "actions/run_actions.h"
 #include "app/frame_speed.h"
 #include "dashboard/dashboard_state.h"
-#include "world/world.h"
 
-int32_t advanceWorldFrame(World& world, FileActionState& files, const FrameInput& input,
-                          const FrameCommands& commands, const std::string& runFolder, FrameSpeed* speed) {
+FrameRequest stepRequest(const FrameCommands& commands, float frameTime) {
+    FrameRequest request;
+    request.toggleFastMode = commands.has(Command::FastMode);
+    request.switchModel = commands.has(Command::SwitchModel);
+    request.togglePause = commands.has(Command::Pause);
+    request.singleStep = commands.has(Command::SingleStep);
+    request.keepSpeed = commands.has(Command::KeepSpeed);
+    request.frameTime = frameTime;
+    return request;
+}
+
+FileCommands fileCommands(const FrameCommands& commands) {
+    FileCommands files;
+    files.toggleNewFile = commands.has(Command::NewFileToggle);
+    files.toggleExportMode = commands.has(Command::ExportModeToggle);
+    files.nextFile = commands.has(Command::NextFile);
+    files.toggleUseCurrent = commands.has(Command::UseCurrentToggle);
+    files.act = commands.has(Command::FileAction);
+    return files;
+}
+
+FrameSteps advanceWorldFrame(World& world, FileActionState& files, const FrameInput& input,
+                             const FrameCommands& commands, const std::string& runFolder, FrameSpeed* speed) {
     if (commands.has(Command::SaveRun)) saveRunNow(world, runFolder, files);
     if (commands.has(Command::Reset)) resetWorld(world);
-    const FrameHook fileKeys = fileKeysHook(files);
-    if (speed == nullptr) return stepWorld(world, input, &fileKeys);
-    const bool fastMode = world.controls.fastMode != commands.has(Command::FastMode);
+    FileKeysFrame keys{files, fileCommands(commands)};
+    const FrameHook fileKeys = fileKeysHook(keys);
+    FrameRequest request = stepRequest(commands, input.frameTime);
+    if (speed == nullptr) return stepWorld(world, request, &fileKeys);
+    const Run& run = world.run;
     WorkAhead ahead;
-    ahead.alive = world.stats.animalsAlive;
-    ahead.population = world.rules.population.size;
-    const double left = (static_cast<double>(world.rules.time.generationSeconds) - world.stats.generationTime) /
-                        static_cast<double>(world.rules.stepSeconds());
+    ahead.alive = run.stats.animalsAlive;
+    ahead.population = run.rules.population.size;
+    const double left = (static_cast<double>(run.rules.time.generationSeconds) - run.stats.generationTime) /
+                        static_cast<double>(run.rules.stepSeconds());
     ahead.stepsLeftInGeneration = static_cast<int64_t>(std::ceil(std::max(0.0, left))) + 1;
-    const int32_t limit = frameStepLimit(*speed, commands, fastMode, world.rules, ahead);
-    const int32_t steps = stepWorld(world, input, &fileKeys, limit);
-    frameStepsDone(*speed, steps, world.stats.animalsAlive);
-    return steps;
+    const bool fastMode = run.controls.fastMode != request.toggleFastMode;
+    request.steps = frameStepLimit(*speed, commands, fastMode, run.rules, ahead);
+    const FrameSteps frame = stepWorld(world, request, &fileKeys);
+    frameStepsDone(*speed, frame.steps, world.run.stats.animalsAlive);
+    return frame;
 }
 
 bool performWindowPanels(World& world, FileActionState& files, DashboardState& dashboard) {
@@ -35,6 +57,6 @@ bool performWindowPanels(World& world, FileActionState& files, DashboardState& d
     dashboard.generationSpreads.clear();
     dashboard.chosenAnimal = noAnimal;
     dashboard.rulesName = outcome.rulesName;
-    dashboard.rulesOfName = world.rules;
+    dashboard.rulesOfName = world.run.rules;
     return true;
 }

@@ -113,8 +113,8 @@ void drawExperimentWindow(DashboardState& state, const World& world) {
         ImGui::End();
         return;
     }
-    ImGui::Text("In use: %s.  * marks a rule edited and not yet applied.", rulesInUseName(state, world.rules).c_str());
-    drawRuleTable(panel, world.rules);
+    ImGui::Text("In use: %s.  * marks a rule edited and not yet applied.", rulesInUseName(state, world.run.rules).c_str());
+    drawRuleTable(panel, world.run.rules);
     if (!panel.problem.empty()) message(panel.problem, true);
 
     if (ImGui::Button("Apply")) requestApply(panel);
@@ -237,7 +237,7 @@ void drawLabWindows(DashboardState& state, const World& world, const FrameComman
     OpenPanel& open = state.open;
     if (commands.has(Command::Experiment)) {
         experiment.shown = !experiment.shown;
-        if (experiment.shown) openExperimentWindow(state, world.rules);
+        if (experiment.shown) openExperimentWindow(state, world.run.rules);
     }
     if (commands.has(Command::Open)) {
         open.shown = !open.shown;

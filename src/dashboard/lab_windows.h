@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "base/key_map.h"
+#include "platform/key_map.h"
 #include "base/rules.h"
 
 struct DashboardState;

@@ -78,10 +78,10 @@ protected:
         int64_t length = 0;
         float time = 0.0f;
         do {
-            time = world.rules.stepSeconds() + time;
+            time = world.run.rules.stepSeconds() + time;
             ++length;
-        } while (time < world.rules.time.generationSeconds);
-        return world.stats.generation * length + world.generationSteps;
+        } while (time < world.run.rules.time.generationSeconds);
+        return world.run.stats.generation * length + world.run.generationSteps;
     }
     void TearDown() override {
         fs::remove_all(folder);
@@ -100,14 +100,14 @@ protected:
         input.frameTime = 1.0f / 120.0f;
         const FrameCommands commands = frameCommands(input);
         if (performWindowPanels(world, files, dashboard)) forgetStepTime(speed);
-        const int32_t steps = advanceWorldFrame(world, files, input, commands, runs(), &speed);
+        const FrameSteps steps = advanceWorldFrame(world, files, input, commands, runs(), &speed);
         dashboard.stepsAsked = speed.asked;
         dashboard.speedChanged = speed.changed;
         drawFramePicture(world, dashboard, files, input, commands, steps, 1200, nullptr);
         backgroundVertices = ImGui::GetBackgroundDrawList()->VtxBuffer.Size;
         ImGui::Render();
         ImGui::NewFrame();
-        return steps;
+        return steps.steps;
     }
 
     // What the File Settings window says now, line by line, as its next
@@ -127,15 +127,10 @@ protected:
         return window != nullptr && window->WasActive;
     }
 
-    // One frame's input with W held, or a fast-mode frame's.
+    // One frame's input with W held.
     static FrameInput heldW() {
         FrameInput input;
         input.hold(Key::W);
-        input.frameTime = 1.0f / 120.0f;
-        return input;
-    }
-    static FrameInput fastFrame() {  // in a world in fast mode
-        FrameInput input;
         input.frameTime = 1.0f / 120.0f;
         return input;
     }
@@ -162,20 +157,20 @@ protected:
 
 TEST_F(WindowFrames, SpaceEndsGenerationsAndFStartsANewWorld) {
     frame({});
-    EXPECT_TRUE(world.stats.history.empty()) << "no generation listed at start";
+    EXPECT_TRUE(world.run.stats.history.empty()) << "no generation listed at start";
     frame({{Key::Space}});
-    for (int i = 0; i < 20 && world.stats.history.size() < 2; ++i) frame({});
-    EXPECT_TRUE(world.controls.fastMode);
-    ASSERT_GE(world.stats.history.size(), 2u) << "Space: fast mode ends generations";
-    EXPECT_EQ(dashboard.generationSpreads.size(), world.stats.history.size());
+    for (int i = 0; i < 20 && world.run.stats.history.size() < 2; ++i) frame({});
+    EXPECT_TRUE(world.run.controls.fastMode);
+    ASSERT_GE(world.run.stats.history.size(), 2u) << "Space: fast mode ends generations";
+    EXPECT_EQ(dashboard.generationSpreads.size(), world.run.stats.history.size());
 
-    const float elapsed = world.stats.elapsed;
+    const float elapsed = world.run.stats.elapsed;
     EXPECT_GT(frame({{Key::Space, Key::F}}), 0);
-    EXPECT_FALSE(world.controls.fastMode);
-    EXPECT_TRUE(world.stats.history.empty()) << "F: the list is emptied";
-    EXPECT_EQ(world.stats.generation, 0);
+    EXPECT_FALSE(world.run.controls.fastMode);
+    EXPECT_TRUE(world.run.stats.history.empty()) << "F: the list is emptied";
+    EXPECT_EQ(world.run.stats.generation, 0);
     EXPECT_TRUE(dashboard.generationSpreads.empty());
-    EXPECT_GT(world.stats.elapsed, elapsed) << "the reset keeps the elapsed time";
+    EXPECT_GT(world.run.stats.elapsed, elapsed) << "the reset keeps the elapsed time";
 }
 
 // A held: a line from every living animal toward its food, drawn under the
@@ -191,7 +186,7 @@ TEST_F(WindowFrames, AHeldDrawsTheFoodLines) {
         released.push_back(backgroundVertices);
     }
     int living = 0;
-    for (const Animal& animal : world.animals) living += animal.alive ? 1 : 0;
+    for (const Animal& animal : world.run.animals) living += animal.alive ? 1 : 0;
     ASSERT_GT(living, 0);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(released[i], released[0]) << "a paused world draws the same";
@@ -216,16 +211,16 @@ TEST_F(WindowFrames, PauseFileKeysWhilePausedAndOneStep) {
     frame({});
     EXPECT_EQ(frame({{Key::P}}), 0);
     EXPECT_TRUE(shown("##Paused")) << "the Paused badge";
-    const float elapsed = world.stats.elapsed;
-    const float generationTime = world.stats.generationTime;
+    const float elapsed = world.run.stats.elapsed;
+    const float generationTime = world.run.stats.generationTime;
     const float plotTime = dashboard.plotTime;
-    const Vector2 position = world.animals[0].position;
+    const Vector2 position = world.run.animals[0].position;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(frame({}), 0);
-    EXPECT_EQ(world.stats.elapsed, elapsed);
-    EXPECT_EQ(world.stats.generationTime, generationTime);
+    EXPECT_EQ(world.run.stats.elapsed, elapsed);
+    EXPECT_EQ(world.run.stats.generationTime, generationTime);
     EXPECT_EQ(dashboard.plotTime, plotTime);
-    EXPECT_EQ(world.animals[0].position.x, position.x);
-    EXPECT_EQ(world.animals[0].position.y, position.y);
+    EXPECT_EQ(world.run.animals[0].position.x, position.x);
+    EXPECT_EQ(world.run.animals[0].position.y, position.y);
 
     const std::string importing = settingsText();
     EXPECT_EQ(frame({{Key::Two}}), 0);
@@ -233,14 +228,14 @@ TEST_F(WindowFrames, PauseFileKeysWhilePausedAndOneStep) {
     EXPECT_NE(settingsText(), importing) << "2 while paused: the File Settings window follows";
     EXPECT_EQ(frame({{Key::Two}}), 0);
     EXPECT_EQ(settingsText(), importing);
-    EXPECT_EQ(world.stats.generationTime, generationTime) << "file keys while paused: still no step";
+    EXPECT_EQ(world.run.stats.generationTime, generationTime) << "file keys while paused: still no step";
 
     EXPECT_EQ(frame({{Key::N}}), 1);
-    const float stepped = world.stats.generationTime;
+    const float stepped = world.run.stats.generationTime;
     EXPECT_GT(stepped, generationTime);
     EXPECT_GT(dashboard.plotTime, plotTime);
     EXPECT_EQ(frame({}), 0) << "N: one step, then still again";
-    EXPECT_EQ(world.stats.generationTime, stepped);
+    EXPECT_EQ(world.run.stats.generationTime, stepped);
     EXPECT_TRUE(shown("##Paused"));
 
     EXPECT_EQ(frame({{Key::P}}), 1);
@@ -254,9 +249,9 @@ TEST_F(WindowFrames, PauseFileKeysWhilePausedAndOneStep) {
 // exporting) write the same network to a new, time-stamped file.
 TEST_F(WindowFrames, ImportAndExportThroughTheKeys) {
     frame({{Key::Space}});
-    while (world.stats.history.empty()) frame({});
+    while (world.run.stats.history.empty()) frame({});
     frame({{Key::Space}});
-    const std::vector<Animal> before = world.animals;
+    const std::vector<Animal> before = world.run.animals;
 
     frame({{Key::P}});
     testing::internal::CaptureStderr();
@@ -267,11 +262,11 @@ TEST_F(WindowFrames, ImportAndExportThroughTheKeys) {
     EXPECT_NE(files.failure.find("saves/slot.json"), std::string::npos) << files.failure;
     EXPECT_NE(settingsText().find("File action failed!"), std::string::npos) << settingsText();
     for (std::size_t i = 0; i < before.size(); ++i)
-        ASSERT_EQ(world.animals[i].network.packedWeights, before[i].network.packedWeights) << i;
+        ASSERT_EQ(world.run.animals[i].network.packedWeights, before[i].network.packedWeights) << i;
 
     frame({{Key::Two, Key::Enter}});
     EXPECT_EQ(files.failure, "");
-    const std::vector<float> best = networkWeights(world.stats.allTimeBest);
+    const std::vector<float> best = networkWeights(world.run.stats.allTimeBest);
     const ParsedWeights written = readWeightFile(saves("slot.json"), best.size(), true);
     ASSERT_TRUE(written.ok()) << written.error;
     EXPECT_EQ(written.weights, best) << "the export reads back bit for bit";
@@ -279,7 +274,7 @@ TEST_F(WindowFrames, ImportAndExportThroughTheKeys) {
     frame({{Key::Two, Key::Enter}});
     EXPECT_EQ(files.failure, "") << "the exported file imports";
     EXPECT_NE(settingsText().find("File action done!"), std::string::npos) << settingsText();
-    for (const Animal& animal : world.animals) ASSERT_EQ(networkWeights(animal.network), best);
+    for (const Animal& animal : world.run.animals) ASSERT_EQ(networkWeights(animal.network), best);
 
     frame({{Key::Two, Key::One, Key::Enter}});
     EXPECT_EQ(files.failure, "");
@@ -297,7 +292,7 @@ TEST_F(WindowFrames, ImportAndExportThroughTheKeys) {
 // saved run starts the window where it was saved.
 TEST_F(WindowFrames, CtrlSSavesTheRunAndItLoadsBack) {
     frame({{Key::Space}});
-    while (world.stats.history.empty()) frame({});
+    while (world.run.stats.history.empty()) frame({});
     frame({{Key::Space, Key::R}});
     EXPECT_EQ(frame({{Key::S}}), 1) << "S alone saves nothing";
     EXPECT_FALSE(fs::exists(runs()));
@@ -321,7 +316,7 @@ TEST_F(WindowFrames, CtrlSSavesTheRunAndItLoadsBack) {
     {
         SCOPED_TRACE("the saved run is the world the previous frame showed, and goes on as it does");
         expectSameWorld(loaded, showing);
-        const FrameInput none;
+        const FrameRequest none;
         stepWorld(loaded, none, nullptr);
         stepWorld(showing, none, nullptr);
         expectSameWorld(loaded, showing);
@@ -341,7 +336,7 @@ TEST_F(WindowFrames, TabIAndClicksChooseAndInspect) {
     const int unchosen = backgroundVertices;
     frame({{Key::Tab}});
     ASSERT_NE(dashboard.chosenAnimal, noAnimal);
-    EXPECT_TRUE(world.animals[dashboard.chosenAnimal].alive);
+    EXPECT_TRUE(world.run.animals[dashboard.chosenAnimal].alive);
     // Its ring, a circle of 32 segments, and the line to its pellet.
     EXPECT_GE(backgroundVertices, unchosen + 64) << "a ring on the chosen animal";
     const int32_t first = dashboard.chosenAnimal;
@@ -362,7 +357,7 @@ TEST_F(WindowFrames, TabIAndClicksChooseAndInspect) {
     for (float y = 500; y < 1150 && empty.x < 0; y += 50)
         for (float x = 50; x < 1150 && empty.x < 0; x += 50) {
             bool clear = true;
-            for (const Animal& animal : world.animals) {
+            for (const Animal& animal : world.run.animals) {
                 const float dx = animal.position.x - x;
                 const float dy = animal.position.y - y;
                 clear = clear && dx * dx + dy * dy > 100.0f * 100.0f;
@@ -375,14 +370,94 @@ TEST_F(WindowFrames, TabIAndClicksChooseAndInspect) {
     EXPECT_EQ(backgroundVertices, unchosen) << "and its ring";
 
     int32_t target = noAnimal;
-    for (std::size_t i = 0; i < world.animals.size() && target == noAnimal; ++i) {
-        const Vector2 p = world.animals[i].position;
-        if (world.animals[i].alive && p.x > 10 && p.x < 690 && p.y > 340 && p.y < 880) target = static_cast<int32_t>(i);
+    for (std::size_t i = 0; i < world.run.animals.size() && target == noAnimal; ++i) {
+        const Vector2 p = world.run.animals[i].position;
+        if (world.run.animals[i].alive && p.x > 10 && p.x < 690 && p.y > 340 && p.y < 880) target = static_cast<int32_t>(i);
     }
     ASSERT_NE(target, noAnimal) << "no living animal below the dashboard";
-    frame({}, world.animals[target].position, true);
+    frame({}, world.run.animals[target].position, true);
     EXPECT_EQ(dashboard.chosenAnimal, target) << "a click on an animal chooses it";
-    EXPECT_EQ(world.stats.generationTime, 0.0f) << "paused from the first frame";
+    EXPECT_EQ(world.run.stats.generationTime, 0.0f) << "paused from the first frame";
+}
+
+// ---------------------------------------------------------------- the key map
+
+// A frame's input: keys pressed and held, 1/8 s long.
+FrameInput keyFrame(std::initializer_list<Key> pressed, std::initializer_list<Key> held = {}) {
+    FrameInput input;
+    for (Key key : pressed) input.press(key);
+    for (Key key : held) input.hold(key);
+    input.frameTime = 0.125f;
+    return input;
+}
+
+TEST(KeyMap, EveryCommandHasAKeyAndKeysTurnIntoCommands) {
+    for (std::size_t c = 0; c < static_cast<std::size_t>(Command::Count); ++c) {
+        bool bound = false;
+        for (const KeyBinding& binding : keyBindings) bound = bound || binding.command == static_cast<Command>(c);
+        EXPECT_TRUE(bound) << "command " << c;
+    }
+    for (std::size_t i = 0; i < keyUsageCodes.size(); ++i)
+        for (std::size_t j = i + 1; j < keyUsageCodes.size(); ++j) EXPECT_NE(keyUsageCodes[i], keyUsageCodes[j]);
+
+    const struct {
+        const char* name;
+        FrameInput input;
+        std::vector<Command> commands;
+    } cases[] = {
+        {"P pressed", keyFrame({Key::P}), {Command::Pause}},
+        {"N pressed", keyFrame({Key::N}), {Command::SingleStep}},
+        {"H pressed", keyFrame({Key::H}), {Command::Help}},
+        {"P, N and H only held", keyFrame({}, {Key::P, Key::N, Key::H}), {}},
+        {"A held", keyFrame({}, {Key::A}), {Command::FoodLines, Command::KeepSpeed}},
+        {"F and Enter pressed", keyFrame({Key::F, Key::Enter}), {Command::Reset, Command::FileAction}},
+    };
+    for (const auto& c : cases) {
+        const FrameCommands commands = frameCommands(c.input);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(Command::Count); ++k) {
+            const bool expected =
+                std::find(c.commands.begin(), c.commands.end(), static_cast<Command>(k)) != c.commands.end();
+            EXPECT_EQ(commands.has(static_cast<Command>(k)), expected) << c.name << ", command " << k;
+        }
+    }
+}
+
+
+TEST(KeyMap, CtrlSSavesTheRunAndSAloneDoesNothing) {
+    struct Case {
+        bool s, ctrl, f;
+        bool save, reset;
+    };
+    const Case cases[] = {
+        {true, true, false, true, false},
+        {true, false, false, false, false},
+        {false, true, false, false, false},
+        {false, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        FrameInput input;
+        if (c.s) input.press(Key::S);
+        if (c.f) input.press(Key::F);
+        input.ctrl = c.ctrl;
+        const FrameCommands commands = frameCommands(input);
+        EXPECT_EQ(commands.has(Command::SaveRun), c.save);
+        EXPECT_EQ(commands.has(Command::Reset), c.reset);
+    }
+}
+
+// The window's keys reach the step and the file actions as what they ask for.
+TEST(KeyMap, KeysTurnIntoTheStepsRequestAndTheFileCommands) {
+    FrameInput input = keyFrame({Key::Space, Key::R, Key::P, Key::N, Key::One, Key::Three, Key::Enter}, {Key::Down});
+    const FrameCommands commands = frameCommands(input);
+    const FrameRequest request = stepRequest(commands, input.frameTime);
+    EXPECT_TRUE(request.toggleFastMode && request.switchModel && request.togglePause && request.singleStep &&
+                request.keepSpeed);
+    EXPECT_EQ(request.frameTime, 0.125f);
+    const FileCommands files = fileCommands(commands);
+    EXPECT_TRUE(files.toggleNewFile && files.nextFile && files.act);
+    EXPECT_FALSE(files.toggleExportMode || files.toggleUseCurrent);
+    const FrameRequest none = stepRequest(frameCommands(keyFrame({Key::H, Key::Tab}, {Key::P})), 0.0f);
+    EXPECT_FALSE(none.toggleFastMode || none.switchModel || none.togglePause || none.singleStep || none.keepSpeed);
 }
 
 
@@ -407,7 +482,7 @@ TEST_F(WindowFrames, ExperimentWindowEditsAndAppliesRules) {
     ExperimentPanel& panel = dashboard.experiment;
     ASSERT_EQ(panel.texts.size(), ruleFields().size());
     EXPECT_EQ(panel.texts[ruleIndex("network.hidden")], "[32, 32]");
-    EXPECT_EQ(rulesInUseName(dashboard, world.rules), "default rules");
+    EXPECT_EQ(rulesInUseName(dashboard, world.run.rules), "default rules");
 
     struct Refused {
         const char* rule;
@@ -422,14 +497,14 @@ TEST_F(WindowFrames, ExperimentWindowEditsAndAppliesRules) {
         const std::size_t i = ruleIndex(bad.rule);
         editRule(panel, i, bad.text);
         EXPECT_NE(panel.errors[i].find(bad.reason), std::string::npos) << panel.errors[i];
-        EXPECT_TRUE(ruleEdited(panel, i, world.rules));
+        EXPECT_TRUE(ruleEdited(panel, i, world.run.rules));
         EXPECT_FALSE(draftReady(panel));
         requestApply(panel);
         EXPECT_FALSE(panel.applyRequested);
         EXPECT_TRUE(panel.messageIsError);
-        editRule(panel, i, ruleValueText(*findRule(bad.rule), world.rules));
+        editRule(panel, i, ruleValueText(*findRule(bad.rule), world.run.rules));
         EXPECT_TRUE(panel.errors[i].empty());
-        EXPECT_FALSE(ruleEdited(panel, i, world.rules));
+        EXPECT_FALSE(ruleEdited(panel, i, world.run.rules));
     }
     // Each value good alone, not together.
     editRule(panel, ruleIndex("breeding.survivors"), "60");
@@ -441,43 +516,43 @@ TEST_F(WindowFrames, ExperimentWindowEditsAndAppliesRules) {
     editRule(panel, ruleIndex("population.size"), "80");
     editRule(panel, ruleIndex("world.pellets"), "150");
     editRule(panel, ruleIndex("network.hidden"), "[8]");
-    EXPECT_TRUE(ruleEdited(panel, ruleIndex("population.size"), world.rules));
-    EXPECT_FALSE(ruleEdited(panel, ruleIndex("world.width"), world.rules));
+    EXPECT_TRUE(ruleEdited(panel, ruleIndex("population.size"), world.run.rules));
+    EXPECT_FALSE(ruleEdited(panel, ruleIndex("world.width"), world.run.rules));
     const Rules edited = panel.draft;
     frame({});
-    EXPECT_EQ(world.rules, defaultRules()) << "nothing applies before Apply";
+    EXPECT_EQ(world.run.rules, defaultRules()) << "nothing applies before Apply";
 
     // Apply as F: the same draws from the same generator.
-    while (world.stats.history.empty()) frame({{}, {Key::W}}), frame({{Key::Space}}), frame({{Key::Space}});
+    while (world.run.stats.history.empty()) frame({{}, {Key::W}}), frame({{Key::Space}}), frame({{Key::Space}});
     World asF = world;
-    asF.rules = edited;
+    asF.run.rules = edited;
     resetWorld(asF);
     requestApply(panel);
     frame({{Key::P}});
-    EXPECT_EQ(world.rules, edited);
-    EXPECT_EQ(world.animals.size(), 80u);
-    EXPECT_EQ(world.food.size(), 150u);
-    EXPECT_EQ(world.animals[0].network.packedWeights.size(), static_cast<std::size_t>(connectionCountOf({3, 8, 4})));
-    EXPECT_TRUE(world.stats.history.empty());
+    EXPECT_EQ(world.run.rules, edited);
+    EXPECT_EQ(world.run.animals.size(), 80u);
+    EXPECT_EQ(world.run.food.size(), 150u);
+    EXPECT_EQ(world.run.animals[0].network.packedWeights.size(), static_cast<std::size_t>(connectionCountOf({3, 8, 4})));
+    EXPECT_TRUE(world.run.stats.history.empty());
     EXPECT_TRUE(dashboard.generationSpreads.empty());
-    EXPECT_EQ(world.rng.state, asF.rng.state) << "the generator's stream goes on";
-    for (std::size_t i = 0; i < world.animals.size(); ++i)
-        ASSERT_EQ(world.animals[i].network.packedWeights, asF.animals[i].network.packedWeights) << i;
-    EXPECT_FALSE(ruleEdited(panel, ruleIndex("population.size"), world.rules)) << "no longer marked";
-    EXPECT_EQ(rulesInUseName(dashboard, world.rules), "edited");
+    EXPECT_EQ(world.run.rng.state, asF.run.rng.state) << "the generator's stream goes on";
+    for (std::size_t i = 0; i < world.run.animals.size(); ++i)
+        ASSERT_EQ(world.run.animals[i].network.packedWeights, asF.run.animals[i].network.packedWeights) << i;
+    EXPECT_FALSE(ruleEdited(panel, ruleIndex("population.size"), world.run.rules)) << "no longer marked";
+    EXPECT_EQ(rulesInUseName(dashboard, world.run.rules), "edited");
 
     // The keys act while the window is open; the world runs under the rules.
     frame({{Key::P, Key::Space}});
-    for (int i = 0; i < 40 && world.stats.history.size() < 2; ++i) frame({});
-    EXPECT_GE(world.stats.history.size(), 2u);
-    EXPECT_EQ(world.animals.size(), 80u);
+    for (int i = 0; i < 40 && world.run.stats.history.size() < 2; ++i) frame({});
+    EXPECT_GE(world.run.stats.history.size(), 2u);
+    EXPECT_EQ(world.run.animals.size(), 80u);
 
     draftDefaults(panel);
-    EXPECT_TRUE(ruleEdited(panel, ruleIndex("population.size"), world.rules));
+    EXPECT_TRUE(ruleEdited(panel, ruleIndex("population.size"), world.run.rules));
     requestApply(panel);
     frame({});
-    EXPECT_EQ(world.rules, defaultRules());
-    EXPECT_EQ(rulesInUseName(dashboard, world.rules), "default rules");
+    EXPECT_EQ(world.run.rules, defaultRules());
+    EXPECT_EQ(rulesInUseName(dashboard, world.run.rules), "default rules");
 
     frame({{Key::E}});
     EXPECT_FALSE(shown("Experiment")) << "E again hides it";
@@ -548,16 +623,16 @@ TEST_F(WindowFrames, ExperimentWindowLoadsFromTheFolder) {
 
     ASSERT_TRUE(loadExperiment(panel, "small.toml")) << panel.message;
     EXPECT_EQ(panel.texts[ruleIndex("population.size")], "12");
-    EXPECT_EQ(world.rules, defaultRules()) << "loading fills the fields; Apply starts the world";
+    EXPECT_EQ(world.run.rules, defaultRules()) << "loading fills the fields; Apply starts the world";
     requestApply(panel);
     frame({});
-    EXPECT_EQ(world.animals.size(), 12u);
-    EXPECT_EQ(world.rules.network.hidden, std::vector<int32_t>{4});
-    EXPECT_EQ(rulesInUseName(dashboard, world.rules), "small.toml");
+    EXPECT_EQ(world.run.animals.size(), 12u);
+    EXPECT_EQ(world.run.rules.network.hidden, std::vector<int32_t>{4});
+    EXPECT_EQ(rulesInUseName(dashboard, world.run.rules), "small.toml");
     editRule(panel, ruleIndex("population.size"), "13");
     requestApply(panel);
     frame({});
-    EXPECT_EQ(rulesInUseName(dashboard, world.rules), "edited");
+    EXPECT_EQ(rulesInUseName(dashboard, world.run.rules), "edited");
 }
 
 // O lists runs/ newest first with their generation, best score and changed
@@ -567,9 +642,9 @@ TEST_F(WindowFrames, ExperimentWindowLoadsFromTheFolder) {
 TEST_F(WindowFrames, OpenWindowContinuesARunAsAStartOnItDoes) {
     fs::create_directory(folder / "runs");
     World other = makeWorld(rulesWith({"population.size=20", "energy.drain=20"}), 7);
-    other.controls.fastMode = true;
-    while (other.stats.generation < 2) stepWorld(other, fastFrame());
-    other.controls.fastMode = false;
+    other.run.controls.fastMode = true;
+    while (other.run.stats.generation < 2) stepWorld(other, FrameRequest{});
+    other.run.controls.fastMode = false;
     ASSERT_TRUE(saveRun(runs() + "older.json", other).ok());
     for (int i = 0; i < 3; ++i) frame({{Key::Space}}), frame({{Key::Space}});
     ASSERT_TRUE(saveRun(runs() + "newer.json", world).ok());
@@ -588,8 +663,8 @@ TEST_F(WindowFrames, OpenWindowContinuesARunAsAStartOnItDoes) {
     EXPECT_EQ(panel.runs[2].name, "older.json");
     EXPECT_NE(panel.runs[0].error, "");
     EXPECT_EQ(panel.runs[1].error, "");
-    EXPECT_EQ(panel.runs[2].generation, other.stats.generation);
-    EXPECT_EQ(panel.runs[2].bestScore, other.stats.bestScore);
+    EXPECT_EQ(panel.runs[2].generation, other.run.stats.generation);
+    EXPECT_EQ(panel.runs[2].bestScore, other.run.stats.bestScore);
     EXPECT_EQ(panel.runs[2].changedRules,
               (std::vector<std::string>{"population.size = 20", "energy.drain = 20.0"}));
     EXPECT_TRUE(panel.runs[1].changedRules.empty());
@@ -602,7 +677,7 @@ TEST_F(WindowFrames, OpenWindowContinuesARunAsAStartOnItDoes) {
     frame({{}, {Key::W}});
     advanceWorldFrame(started, startedFiles, heldW(), frameCommands(heldW()), runs());
     expectSameWorld(world, started);
-    EXPECT_EQ(rulesInUseName(dashboard, world.rules), "the run " + runs() + "older.json");
+    EXPECT_EQ(rulesInUseName(dashboard, world.run.rules), "the run " + runs() + "older.json");
     for (int i = 0; i < 3; ++i) {
         frame({{Key::Space}});
         FrameInput space;
@@ -617,8 +692,8 @@ TEST_F(WindowFrames, OpenWindowContinuesARunAsAStartOnItDoes) {
     frame({{Key::P}});
     EXPECT_TRUE(dashboard.open.messageIsError);
     EXPECT_NE(dashboard.open.message.find("broken.json"), std::string::npos) << dashboard.open.message;
-    EXPECT_EQ(world.rules, kept.rules);
-    EXPECT_EQ(world.stats.generation, kept.stats.generation);
+    EXPECT_EQ(world.run.rules, kept.run.rules);
+    EXPECT_EQ(world.run.stats.generation, kept.run.stats.generation);
 
     // Only the newest are read when there are many, or when they are large.
     frame({{Key::O}});
@@ -647,10 +722,10 @@ TEST_F(WindowFrames, OpenWindowImportsWeights) {
     frame({{Key::P}});
     EXPECT_TRUE(dashboard.open.messageIsError);
     EXPECT_NE(dashboard.open.message.find("slot.json"), std::string::npos);
-    EXPECT_EQ(world.animals[3].network.packedWeights, before.animals[3].network.packedWeights);
+    EXPECT_EQ(world.run.animals[3].network.packedWeights, before.run.animals[3].network.packedWeights);
 
     World donor = makeWorld(defaultRules(), 99);
-    ASSERT_TRUE(exportWeights(saves("donor.json"), donor.animals[5].network).ok());
+    ASSERT_TRUE(exportWeights(saves("donor.json"), donor.run.animals[5].network).ok());
     frame({{Key::O}});
     EXPECT_FALSE(shown("Open"));
     frame({{Key::O}});
@@ -659,8 +734,8 @@ TEST_F(WindowFrames, OpenWindowImportsWeights) {
     dashboard.open.importRequested = dashboard.open.weights[0].path;
     frame({});
     EXPECT_FALSE(dashboard.open.messageIsError) << dashboard.open.message;
-    for (const Animal& animal : world.animals)
-        ASSERT_EQ(animal.network.packedWeights, donor.animals[5].network.packedWeights);
+    for (const Animal& animal : world.run.animals)
+        ASSERT_EQ(animal.network.packedWeights, donor.run.animals[5].network.packedWeights);
 }
 
 // + doubles and - halves the steps of the mode the world is in, from 1 up to
@@ -701,7 +776,7 @@ TEST_F(WindowFrames, PlusAndMinusDoubleAndHalveTheSteps) {
     EXPECT_EQ(frame({{Key::P}}), 3600);
 
     // Rules with a smaller fast mode bound both speeds.
-    startDraft(dashboard.experiment, world.rules);
+    startDraft(dashboard.experiment, world.run.rules);
     editRule(dashboard.experiment, ruleIndex("time.fast_factor"), "10");
     requestApply(dashboard.experiment);
     EXPECT_EQ(frame({}), 1200);
@@ -713,11 +788,11 @@ TEST_F(WindowFrames, PlusAndMinusDoubleAndHalveTheSteps) {
 // turns faster or slower; a world the budget knows nothing of yet runs a
 // few steps first.
 TEST_F(WindowFrames, TheBudgetHoldsFastFramesOfASlowWorld) {
-    startDraft(dashboard.experiment, world.rules);
+    startDraft(dashboard.experiment, world.run.rules);
     editRule(dashboard.experiment, ruleIndex("energy.drain"), "0");
     requestApply(dashboard.experiment);
     frame({});
-    ASSERT_EQ(world.rules.energy.drain, 0.0f);
+    ASSERT_EQ(world.run.rules.energy.drain, 0.0f);
     speed.budgeted = true;
     // Step times in powers of two, so that the sums are exact.
     setStepTime(1.0 / 8192);  // 7200 steps would take 0.88 s
