@@ -8,6 +8,7 @@
 
 #include "actions/experiment_panel.h"
 #include "actions/open_panel.h"
+#include "base/printable.h"
 #include "dashboard/dashboard_state.h"
 #include "dashboard/dashboard_window.h"
 #include "world/world.h"
@@ -137,8 +138,10 @@ void drawExperimentWindow(DashboardState& state, const World& world) {
 
     separatorText("Load from experiments/");
     if (panel.experiments.empty()) ImGui::TextDisabled("no .toml files in %s", panel.folder.c_str());
-    for (const std::string& name : panel.experiments) {
-        if (ImGui::Selectable(name.c_str())) loadExperiment(panel, name);
+    // Names come from the folder: shown printable, loaded as they are.
+    for (std::size_t i = 0; i < panel.experiments.size(); ++i) {
+        const std::string label = printable(panel.experiments[i]) + "##" + std::to_string(i);
+        if (ImGui::Selectable(label.c_str())) loadExperiment(panel, panel.experiments[i]);
     }
     ImGui::End();
 }
@@ -251,9 +254,10 @@ void openExperimentWindow(DashboardState& state, const Rules& inUse) {
     ExperimentPanel& panel = state.experiment;
     panel.shown = true;
     // Edits not yet applied stay; otherwise the draft starts from the rules in use.
-    bool edited = panel.texts.empty();
+    bool edited = false;
     for (std::size_t i = 0; i < panel.texts.size(); ++i) edited = edited || ruleEdited(panel, i, inUse);
-    if (panel.texts.empty() || !edited) startDraft(panel, inUse, state.rulesName);
+    if (panel.texts.empty() || !edited)
+        startDraft(panel, inUse, inUse == state.rulesOfName ? state.rulesName : std::string());
     listExperiments(panel);
 }
 
