@@ -62,21 +62,30 @@ void readHeldKeys(const Uint8* keyboardState, FrameInput& input) {
 bool textBeingTyped() {
     const ImGuiContext* context = ImGui::GetCurrentContext();
     if (context == nullptr) return false;
-    // A field clicked into in the frame just drawn asks for text in the next
-    // one; io.WantTextInput follows only when that frame begins.
-    return ImGui::GetIO().WantTextInput || context->WantTextInputNextFrame == 1;
+    // A field active in the frame just drawn asks for text in the next one
+    // (io.WantTextInput follows only when that frame begins, a frame late).
+    return context->WantTextInputNextFrame == 1;
 }
 
 bool readFrameInput(FrameInput& input, float frameTime, float scale) {
     beginFrameInput(input, frameTime);
-    const bool typing = textBeingTyped();
+    bool typing = textBeingTyped();
     bool close = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         ImGui_ImplSDL2_ProcessEvent(&event);
-        // Esc leaves a text field rather than the program.
-        const bool escape = event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE;
-        if (typing && (escape || event.type == SDL_KEYDOWN)) continue;
+        if (typing && event.type == SDL_KEYDOWN) {
+            // Esc and Enter leave a text field (rather than the program), even
+            // when pressed and let go between two frames, which ImGui's key
+            // state alone would miss. A field's value is taken as it is typed.
+            const SDL_Scancode code = event.key.keysym.scancode;
+            // The keys after it are the program's again.
+            if (code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) {
+                ImGui::ClearActiveID();
+                typing = false;
+            }
+            continue;
+        }
         close = applyEvent(event, input, scale) || close;
     }
     if (typing) {

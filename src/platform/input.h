@@ -30,7 +30,7 @@ bool textBeingTyped();
 // Polls every pending event (each also goes to ImGui) into the snapshot of
 // the next frame, the mouse in picture pixels of a window shown at `scale`.
 // While text is being typed no key goes to the program, none counts as held,
-// and Esc leaves the field rather than the program. Returns true when the
+// and Esc or Enter leaves the field rather than acting. Returns true when the
 // program should close.
 bool readFrameInput(FrameInput& input, float frameTime, float scale = 1.0f);
 

@@ -282,14 +282,16 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
     xdotool type --delay 80 "fp"
     wait_shot name_typed "$run/typed.png" && pass "typed into the name field" || fail "no text in the name field"
     paused "$run/typed.png" && fail "P typed into a field paused the world" || pass "P typed into a field is text"
-    # Esc leaves the field, not the program; then P pauses again with the
-    # window open.
+    # Esc leaves the field, not the program; then the keys act again, with
+    # the window open as well.
     xdotool key Escape
-    xdotool key p
-    wait_shot paused "$run/paused.png" && pass "after Esc the keys act again: P pauses" || fail "P did not pause"
     kill -0 "$app_pid" 2>/dev/null && pass "Esc in a field keeps the program" || fail "Esc in a field ended the program"
     xdotool key e
-    wait_shot lab_hidden "$run/hidden.png" && pass "E again hides it" || fail "E: the window stays"
+    wait_shot lab_hidden "$run/hidden.png" && pass "after Esc, E hides the window" || fail "E: the window stays"
+    xdotool key e
+    wait_shot lab_shown "$run/again.png" && pass "E shows it again" || fail "E: no window again"
+    xdotool key p
+    wait_shot paused "$run/paused.png" && pass "P pauses with the window open" || fail "P did not pause"
     xdotool key o
     wait_shot lab_shown "$run/open.png" && pass "O: the Open window shows" || fail "O: no Open window"
     xdotool key Escape
