@@ -35,7 +35,7 @@ struct WeightEntry {
 // date only (and still continue when chosen).
 struct OpenLimits {
     std::size_t runsRead = 12;
-    std::uintmax_t bytesRead = std::uintmax_t{256} << 20;
+    std::uintmax_t bytesRead = std::uintmax_t{16} << 20;
 };
 
 struct OpenPanel {
