@@ -1,6 +1,9 @@
 #include "seed_run.h"
 
 #include <string>
+#include <vector>
+
+#include "evolution/genome_map.h"
 
 GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
     const GenerationRecord& record = world.run.stats.history.back();
@@ -14,6 +17,17 @@ GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
     summary.bestScore = world.run.stats.bestScore;
     setFitnessPercentiles(summary, world.lastEnd.fitness);
     summary.diversity = world.lastEnd.diversity;
+    // The components of the weights as they were before breeding, worked out
+    // here, after the step, from its record.
+    const std::vector<float>& weights = world.lastEnd.weights;
+    const std::size_t count = world.run.animals.size();
+    const std::size_t perNetwork = count == 0 ? 0 : weights.size() / count;
+    std::vector<const float*> rows;
+    rows.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) rows.push_back(weights.data() + i * perNetwork);
+    const GenomeMap map = genomeMap(rows, perNetwork);
+    summary.pc1 = static_cast<float>(map.share[0]);
+    summary.pc2 = static_cast<float>(map.share[1]);
     return summary;
 }
 
