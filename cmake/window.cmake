@@ -39,6 +39,7 @@ add_library(zelvane_window STATIC
   src/dashboard/generation_list.cpp
   src/dashboard/file_settings_window.cpp
   src/dashboard/animal_choice.cpp
+  src/dashboard/camera.cpp
   src/dashboard/inspector.cpp
   src/dashboard/generation_spread.cpp
 )

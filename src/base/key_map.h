@@ -27,6 +27,11 @@ enum class Command {
     NextAnimal,       // Tab: choose the next living animal
     Inspect,          // I: the inspector of the chosen animal on and off
     Record,           // V: start and stop recording the window into movies/
+    // The camera and the windows of the dashboard.
+    Follow,           // C: the camera follows the chosen animal, and stops
+    HomeView,         // Home: the default view of the whole world
+    Labels,           // L: the animals' labels on and off
+    Evolution,        // G: the Evolution window (fitness and diversity plots) on and off
     Count
 };
 
@@ -44,7 +49,7 @@ struct KeyBinding {
 
 // Every binding, in the order the help lists them. One key may serve two
 // commands (A) and one command may have several keys (KeepSpeed).
-extern const std::array<KeyBinding, 21> keyBindings;
+extern const std::array<KeyBinding, 25> keyBindings;
 
 // The physical position of each key: its USB usage code (SDL_Scancode has
 // the same values), in the order of the Key enumeration.

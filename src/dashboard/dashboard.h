@@ -3,6 +3,7 @@
 
 #include "base/geometry.h"
 #include "base/key_map.h"
+#include "dashboard/camera.h"
 
 struct DashboardState;
 struct FileActionState;
@@ -15,7 +16,7 @@ struct DashboardFrame {
     FrameCommands commands;  // the frame's commands: H shows and hides the help
     Vector2 mouse = {-100000.0f, -100000.0f};  // the mouse in window pixels
     bool mouseClicked = false;                 // a left click at `mouse` this frame: chooses an animal
-    float worldScale = 1.0f;                   // window pixels per world unit, as the world is drawn
+    WorldView view{};                          // where the world lies in the picture, as it is drawn
 };
 
 // The three translucent windows over the world, "Statistics", "Graphs" and

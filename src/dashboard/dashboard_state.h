@@ -6,6 +6,7 @@
 
 #include "actions/file_settings_view.h"
 #include "dashboard/animal_choice.h"
+#include "dashboard/camera.h"
 #include "dashboard/generation_spread.h"
 #include "dashboard/line_plot.h"
 #include "dashboard/output_history.h"
@@ -65,6 +66,11 @@ struct DashboardState {
     // The fitness plot's y axis on a logarithmic scale (sign kept: see
     // PlotAxes::logY).
     bool fitnessLogScale = false;
+
+    // The camera over the world, and whether labels are shown (L).
+    WorldCamera camera;
+    // The Evolution window (G): the fitness and diversity plots at a size of their own.
+    bool evolutionShown = false;
 
     // Room the plots reuse every frame, one after the other.
     PlotScratch plotScratch;
