@@ -34,6 +34,7 @@ namespace {
 const char* const usageText =
     "usage: zelvane [RUNFILE | --experiment FILE] [--set KEY=VALUE]... [--help] [--version]\n"
     "       zelvane [RUNFILE | --experiment FILE] --record FILE.mp4 --frames N [--fast]\n"
+    "               [--show evolution]\n"
     "Opens the window of the world: 50 animals, each steered by its own small\n"
     "neural network, chase drifting food. An option's value goes after it or\n"
     "after '=': --experiment x.toml, --experiment=x.toml.\n"
@@ -48,6 +49,8 @@ const char* const usageText =
     "                     with no window, display or sound, then exit\n"
     "  --frames N         the movie's length in frames, one world frame each\n"
     "  --fast             fast mode from the first frame: a generation per frame\n"
+    "  --show evolution   open the Evolution window (G) from the first frame, in\n"
+    "                     the window or in a movie\n"
     "  --help             print this help and exit\n"
     "  --version          print the program's version and exit\n"
     "The window needs a display (DISPLAY or WAYLAND_DISPLAY); without one it says\n"
@@ -69,6 +72,7 @@ struct Arguments {
     std::string experimentPath;             // --experiment
     std::vector<std::string> ruleSettings;  // --set, in the order given
     MovieRequest movie;                     // --record, --frames, --fast
+    bool showEvolution = false;             // --show evolution
 };
 
 // A whole number of frames from 1 up, digits only.
@@ -116,6 +120,14 @@ int handleArguments(int argc, char** argv, Arguments& arguments) {
             else if (!parseFrameCount(value, arguments.movie.frames))
                 return usageError(std::string("--frames ") + value + ": not a whole number from 1 to " +
                                   std::to_string(maxMovieFrames));
+            continue;
+        }
+        if (option.name == "--show") {
+            const char* value = optionValue(option, argc, argv, i);
+            if (value == nullptr || std::strcmp(value, "evolution") != 0)
+                return usageError(std::string("--show ") + (value == nullptr ? "needs a window: evolution"
+                                                                             : std::string(value) + ": the one window it shows is evolution"));
+            arguments.showEvolution = true;
             continue;
         }
         if (option.name == "--fast") {
@@ -178,6 +190,7 @@ int main(int argc, char** argv) {
     FileActionState saveFiles = recordOnly ? FileActionState{} : listSaveFiles();
     DashboardState dashboard;
     dashboard.experimentName = experimentName(arguments);
+    dashboard.evolutionShown = arguments.showEvolution;
 
     // A run named on the command line is read before the window opens: one
     // that cannot be read ends the program with the reason, rather than
