@@ -213,6 +213,12 @@ int main(int argc, char** argv) {
     if (!openWindow(window, "Zelvane", windowSize, windowSize)) return 1;
     const uint64_t seed = startSeed();
     setupUi(window);
+    // The inspector's edges are drawn once per network into a picture of
+    // their own, which costs a software renderer far less to show.
+    dashboard.baker.bake = [&window](ImDrawList& list, int width, int height) {
+        return bakeDrawList(window.inspectorEdges, list, width, height);
+    };
+    dashboard.baker.blend = premultipliedBlend;
 
     Music music = startMusic(findMusic("(16432).mp3", ZELVANE_MUSIC_DIR).c_str());
     if (runFile.empty()) world = makeWorld(rules, seed);

@@ -8,6 +8,7 @@
 #include "dashboard/animal_choice.h"
 #include "dashboard/camera.h"
 #include "dashboard/generation_spread.h"
+#include "dashboard/inspector.h"
 #include "dashboard/line_plot.h"
 #include "dashboard/output_history.h"
 #include "dashboard/step_rate.h"
@@ -59,6 +60,9 @@ struct DashboardState {
     // A copy of the inspected animal's network that the inspector evaluates
     // for its hidden values; the animal's own network is never touched.
     Network inspected;
+    // Its edges as last drawn, and how the window bakes them into a picture.
+    NetworkEdgesCache inspectorEdges;
+    PictureBaker baker;
 
     // Every generation's fitness spread and diversity as it ended, for the
     // plots; a reset starts them again.
