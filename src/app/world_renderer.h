@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/frame_input.h"
 #include "dashboard/camera.h"
+#include "platform/frame_input.h"
 #include "sim/animal.h"
 
 struct ImFont;

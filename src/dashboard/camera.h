@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/frame_input.h"
+#include "platform/frame_input.h"
 #include "base/geometry.h"
-#include "base/key_map.h"
+#include "platform/key_map.h"
 #include "base/rules.h"
 #include "sim/animal.h"
 

@@ -23,7 +23,7 @@ namespace {
 // A small badge under the File Settings window while the world is paused,
 // whatever else is shown.
 void drawPausedBadge(const World& world) {
-    if (!world.controls.paused) return;
+    if (!world.run.controls.paused) return;
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
@@ -48,7 +48,7 @@ void drawEvolutionWindow(DashboardState& state, const World& world) {
         ImGui::End();
         return;
     }
-    const RunStats& stats = world.stats;
+    const RunStats& stats = world.run.stats;
     // The room under the headings and the check box, shared 2 : 1.
     const ImGuiStyle& style = ImGui::GetStyle();
     const float headings = 2.0f * ImGui::GetFrameHeightWithSpacing() + ImGui::GetFrameHeightWithSpacing() +
@@ -65,11 +65,13 @@ void drawEvolutionWindow(DashboardState& state, const World& world) {
 }  // namespace
 
 void drawDashboard(DashboardState& state, const World& world, FileActionState& files, const DashboardFrame& frame) {
-    const RunStats& stats = world.stats;
-    const std::vector<Animal>& animals = world.animals;
+    const RunStats& stats = world.run.stats;
+    const std::vector<Animal>& animals = world.run.animals;
     countSteps(state.stepRate, frame.steps, ImGui::GetIO().DeltaTime);
     updateChoice(state, animals, frame, ImGui::GetIO().WantCaptureMouse);
-    followGenerationEnds(state.generationSpreads, stats, world.frameEnds, frame.commands.has(Command::Reset));
+    const std::vector<GenerationEnd> noEnds;
+    followGenerationEnds(state.generationSpreads, stats, frame.generationEnds != nullptr ? *frame.generationEnds : noEnds,
+                         frame.commands.has(Command::Reset));
     drawChoiceMarks(state, animals, frame.view);
 
     // Flags 14: no resize, no move, no scroll bar. 6: no resize, no move.
