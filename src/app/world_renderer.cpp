@@ -141,8 +141,12 @@ void drawEdgeMark(const Animal& animal, Vector2 p, float size) {
     const Vector2 at = {std::clamp(p.x, inset, size - inset), std::clamp(p.y, inset, size - inset)};
     float dx = p.x - at.x;
     float dy = p.y - at.y;
+    // Scaled down first, so that a far position's square cannot overflow.
+    const float largest = std::max(std::fabs(dx), std::fabs(dy));
+    if (!(largest > 0.0f) || !std::isfinite(largest)) return;
+    dx /= largest;
+    dy /= largest;
     const float length = std::sqrt(dx * dx + dy * dy);
-    if (!(length > 0.0f) || !std::isfinite(length)) return;
     dx /= length;
     dy /= length;
     const ImVec2 tip(at.x + 6.0f * dx, at.y + 6.0f * dy);
@@ -165,12 +169,14 @@ std::vector<ImRect> windowRects() {
     return rects;
 }
 
+}  // namespace
+
 // In a world drawn smaller, the animals whose labels are drawn: at most one
 // in each cell of a 10 x 10 grid over the picture, none whose labels would
 // overlap another's or lie under a dashboard window; the chosen animal
 // first, then the elite, then the fitter.
-std::vector<std::size_t> labelledAnimals(const std::vector<Animal>& animals, const std::vector<Vector2>& at,
-                                         const WorldPicture& picture) {
+static std::vector<std::size_t> labelledAnimals(const std::vector<Animal>& animals, const std::vector<Vector2>& at,
+                                                const WorldPicture& picture) {
     std::vector<std::size_t> candidates;
     for (std::size_t i = 0; i < animals.size(); ++i)
         if (animals[i].alive && at[i].x >= 0.0f && at[i].y >= 0.0f && at[i].x < picture.size - 30.0f &&
@@ -209,7 +215,11 @@ std::vector<std::size_t> labelledAnimals(const std::vector<Animal>& animals, con
     return chosen;
 }
 
-}  // namespace
+std::vector<std::size_t> labelledAnimals(const std::vector<Animal>& animals, const WorldPicture& picture) {
+    std::vector<Vector2> at(animals.size());
+    for (std::size_t i = 0; i < animals.size(); ++i) at[i] = drawnAt(animals[i], picture.view);
+    return labelledAnimals(animals, at, picture);
+}
 
 void drawAnimal(const Animal& animal, const FrameInput& input, ImFont* labelFont, float scale) {
     if (!animal.alive) return;

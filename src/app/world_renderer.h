@@ -26,12 +26,19 @@ struct WorldPicture {
 // null). Positions and pellet radii go through the view; the animals' marks
 // and labels keep their sizes in pixels. Drawn at 1:1 or larger, every
 // animal in sight has its labels, and the mouse's readout shows for each
-// animal within 40 pixels; drawn smaller, only labels that can be read (see
-// world_renderer.cpp: one in each tenth of the picture's width and height,
-// none overlapping, none under a dashboard window, the chosen and the elite
-// first) and the nearest animal's readout.
+// animal within 40 pixels; drawn smaller, only the labels that can be read
+// (labelledAnimals) and the nearest animal's readout. Nothing is drawn for
+// what lies out of the picture, and no position is cast to an integer
+// before it is known to lie near it.
 void drawWorld(const std::vector<Animal>& animals, const std::vector<Food>& food, const FrameInput& input,
                ImFont* labelFont, const WorldPicture& picture);
+
+// The animals whose energy and fitness labels a world drawn smaller than
+// 1:1 shows, in the order of their claim: the chosen one, the elite, then
+// the fitter; at most one in each tenth of the picture's width and height,
+// none whose labels would overlap or lie under a dashboard window (as the
+// previous frame drew them), each whole in the picture.
+std::vector<std::size_t> labelledAnimals(const std::vector<Animal>& animals, const WorldPicture& picture);
 
 // The same in a 1200-pixel picture with the world's top-left corner at the
 // picture's and positions scaled by `scale` (see worldScale), no border.
