@@ -134,11 +134,32 @@ void drawAnimalLabels(const Animal& animal, Vector2 p, const FrameInput& input, 
     if (checkCollisionPointCircle(input.mouse, p, readoutRadius)) drawReadout(animal, input, labelFont);
 }
 
+constexpr float edgeInset = 8.0f;  // from the picture's edge to an edge mark's centre
+constexpr float edgeSlot = 14.0f;  // the room along the edge each mark takes
+
+// Where on the picture's edge the mark of an animal drawn at `p` (outside
+// the picture) goes.
+Vector2 edgePlace(Vector2 p, float size) {
+    return {std::clamp(p.x, edgeInset, size - edgeInset), std::clamp(p.y, edgeInset, size - edgeInset)};
+}
+
+// The slot along the picture's edges of a mark at `at`, numbered round the
+// four sides, so that a crowd off one side shows as one row of marks, not a
+// pile.
+std::size_t edgeSlotOf(Vector2 at, float size, std::size_t perSide) {
+    const auto slot = [&](float along) {
+        return std::min(perSide - 1, static_cast<std::size_t>(std::max(0.0f, along) / edgeSlot));
+    };
+    if (at.x <= edgeInset) return slot(at.y);
+    if (at.x >= size - edgeInset) return perSide + slot(at.y);
+    if (at.y <= edgeInset) return 2 * perSide + slot(at.x);
+    return 3 * perSide + slot(at.x);
+}
+
 // A small arrow at the picture's edge, pointing to an animal outside it, in
-// the animal's colour.
-void drawEdgeMark(const Animal& animal, Vector2 p, float size) {
-    constexpr float inset = 8.0f;
-    const Vector2 at = {std::clamp(p.x, inset, size - inset), std::clamp(p.y, inset, size - inset)};
+// the animal's colour; the chosen animal's outlined in white.
+void drawEdgeMark(const Animal& animal, Vector2 p, float size, bool chosen) {
+    const Vector2 at = edgePlace(p, size);
     float dx = p.x - at.x;
     float dy = p.y - at.y;
     // Scaled down first, so that a far position's square cannot overflow.
@@ -154,7 +175,7 @@ void drawEdgeMark(const Animal& animal, Vector2 p, float size) {
     const ImVec2 right(at.x - 3.0f * dx + 4.0f * dy, at.y - 3.0f * dy - 4.0f * dx);
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     draw->AddTriangleFilled(tip, left, right, toImU32(animal.network.color));
-    draw->AddTriangle(tip, left, right, toImU32(black), 1.0f);
+    draw->AddTriangle(tip, left, right, chosen ? IM_COL32(255, 255, 255, 255) : toImU32(black), chosen ? 2.0f : 1.0f);
 }
 
 // The rectangles of the dashboard's windows as the previous frame drew them
@@ -242,6 +263,22 @@ void drawWorld(const std::vector<Animal>& animals, const std::vector<Food>& food
     const WorldView& view = picture.view;
     const float scale = view.scale;
     const float size = picture.size;
+    // Beyond the world's edges the ground is a shade darker. In the default
+    // view of a square world the world fills the picture and none shows.
+    if (picture.worldWidth > 0.0f && picture.worldHeight > 0.0f) {
+        const Vector2 a = view.toPicture({0.0f, 0.0f});
+        const Vector2 b = view.toPicture({picture.worldWidth, picture.worldHeight});
+        const auto inPicture = [size](float v) { return std::clamp(v, 0.0f, size); };
+        const float left = inPicture(a.x);
+        const float top = inPicture(a.y);
+        const float right = inPicture(b.x);
+        const float bottom = inPicture(b.y);
+        const ImU32 beyond = IM_COL32(118, 158, 173, 255);
+        if (left > 0.0f) draw->AddRectFilled(ImVec2(0.0f, 0.0f), ImVec2(left, size), beyond);
+        if (right < size) draw->AddRectFilled(ImVec2(right, 0.0f), ImVec2(size, size), beyond);
+        if (top > 0.0f) draw->AddRectFilled(ImVec2(left, 0.0f), ImVec2(right, top), beyond);
+        if (bottom < size) draw->AddRectFilled(ImVec2(left, bottom), ImVec2(right, size), beyond);
+    }
     // Every pellet in sight under every animal; an eaten pellet drifts on unseen.
     const int segments = pelletSegments(scale);
     for (const Food& pellet : food) {
@@ -293,8 +330,23 @@ void drawWorld(const std::vector<Animal>& animals, const std::vector<Food>& food
             for (std::size_t i : labelledAnimals(animals, at, picture)) drawEnergyLabels(animals[i], at[i], labelFont);
         if (nearest < animals.size()) drawReadout(animals[nearest], input, labelFont);
     }
-    if (picture.edgeMarks)
-        for (std::size_t i = 0; i < animals.size(); ++i)
-            if (animals[i].alive && !(at[i].x >= 0.0f && at[i].y >= 0.0f && at[i].x < size && at[i].y < size))
-                drawEdgeMark(animals[i], at[i], size);
+    if (picture.edgeMarks) {
+        // One mark in each slot of the edges, the first animal's; the chosen
+        // animal's always, over the others.
+        const std::size_t perSide = static_cast<std::size_t>(std::max(1.0f, std::ceil(size / edgeSlot)));
+        std::vector<bool> taken(4 * perSide, false);
+        const auto outside = [&](std::size_t i) {
+            return animals[i].alive && !(at[i].x >= 0.0f && at[i].y >= 0.0f && at[i].x < size && at[i].y < size);
+        };
+        for (std::size_t i = 0; i < animals.size(); ++i) {
+            if (!outside(i) || static_cast<int32_t>(i) == picture.chosen) continue;
+            const std::size_t slot = edgeSlotOf(edgePlace(at[i], size), size, perSide);
+            if (taken[slot]) continue;
+            taken[slot] = true;
+            drawEdgeMark(animals[i], at[i], size, false);
+        }
+        const auto chosen = static_cast<std::size_t>(picture.chosen);
+        if (picture.chosen >= 0 && chosen < animals.size() && outside(chosen))
+            drawEdgeMark(animals[chosen], at[chosen], size, true);
+    }
 }
