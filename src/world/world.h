@@ -1,15 +1,16 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/rng.h"
 #include "base/simd_level.h"
+#include "fast/animal_lanes.h"
+#include "fast/pellet_index.h"
+#include "fast/sensing.h"
 #include "sim/animal.h"
-#include "sim/animal_lanes.h"
 #include "sim/locomotion.h"
-#include "sim/pellet_columns.h"
 #include "sim/run_stats.h"
-#include "sim/sensing.h"
 
 // How the update step computes: the vector scans and forward pass, or the
 // plain pellet scans and the reference forward pass (walking the incoming
@@ -71,11 +72,35 @@ struct Run {
 // the run before it trusts it (the lanes' copy of the weights, which
 // syncLanes compares at every step, and the lanes' cosine memos, which
 // carry the angle they were worked out for).
+class WorkerTeam;
+
+// The threads of the fast step: a team started by the first step that uses
+// it, and a search scratch for each of its workers (the caller searches with
+// StepScratch::search). A copy starts with none: threads belong to the world
+// that started them, and a copy starts its own when it steps.
+struct StepThreads {
+    StepThreads();
+    ~StepThreads();
+    StepThreads(const StepThreads&) : StepThreads() {}
+    StepThreads& operator=(const StepThreads&);
+    StepThreads(StepThreads&&) noexcept;
+    StepThreads& operator=(StepThreads&&) noexcept;
+
+    std::unique_ptr<WorkerTeam> team;
+    std::vector<SearchScratch> searches;  // per worker
+};
+
+// Below this many living animals the fast step runs on one thread whatever
+// the world may use: sharing out a step costs more than it gains there.
+constexpr int32_t parallelStepThreshold = 256;
+
 struct StepScratch {
-    PelletColumns pelletColumns;
+    PelletIndex pelletIndex;
+    SearchScratch search;  // the pellet searches' scratch
     AnimalLanes lanes;
     std::vector<SensedFood> sensed;  // per animal: its sensing of this step
     std::vector<Network> breedingParents;
+    StepThreads threads;
 };
 
 // One simulation: the run, the scratch its step works in, and how the step
@@ -87,6 +112,12 @@ struct World {
     StepPath path = StepPath::Fast;
     SimdLevel simd = SimdLevel::Portable;  // the vector path of the fast step; one the processor runs
     bool vectorBearings = false;  // the fast step takes bearings by atan2Array (where the C library allows)
+    // Threads the fast step may use, the caller's among them: 1 to 256. The
+    // same bits at every count.
+    int32_t threads = 1;
+    // The fewest living animals whose step is shared out over the threads
+    // (the tests share out the smallest worlds).
+    int32_t parallelFrom = parallelStepThreshold;
     // What the step reports, beside the run: how the generation that ended
     // last ended.
     GenerationEnd lastEnd;

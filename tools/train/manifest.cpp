@@ -48,7 +48,7 @@ std::string manifestText(const ManifestFacts& facts, const ManifestStart& start,
           {"seeds", facts.seeds},
           {"generations", facts.generations},
           {"model", facts.momentum ? "Momentum" : "Kinematic"},
-          {"hold_key", facts.holdKey},
+          {"hold_key", facts.keepSpeed},
           {"runs", facts.runs}}},
     };
     if (facts.sliced)
