@@ -43,7 +43,7 @@ if ! "$cmake" --install "$build" --config "$config" --prefix "$prefix" > "$work/
     fail "cmake --install failed"; cat "$work/install.log"
     finish
 fi
-files=("$bindir/zelvane-train" "$bindir/zelvane-sweep" "$bindir/zelvane-plot" "$docdir/README.md" "$docdir/LICENSE" "$docdir/docs/screenshot.png"
+files=("$bindir/zelvane-train" "$bindir/zelvane-sweep" "$bindir/zelvane-plot" "$docdir/README.md" "$docdir/LICENSE" "$docdir/docs/screenshot.png" "$docdir/docs/camera.png"
   "$docdir/docs/sweep-kinematic-momentum.png" "$docdir/docs/sweep-hidden-drain.png")
 # The README's links into docs/ hold in the installed copy too.
 for page in model trainer files performance architecture building window experiments; do files+=("$docdir/docs/$page.md"); done
