@@ -4,6 +4,7 @@
 # an empty working folder, plays the installed music.
 #   install_e2e.sh <cmake> <build dir> <config> <version> <window ON|OFF>
 #                  <trainer lines for seed 1> <bindir> <datadir> <docdir>
+#                  <python module ON|OFF> <its folder under the prefix> <its python>
 set -uo pipefail
 
 cmake=$1
@@ -15,6 +16,9 @@ expected=$(realpath "$6")
 bindir=$7
 datadir=$8
 docdir=$9
+python=${10}
+pythondir=${11}
+python_executable=${12}
 
 if [ "$window" = ON ]; then
     program=""  # set once installed
@@ -89,6 +93,25 @@ if "$prefix/$bindir/zelvane-plot" "$work/sweep/log.csv" "$work/sweep.png" > "$wo
     pass "zelvane-plot draws the sweep's log"
 else
     fail "zelvane-plot: $(cat "$work/plot.log")"
+fi
+
+if [ "$python" = ON ]; then
+    echo "== the Python module from the prefix"
+    # Imported from the installed folder alone, never from the build.
+    out=$(cd "$work" && env -u PYTHONHOME PYTHONPATH="$prefix/$pythondir" PYTHONDONTWRITEBYTECODE=1 \
+        "$python_executable" -c '
+import zelvane
+print(zelvane.__file__)
+print(zelvane.__version__)
+for generation, average, best in zelvane.World(seed=1).run(2):
+    print("%d %.9g %.9g" % (generation, average, best))' 2> "$work/err")
+    status=$?
+    [ "$status" = 0 ] && [ "$(sed -n 1p <<< "$out")" = "$prefix/$pythondir/zelvane/__init__.py" ] &&
+        [ "$(sed -n 2p <<< "$out")" = "$version" ] && [ "$(sed -n '3,$p' <<< "$out")" = "$(head -2 "$expected")" ] &&
+        pass "import zelvane from $pythondir: version $version, the first two generations of seed 1" ||
+        fail "import zelvane from the prefix: status $status, printed \"$out\", $(cat "$work/err")"
+    [ -f "$prefix/$docdir/docs/python.md" ] && pass "installed $docdir/docs/python.md" ||
+        fail "not installed: $docdir/docs/python.md"
 fi
 
 [ "$window" = ON ] || finish
