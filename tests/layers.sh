@@ -6,7 +6,7 @@
 #   layers.sh <src directory>
 set -euo pipefail
 src=$1
-layers=(base network sim evolution files world actions platform dashboard app)
+layers=(base network sim fast evolution files world actions platform dashboard app)
 rank() { local i; for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done; echo -1; }
 
 status=0
@@ -28,7 +28,7 @@ done
 # The simulation and its file formats (every layer up to world) know no UI:
 # no window, drawing or ImGui header, and nothing written to the standard
 # streams; the app-side layers above report what the core returns.
-core=(base network sim evolution files world)
+core=(base network sim fast evolution files world)
 for folder in "${core[@]}"; do
     [ -d "$src/$folder" ] || continue
     if grep -n '^#include <\(SDL\|imgui\|GL/\|EGL/\|backends/\)' "$src/$folder"/*; then
