@@ -95,29 +95,41 @@ def test_ctrl_c_stops_a_run_between_steps():
     assert formatted(later) == fresh[-2:]
 
 
-def test_ctrl_c_stops_a_long_step():
+class Interrupter:
+    """Sends SIGINT to this process over and over from another thread, from
+    when the call under test begins until it has returned."""
+
+    def __enter__(self):
+        self.started = threading.Event()
+        self.done = threading.Event()
+        self.sender = threading.Thread(target=self.send)
+        self.sender.start()
+        self.started.set()
+        return self
+
+    def send(self):
+        self.started.wait()
+        while not self.done.is_set():
+            os.kill(os.getpid(), signal.SIGINT)
+            self.done.wait(0.05)
+
+    def __exit__(self, *exception):
+        self.done.set()
+        self.sender.join()
+        return False
+
+
+@pytest.mark.parametrize("call", [
+    lambda: zelvane.World(seed=2).step(10 ** 12),
+    lambda: zelvane.sweep(list(range(1, 50)), 100000, jobs=2),
+], ids=["step", "sweep"])
+def test_ctrl_c_stops_long_steps_and_sweeps(call):
     if threading.current_thread() is not threading.main_thread():
         pytest.skip("Python takes signals on its main thread only")
-    world = zelvane.World(seed=2)
-    started = threading.Event()
-    done = threading.Event()
-
-    def interrupt():
-        started.wait()
-        while not done.is_set():
-            os.kill(os.getpid(), signal.SIGINT)
-            done.wait(0.05)
-
-    sender = threading.Thread(target=interrupt)
-    sender.start()
     with pytest.raises(KeyboardInterrupt):
-        try:
-            started.set()
-            world.step(10 ** 12)
-        finally:
-            done.set()
-            sender.join()
-    world.step(1)
+        with Interrupter():
+            call()
+    zelvane.World(seed=2).step(1)
 
 
 def resident_bytes():
