@@ -18,12 +18,20 @@ if(Python_FOUND)
     set(zelvanePythonFound ON)
   endif()
 endif()
-option(ZELVANE_PYTHON "Build the Python module zelvane (needs pybind11 and Python's headers)" ${zelvanePythonFound})
+# A module built with the sanitizers cannot load into a Python built
+# without them (their runtime must come first), so those builds leave it out.
+set(zelvanePythonDefault ${zelvanePythonFound})
+if(ZELVANE_SANITIZE)
+  set(zelvanePythonDefault OFF)
+endif()
+option(ZELVANE_PYTHON "Build the Python module zelvane (needs pybind11 and Python's headers)" ${zelvanePythonDefault})
 set(ZELVANE_PYTHON_INSTALL_DIR "lib/python3/dist-packages" CACHE STRING
     "Where cmake --install puts the Python module, under the prefix")
 
 if(NOT ZELVANE_PYTHON)
-  if(zelvanePythonFound)
+  if(ZELVANE_SANITIZE)
+    message(STATUS "The Python module is not built with the sanitizers (ZELVANE_SANITIZE)")
+  elseif(zelvanePythonFound)
     message(STATUS "The Python module is not built (ZELVANE_PYTHON is OFF)")
   else()
     message(STATUS "The Python module is not built: no pybind11 (pybind11-dev) for ${Python_EXECUTABLE}")
@@ -38,10 +46,16 @@ message(STATUS "The Python module is built for ${Python_EXECUTABLE} (Python ${Py
 # A shared object needs position-independent code throughout, so the module
 # links copies of the core and of the trainer's parts built that way; the
 # programs keep the libraries they always had.
+#
+# In a shared object the compiler takes every function with default
+# visibility as one another library might replace, and so inlines none of
+# them across files: the step's small functions would all stay calls (some 5 %
+# more instructions per step). Hidden, they are the module's own, and it
+# optimises across the files as the trainer does.
 zelvane_core_library(zelvane_core_pic)
-set_property(TARGET zelvane_core_pic PROPERTY POSITION_INDEPENDENT_CODE ON)
 add_library(zelvane_train_parts_pic STATIC ${zelvaneTrainPartsSources})
-set_property(TARGET zelvane_train_parts_pic PROPERTY POSITION_INDEPENDENT_CODE ON)
+set_target_properties(zelvane_core_pic zelvane_train_parts_pic PROPERTIES POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_include_directories(zelvane_train_parts_pic PUBLIC tools/train)
 target_link_libraries(zelvane_train_parts_pic PUBLIC zelvane_core_pic Threads::Threads)
 
