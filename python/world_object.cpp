@@ -47,20 +47,33 @@ constexpr long long stepsBetweenSignalChecks = 1024;
 // How long run() waits for its runner thread between two looks for Ctrl+C.
 constexpr auto signalCheckInterval = std::chrono::milliseconds(20);
 
+// The threads a world's step may use: its own and up to 255 more. The same
+// bits at every count; worlds of fewer than parallelStepThreshold living
+// animals step on one all the same.
+constexpr long long maxStepThreads = 256;
+
+void checkThreads(long long threads) {
+    if (threads < 1 || threads > maxStepThreads)
+        throw py::value_error("threads: 1 to " + std::to_string(maxStepThreads) + ", not " + std::to_string(threads));
+}
+
 std::unique_ptr<WorldObject> newWorld(uint64_t seed, py::handle experiment, py::handle rules, bool momentum,
                                       bool keepSpeed, long long threads) {
-    if (threads < 1) throw py::value_error("threads: at least 1 (a world steps on one thread for now)");
+    checkThreads(threads);
     const Rules chosen = rulesFromPython(experiment, rules);
     auto self = std::make_unique<WorldObject>();
     self->world = makeWorld(chosen, seed, momentum ? SteeringMode::Momentum : SteeringMode::Kinematic);
+    self->world.threads = static_cast<int32_t>(threads);
     self->keepSpeed = keepSpeed;
     return self;
 }
 
-std::unique_ptr<WorldObject> loadWorld(py::handle path, bool keepSpeed) {
+std::unique_ptr<WorldObject> loadWorld(py::handle path, bool keepSpeed, long long threads) {
+    checkThreads(threads);
     const std::string name = pathText(path);
     auto self = std::make_unique<WorldObject>();
     self->world = makeWorld(1);
+    self->world.threads = static_cast<int32_t>(threads);
     RunFileResult loaded;
     {
         py::gil_scoped_release release;
@@ -257,8 +270,9 @@ trainer steps it. Its state reads as numpy arrays (copies).)")
              R"(A world from `seed`: the default rules, then the experiment file `experiment`, then
 `rules` (a dict of dotted names to values, as the trainer's --set). `momentum` steps the
 Momentum model, `keep_speed` keeps the Kinematic speed (the trainer's --keep-speed).
-`threads` must be at least 1; a world steps on one thread for now.)")
-        .def_static("load_run", &loadWorld, py::arg("path"), py::arg("keep_speed") = false,
+`threads`: how many threads the step may share its work over, 1 to 256 (the same results at
+every count; worlds of fewer than 256 living animals step on one).)")
+        .def_static("load_run", &loadWorld, py::arg("path"), py::arg("keep_speed") = false, py::arg("threads") = 1,
                     "The run saved in a run file, to continue bit for bit as it would have gone on.")
         .def("run", &runGenerations, py::arg("generations") = 1,
              R"(Runs the world for `generations` more generations, as zelvane-train does, and returns
@@ -274,6 +288,10 @@ each ended generation as (generation, average_fitness, best_score): the trainer'
         .def("set_weights", &setWeights, py::arg("weights"),
              "Sets every animal's weights from an (N, C) array, or from one (C,) row for all.")
         .def_property_readonly("seed", [](WorldObject& self) { return readStat<uint64_t>(self, [](const Run& run) { return run.seed; }); })
+        .def_property_readonly("threads", [](WorldObject& self) {
+            const std::unique_lock<std::mutex> lock = lockWorld(self);
+            return self.world.threads;
+        })
         .def_property_readonly("momentum", [](WorldObject& self) {
             return readStat<bool>(self, [](const Run& run) { return run.controls.steeringMode == SteeringMode::Momentum; });
         })

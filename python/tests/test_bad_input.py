@@ -43,14 +43,26 @@ def test_bad_experiment_files_say_what_the_trainer_says(tmp_path, text):
     ({"rules": {"energy.drain=3": 1}}, "="),
     ({"rules": ["energy.drain=3"]}, "dict"),
     ({"threads": 0}, "threads"),
+    ({"threads": 257}, "threads"),
 ])
 def test_bad_arguments(arguments, words):
     with pytest.raises(ValueError, match=words):
         zelvane.World(**arguments)
 
 
-def test_threads_above_one_are_taken():
-    assert zelvane.World(seed=1, threads=4).run(1) == zelvane.World(seed=1).run(1)
+def test_threads_share_the_step_with_the_same_results(tmp_path):
+    # Enough animals for the step to share them out over its threads.
+    rules = {"population.size": 300, "network.hidden": [8]}
+    alone = zelvane.World(seed=1, rules=rules)
+    shared = zelvane.World(seed=1, rules=rules, threads=3)
+    assert shared.threads == 3
+    assert shared.run(2) == alone.run(2)
+    assert numpy.array_equal(shared.weights, alone.weights)
+    path = tmp_path / "run.json"
+    shared.save_run(path)
+    loaded = zelvane.World.load_run(path, threads=2)
+    assert loaded.threads == 2
+    assert loaded.run(1) == alone.run(1)
 
 
 @pytest.mark.parametrize("weights,words", [
