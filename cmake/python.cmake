@@ -75,4 +75,3 @@ configure_file(python/zelvane/__init__.py ${zelvanePackageDir}/__init__.py COPYO
 
 install(TARGETS _zelvane LIBRARY DESTINATION ${ZELVANE_PYTHON_INSTALL_DIR}/zelvane)
 install(FILES python/zelvane/__init__.py DESTINATION ${ZELVANE_PYTHON_INSTALL_DIR}/zelvane)
-install(FILES docs/python.md docs/python-sweep.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

@@ -49,7 +49,7 @@ fi
 files=("$bindir/zelvane-train" "$bindir/zelvane-sweep" "$bindir/zelvane-plot" "$docdir/README.md" "$docdir/LICENSE" "$docdir/docs/screenshot.png"
   "$docdir/docs/sweep-kinematic-momentum.png" "$docdir/docs/sweep-hidden-drain.png")
 # The README's links into docs/ hold in the installed copy too.
-for page in model trainer files performance architecture building window; do files+=("$docdir/docs/$page.md"); done
+for page in model trainer files performance architecture building window python; do files+=("$docdir/docs/$page.md"); done
 [ "$window" = ON ] && files+=("$bindir/zelvane" "$datadir/zelvane/(16432).mp3"
   "$datadir/applications/zelvane.desktop" "$datadir/icons/hicolor/256x256/apps/zelvane.png")
 for file in "${files[@]}"; do
@@ -110,8 +110,6 @@ for generation, average, best in zelvane.World(seed=1).run(2):
         [ "$(sed -n 2p <<< "$out")" = "$version" ] && [ "$(sed -n '3,$p' <<< "$out")" = "$(head -2 "$expected")" ] &&
         pass "import zelvane from $pythondir: version $version, the first two generations of seed 1" ||
         fail "import zelvane from the prefix: status $status, printed \"$out\", $(cat "$work/err")"
-    [ -f "$prefix/$docdir/docs/python.md" ] && pass "installed $docdir/docs/python.md" ||
-        fail "not installed: $docdir/docs/python.md"
 fi
 
 [ "$window" = ON ] || finish
