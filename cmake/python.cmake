@@ -53,7 +53,10 @@ message(STATUS "The Python module is built for ${Python_EXECUTABLE} (Python ${Py
 # more instructions per step). Hidden, they are the module's own, and it
 # optimises across the files as the trainer does.
 zelvane_core_library(zelvane_core_pic)
-add_library(zelvane_train_parts_pic STATIC ${zelvaneTrainPartsSources})
+# The trainer's parts without its command line (the module has its own).
+set(zelvanePythonTrainSources ${zelvaneTrainPartsSources})
+list(REMOVE_ITEM zelvanePythonTrainSources tools/train/train_options.cpp)
+add_library(zelvane_train_parts_pic STATIC ${zelvanePythonTrainSources})
 set_target_properties(zelvane_core_pic zelvane_train_parts_pic PROPERTIES POSITION_INDEPENDENT_CODE ON
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_include_directories(zelvane_train_parts_pic PUBLIC tools/train)

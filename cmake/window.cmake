@@ -29,6 +29,7 @@ add_library(zelvane_window STATIC
   src/app/window_frame.cpp
   src/app/recording.cpp
   src/app/movie_render.cpp
+  src/app/window_arguments.cpp
   src/dashboard/dashboard.cpp
   src/dashboard/dashboard_window.cpp
   src/dashboard/output_history.cpp
@@ -45,7 +46,7 @@ add_library(zelvane_window STATIC
 )
 target_include_directories(zelvane_window PUBLIC ${IMGUI_BACKENDS_DIR})
 target_link_libraries(zelvane_window PUBLIC
-  zelvane_actions PkgConfig::IMGUI PkgConfig::FREETYPE PkgConfig::SDL2_MIXER PkgConfig::SDL2 OpenGL::GL ${CMAKE_DL_LIBS}
+  zelvane_actions zelvane_command_line PkgConfig::IMGUI PkgConfig::FREETYPE PkgConfig::SDL2_MIXER PkgConfig::SDL2 OpenGL::GL ${CMAKE_DL_LIBS}
   Threads::Threads)
 
 add_executable(zelvane src/app/main.cpp)

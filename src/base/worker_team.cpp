@@ -1,5 +1,9 @@
 #include "base/worker_team.h"
 
+#include <sched.h>
+
+#include <algorithm>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define ZELVANE_SPIN_PAUSE() _mm_pause()
@@ -14,6 +18,12 @@ namespace {
 constexpr int spinsBeforeSleep = 2000;
 
 }  // namespace
+
+int32_t usableCpus() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
+}
 
 WorkerTeam::WorkerTeam(int32_t threads) {
     if (threads < 1) threads = 1;

@@ -6,6 +6,10 @@
 #include <thread>
 #include <vector>
 
+// The CPUs this process may run on: those Slurm or taskset gave it, else all
+// the machine has; at least 1.
+int32_t usableCpus();
+
 // The threads of one run: the caller and `size() - 1` workers of its own,
 // which share out the jobs of one parallel phase at a time. A team belongs to
 // the world (or the program) that made it; nothing is shared between teams,
