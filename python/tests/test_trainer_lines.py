@@ -86,3 +86,13 @@ def test_version_and_default_rules_are_the_trainers():
     # Every rule of the table is one of the printed experiment's keys.
     for name in rules:
         assert f"\n{name.split('.')[1]} = " in printed, name
+
+
+def test_threads_give_the_trainers_lines():
+    help_text = run_trainer("--help").stdout
+    if "--threads" not in help_text:
+        pytest.skip("this trainer has no --threads")
+    expected = run_trainer("--seed", "2", "--generations", "2", "--set", "population.size=300",
+                           "--set", "network.hidden=[8]", "--threads", "3").stdout.splitlines()
+    world = zelvane.World(seed=2, rules={"population.size": 300, "network.hidden": [8]}, threads=3)
+    assert formatted(world.run(2)) == expected
