@@ -14,5 +14,6 @@ PYBIND11_MODULE(_zelvane, module) {
                "Every rule with its default value, as a dict from dotted names (\"energy.drain\") to values.");
     bindWorld(module);
     module.def("_sweep", &sweepColumns, py::arg("seeds"), py::arg("generations"), py::arg("vary"), py::arg("rules"),
-               py::arg("experiment"), py::arg("momentum"), py::arg("keep_speed"), py::arg("jobs"));
+               py::arg("experiment"), py::arg("momentum"), py::arg("keep_speed"), py::arg("jobs"),
+               py::arg("threads"));
 }

@@ -129,10 +129,12 @@ py::dict columnsOf(const std::string& rows) {
 }  // namespace
 
 py::dict sweepColumns(py::handle seedsGiven, long long generations, py::handle vary, py::handle rulesGiven,
-                      py::handle experiment, bool momentum, bool keepSpeed, long long jobsGiven) {
+                      py::handle experiment, bool momentum, bool keepSpeed, long long jobsGiven,
+                      long long threads) {
     const std::vector<uint64_t> seeds = seedsOf(seedsGiven);
     if (generations < 1) throw py::value_error("generations: at least 1");
     if (jobsGiven < 0) throw py::value_error("jobs: 0 (every CPU) or more");
+    if (threads < 1 || threads > 256) throw py::value_error("threads: 1 to 256, not " + std::to_string(threads));
     const Rules rules = rulesFromPython(experiment, rulesGiven);
 
     // Each varied rule as the trainer's --vary KEY=V1,V2,... takes it.
@@ -184,6 +186,7 @@ py::dict sweepColumns(py::handle seedsGiven, long long generations, py::handle v
             const std::size_t c = static_cast<std::size_t>(place) / seeds.size();
             const uint64_t seed = seeds[static_cast<std::size_t>(place) % seeds.size()];
             World world = makeWorld(combinationRules[c], seed, mode);
+            world.threads = static_cast<int32_t>(threads);
             const std::string combination = std::to_string(c) + ",";
             const GenerationEmitter withCombination = [&](const std::string& line, const std::string& row) {
                 return emit(line, combination + row);

@@ -94,7 +94,15 @@ def test_a_dataframe_with_pandas():
     ({"seeds": [1], "generations": 1, "vary": {"energy.drain": "20,25"}}, "list"),
     ({"seeds": [1], "generations": 1, "vary": {"breeding.survivors": [60]}}, "survivors"),
     ({"seeds": [1], "generations": 1, "jobs": -1}, "jobs"),
+    ({"seeds": [1], "generations": 1, "threads": 0}, "threads"),
 ])
 def test_bad_sweeps(arguments, words):
     with pytest.raises(ValueError, match=words):
         zelvane.sweep(**arguments)
+
+
+def test_rows_do_not_depend_on_jobs_or_threads():
+    rules = {"population.size": 300, "network.hidden": [8]}
+    one = as_columns(zelvane.sweep([1, 2], 1, rules=rules, jobs=1, threads=1))
+    shared = as_columns(zelvane.sweep([1, 2], 1, rules=rules, jobs=2, threads=2))
+    assert one == shared

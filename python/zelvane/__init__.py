@@ -33,7 +33,8 @@ def _value_column(values):
     return column
 
 
-def sweep(seeds, generations, vary=None, rules=None, experiment=None, momentum=False, keep_speed=False, jobs=0):
+def sweep(seeds, generations, vary=None, rules=None, experiment=None, momentum=False, keep_speed=False, jobs=0,
+          threads=1):
     """Runs every seed under every combination of the varied rules, as
     ``zelvane-train --seeds SEEDS --vary KEY=V1,V2 ...`` does, and returns the
     rows of its CSV log: one per generation of each run, ordered by
@@ -44,8 +45,8 @@ def sweep(seeds, generations, vary=None, rules=None, experiment=None, momentum=F
     vary: a dict from dotted rule names to lists of values, such as
         {"energy.drain": [20, 25], "network.hidden": [[16], [32, 32]]}.
     rules, experiment, momentum, keep_speed: as for World, for every run.
-    jobs: threads running seeds side by side; 0 for every CPU. The rows do
-        not depend on it.
+    jobs: threads running seeds side by side; 0 for every CPU. threads: the
+        threads of each run's step (as World's). The rows depend on neither.
 
     A pandas DataFrame when pandas can be imported, else a dict of numpy
     arrays. Its columns: the varied rules (their values as given), then the
@@ -53,7 +54,7 @@ def sweep(seeds, generations, vary=None, rules=None, experiment=None, momentum=F
     """
     vary = dict(vary) if vary is not None else {}
     vary = {key: list(values) if not isinstance(values, str) else values for key, values in vary.items()}
-    columns = _zelvane._sweep(seeds, generations, vary, rules, experiment, momentum, keep_speed, jobs)
+    columns = _zelvane._sweep(seeds, generations, vary, rules, experiment, momentum, keep_speed, jobs, threads)
     combination = columns.pop("combination")
     table = {}
     # Combination c takes value (c // stride) % count of each rule, the
