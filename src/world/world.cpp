@@ -106,6 +106,9 @@ void recordGenerationEnd(World& world) {
     for (const Animal& animal : world.run.animals) end.fitness.push_back(animal.fitness);
     std::sort(end.fitness.begin(), end.fitness.end());
     end.diversity = weightDiversity(world.run.animals);
+    end.weights.clear();
+    for (const Animal& animal : world.run.animals)
+        end.weights.insert(end.weights.end(), animal.network.packedWeights.begin(), animal.network.packedWeights.end());
 }
 
 void endGeneration(World& world) {

@@ -49,6 +49,10 @@ struct GenerationEnd {
     // each animal's weights from the population's mean weights (0 when all
     // networks are the same), before breeding.
     float diversity = 0.0f;
+    // Every animal's weights (packedWeights) before breeding, in array order,
+    // one network after another: for what is worked out from them after the
+    // step, such as the principal components of the trainer's log.
+    std::vector<float> weights;
 };
 
 // Everything that decides a run's future, and nothing else: what a run file

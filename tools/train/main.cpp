@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
         return read.status == 0 ? standardOutputStatus() : read.status;
     }
     if (const int status = checkPaths(options, *commandLine); status != 0) return status;
+    options.settings.logRows = !options.logPath.empty();  // nothing else reads the rows
 
     // The rules of the run, before anything else can fail: a bad file exits 1, a bad --set 2.
     Rules rules;
