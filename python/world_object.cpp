@@ -98,6 +98,7 @@ std::vector<Line> runGenerations(WorldObject& self, long long generations) {
     settings.generations = generations;
     settings.keepSpeed = self.keepSpeed;
     settings.momentum = self.world.run.controls.steeringMode == SteeringMode::Momentum;
+    settings.logRows = false;  // only the lines are returned
     std::atomic<int> stop{0};
     bool interrupted = false;
     {
@@ -105,7 +106,7 @@ std::vector<Line> runGenerations(WorldObject& self, long long generations) {
         py::gil_scoped_release release;
         World& world = self.world;
         const GenerationEmitter emit = [&](const std::string&, const std::string&) {
-            const GenerationSummary summary = summarizeGeneration(world.run.seed, world);
+            const GenerationSummary summary = summarizeGeneration(world.run.seed, world, false);
             lines.emplace_back(summary.generation, summary.averageFitness, summary.bestScore);
             return true;
         };
