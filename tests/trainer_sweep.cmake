@@ -142,7 +142,7 @@ endif()
 # A world large enough to step on threads: the same lines on one thread and
 # on three, alone and in a sweep that shares the CPUs out, whose manifest
 # records how.
-set(big --set population.size=300 --set world.pellets=600 --set time.generation_seconds=0.5)
+set(big --set population.size=300 --set world.pellets=600 --set time.generation_seconds=0.5 --set network.hidden=[8])
 train(0 --seed 4 --generations 3 ${big} --threads 1)
 set(one_thread "${out}")
 train(0 --seed 4 --generations 3 ${big} --threads 3)
