@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/decimal.h"
 #include "base/member_count.h"
 
 Rules defaultRules() { return Rules{}; }
@@ -168,23 +169,6 @@ std::string integerText(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.0f", value);
     return text;
-}
-
-// The fewest significant digits that read back to the same float, with a
-// decimal point so that TOML reads a float.
-std::string decimalText(float value) {
-    char text[48];
-    if (value == std::trunc(value) && std::fabs(value) < 1e15f) {
-        std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
-        return text;
-    }
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(text, nullptr) == value) break;
-    }
-    std::string result = text;
-    if (result.find_first_of(".eEn") == std::string::npos) result += ".0";
-    return result;
 }
 
 const RuleField& fieldNamed(const char* name) {

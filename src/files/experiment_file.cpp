@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/caught_error.h"
+#include "base/decimal.h"
 #include "base/printable.h"
 #include "files/file_io.h"
 #include "files/rule_setting.h"
@@ -123,30 +124,11 @@ std::size_t dotsInCode(std::string_view text) {
     return dots;
 }
 
-// A decimal as given, for messages: the fewest digits that read back to the
-// same double, with a decimal point or an exponent as TOML writes a float.
-std::string doubleText(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    char text[40];
-    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-        std::snprintf(text, sizeof text, "%.1f", value);
-        return text;
-    }
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strtod(text, nullptr) == value) break;
-    }
-    std::string result = text;
-    if (result.find_first_of(".e") == std::string::npos) result += ".0";
-    return result;
-}
-
 // What a value is, for messages: the value itself when short, else its kind.
 std::string shownNode(const toml::node& node) {
     switch (node.type()) {
         case toml::node_type::integer: return std::to_string(node.as_integer()->get());
-        case toml::node_type::floating_point: return doubleText(node.as_floating_point()->get());
+        case toml::node_type::floating_point: return decimalText(node.as_floating_point()->get());
         case toml::node_type::boolean: return node.as_boolean()->get() ? "true" : "false";
         case toml::node_type::string: return "a string";
         case toml::node_type::date: return "a date";
