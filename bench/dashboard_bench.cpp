@@ -87,7 +87,7 @@ void printTimes(std::vector<double>& times) {
 double worldFrameSeconds(const World& world, ImFont* labelFont, float scale, long long& vertices, long long& commands) {
     const auto start = std::chrono::steady_clock::now();
     ImGui::NewFrame();
-    drawWorld(world.animals, world.food, FrameInput{}, labelFont, scale);
+    drawWorld(world.run.animals, world.run.food, FrameInput{}, labelFont, scale);
     ImGui::Render();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const ImDrawData* data = ImGui::GetDrawData();
@@ -138,13 +138,13 @@ int main(int argc, char** argv) {
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
 
     World world = makeWorld(1);
-    world.stats.history = makeHistory(generations);
-    world.stats.generation = generations;
+    world.run.stats.history = makeHistory(generations);
+    world.run.stats.generation = generations;
     FileActionState files;
     files.files = {"saves/best.json"};
     DashboardState state;
     state.listSelection = generations / 2;
-    state.generationSpreads = makeSpreads(world.stats.history);
+    state.generationSpreads = makeSpreads(world.run.stats.history);
     state.helpShown = true;
 
     // A few frames to lay the windows out, scroll Graphs to its end and let
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i) inspectorFrameSeconds(state, world);
     times.clear();
     for (int i = 0; i < frames; ++i) times.push_back(inspectorFrameSeconds(state, world));
-    std::printf("inspector, a %zu-connection network, %d frames: ", world.animals[0].network.connections.size(),
+    std::printf("inspector, a %zu-connection network, %d frames: ", world.run.animals[0].network.connections.size(),
                 frames);
     printTimes(times);
 
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     large.world.height = 7589;
     for (const Rules& rules : {defaultRules(), large}) {
         World drawn = makeWorld(rules, 1);
-        for (int step = 0; step < 120; ++step) updateStep(drawn, FrameCommands{}, nullptr);  // a second on
+        for (int step = 0; step < 120; ++step) updateStep(drawn, FrameRequest{}, nullptr);  // a second on
         const float scale = worldScale(rules, 1200.0f);
         long long vertices = 0;
         long long commands = 0;

@@ -81,7 +81,7 @@ double sleepRoundTrip(int rounds) {
 // run), and over two whole generations.
 void stepTimes(double& fullSteps, double& wholeRun) {
     World world = makeWorld(1);
-    const FrameCommands noKeys;
+    const FrameRequest noKeys;
     std::vector<double> times;
     for (int s = 0; s < 600; ++s) {
         const auto start = Clock::now();

@@ -29,6 +29,7 @@
 
 #include "actions/file_actions.h"
 #include "app/frame_drawing.h"
+#include "app/window_frame.h"
 #include "dashboard/dashboard_state.h"
 #include "platform/movie_writer.h"
 #include "platform/window.h"
@@ -61,9 +62,11 @@ double childCpuMs() {
 void frame(Bench& bench, unsigned char* into) {
     FrameInput input;
     input.frameTime = 1.0f / 120.0f;
-    const FrameHook fileKeys = fileKeysHook(bench.files);
-    const int32_t steps = stepWorld(bench.world, input, &fileKeys);
-    drawFrame(bench.window, bench.world, bench.dashboard, bench.files, input, frameCommands(input), steps);
+    FileKeysFrame keys{bench.files, {}};
+    const FrameHook fileKeys = fileKeysHook(keys);
+    const FrameCommands commands = frameCommands(input);
+    const FrameSteps steps = stepWorld(bench.world, stepRequest(commands, input.frameTime), &fileKeys);
+    drawFrame(bench.window, bench.world, bench.dashboard, bench.files, input, commands, steps);
     endUiFrame(bench.window, into);
 }
 

@@ -68,7 +68,7 @@ struct Path {
     SimdLevel simd;
 };
 
-struct Run {
+struct TimedRun {
     double seconds = 0;
     long long animalSteps = 0;       // living animals summed over the steps
     long long steps = 0;
@@ -79,15 +79,15 @@ struct Run {
     float bestScore = 0;
 };
 
-Run runOnce(const Path& path, uint64_t seed, int generations, SteeringMode mode) {
+TimedRun runOnce(const Path& path, uint64_t seed, int generations, SteeringMode mode) {
     World world = makeWorld(seed, mode, path.simd);
     world.path = path.step;
-    const FrameCommands noKeys;
-    Run run;
+    const FrameRequest noKeys;
+    TimedRun run;
     int ended = 0;
     const auto start = std::chrono::steady_clock::now();
     while (ended < generations) {
-        run.animalSteps += world.stats.animalsAlive;
+        run.animalSteps += world.run.stats.animalsAlive;
         ++run.steps;
         const long long before = allocations;
         const bool end = updateStep(world, noKeys, nullptr);
@@ -95,12 +95,12 @@ Run runOnce(const Path& path, uint64_t seed, int generations, SteeringMode mode)
         ended += end ? 1 : 0;
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.history = world.stats.history;
-    run.bestScore = world.stats.bestScore;
+    run.history = world.run.stats.history;
+    run.bestScore = world.run.stats.bestScore;
     return run;
 }
 
-bool sameHistory(const Run& a, const Run& b) {
+bool sameHistory(const TimedRun& a, const TimedRun& b) {
     if (a.history.size() != b.history.size() || std::memcmp(&a.bestScore, &b.bestScore, sizeof(float)) != 0)
         return false;
     for (std::size_t i = 0; i < a.history.size(); ++i)
@@ -153,13 +153,13 @@ struct ScaledRun {
 ScaledRun runScaled(const Path& path, const Rules& rules, uint64_t seed, int steps, SteeringMode mode) {
     World world = makeWorld(rules, seed, mode, path.simd);
     world.path = path.step;
-    const FrameCommands noKeys;
+    const FrameRequest noKeys;
     double ordinarySeconds = 0;
     long long ordinaryAnimalSteps = 0;
     long long ordinarySteps = 0;
     std::vector<double> endSeconds;
     for (int i = 0; i < steps; ++i) {
-        const int32_t alive = world.stats.animalsAlive;
+        const int32_t alive = world.run.stats.animalsAlive;
         const auto start = std::chrono::steady_clock::now();
         const bool end = updateStep(world, noKeys, nullptr);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
     const SteeringMode mode = momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
     if (scaling) return scalingTable(paths, sizes, seed, steps, repeats, mode);
     std::vector<std::vector<double>> perAnimalStep(paths.size());
-    std::vector<Run> last(paths.size());
+    std::vector<TimedRun> last(paths.size());
     // Interleaved, so that a busy moment of the machine hits every path alike.
     for (int r = 0; r < repeats; ++r) {
         for (std::size_t p = 0; p < paths.size(); ++p) {

@@ -41,28 +41,28 @@ void feedForwardTanhf(Network& network) {
 
 // One update step; true when it ended a generation.
 bool step(World& world, bool keepSpeed, long long& animalSteps) {
-    RunStats& stats = world.stats;
-    const Rules& rules = world.rules;
+    RunStats& stats = world.run.stats;
+    const Rules& rules = world.run.rules;
     const float stepSeconds = rules.stepSeconds();
     stats.generationTime = stepSeconds + stats.generationTime;
-    for (Animal& animal : world.animals) {
+    for (Animal& animal : world.run.animals) {
         if (!animal.alive) continue;
         ++animalSteps;
-        senseFood(animal, world.food);
+        senseFood(animal, world.run.food);
         writeInputs(animal);
         feedForwardTanhf(animal.network);
-        if (world.controls.steeringMode == SteeringMode::Momentum)
+        if (world.run.controls.steeringMode == SteeringMode::Momentum)
             moveMomentum(animal, rules);
         else
             moveKinematic(animal, keepSpeed, rules);
-        eatAndScore(animal, world.food, stats.animalsAlive, world.rng, rules);
+        eatAndScore(animal, world.run.food, stats.animalsAlive, world.run.rng, rules);
     }
-    for (Food& pellet : world.food) {
+    for (Food& pellet : world.run.food) {
         pellet.position.x = stepSeconds * pellet.velocity.x + pellet.position.x;
         pellet.position.y = stepSeconds * pellet.velocity.y + pellet.position.y;
     }
-    for (std::size_t i = 0; i < world.animals.size(); ++i) {
-        const Animal& animal = world.animals[i];
+    for (std::size_t i = 0; i < world.run.animals.size(); ++i) {
+        const Animal& animal = world.run.animals[i];
         if (animal.fitness > stats.generationBest) {
             stats.generationBest = animal.fitness;
             stats.bestAnimal = i;
@@ -77,14 +77,14 @@ bool step(World& world, bool keepSpeed, long long& animalSteps) {
 
     const float generationBest = stats.generationBest;
     stats.generation = stats.generation + 1;
-    stats.animalsAlive = static_cast<int32_t>(world.animals.size());
+    stats.animalsAlive = static_cast<int32_t>(world.run.animals.size());
     stats.generationTime = 0.0f;
     stats.generationBest = 0.0f;
     float sum = 0.0f;
-    for (const Animal& animal : world.animals) sum += animal.fitness;
-    stats.history.push_back({stats.generation, sum / static_cast<float>(world.animals.size()), generationBest});
-    breedNextGeneration(world.animals, world.rng, rules);
-    respawnFood(world.food, world.rng, rules);
+    for (const Animal& animal : world.run.animals) sum += animal.fitness;
+    stats.history.push_back({stats.generation, sum / static_cast<float>(world.run.animals.size()), generationBest});
+    breedNextGeneration(world.run.animals, world.run.rng, rules);
+    respawnFood(world.run.food, world.run.rng, rules);
     return true;
 }
 
@@ -112,9 +112,9 @@ int main(int argc, char** argv) {
     for (long long ended = 0; ended < generations;) {
         if (!step(world, holdKey, animalSteps)) continue;
         ++ended;
-        const GenerationRecord& record = world.stats.history.back();
+        const GenerationRecord& record = world.run.stats.history.back();
         std::printf("%" PRId32 " %.9g %.9g\n", record.generation, static_cast<double>(record.averageFitness),
-                    static_cast<double>(world.stats.bestScore));
+                    static_cast<double>(world.run.stats.bestScore));
     }
     std::fprintf(stderr, "living-animal steps: %lld\n", animalSteps);
     return 0;

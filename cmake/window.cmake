@@ -17,6 +17,7 @@ endif()
 # dashboard, the renderer and the input snapshot.
 add_library(zelvane_window STATIC
   src/platform/window.cpp
+  src/platform/key_map.cpp
   src/platform/frame_pacer.cpp
   src/platform/input.cpp
   src/platform/music.cpp

@@ -28,30 +28,30 @@ namespace {
 // vector kernels are written for GCC), so the world is put together by hand.
 World worldOf(uint64_t seed) {
     World world;
-    world.rules.population.size = 3;
-    world.rules.world.pellets = 2;
-    world.rules.network.hidden = {2};
-    world.seed = seed;
-    world.rng = Rng(seed);
-    spawnFood(world.food, world.rng, world.rules);
-    createPopulation(world.animals, world.rng, world.rules);
-    world.stats.animalsAlive = static_cast<int32_t>(world.animals.size());
+    world.run.rules.population.size = 3;
+    world.run.rules.world.pellets = 2;
+    world.run.rules.network.hidden = {2};
+    world.run.seed = seed;
+    world.run.rng = Rng(seed);
+    spawnFood(world.run.food, world.run.rng, world.run.rules);
+    createPopulation(world.run.animals, world.run.rng, world.run.rules);
+    world.run.stats.animalsAlive = static_cast<int32_t>(world.run.animals.size());
     return world;
 }
 
 std::string goodRun() {
     World world = worldOf(7);
-    world.controls.steeringMode = SteeringMode::Momentum;
-    world.generationSteps = 300;
-    world.stats.generation = 1;
-    world.stats.generationTime = 2.5f;
-    world.stats.history.push_back({1, 8.5f, 69.25f});
-    world.stats.bestAnimal = 2;
-    world.stats.currentBest = world.animals[2].network;
-    world.stats.allTimeBest = world.animals[0].network;
-    world.animals[1].alive = false;
-    world.stats.animalsAlive -= 1;
-    world.food[1].eaten = true;
+    world.run.controls.steeringMode = SteeringMode::Momentum;
+    world.run.generationSteps = 300;
+    world.run.stats.generation = 1;
+    world.run.stats.generationTime = 2.5f;
+    world.run.stats.history.push_back({1, 8.5f, 69.25f});
+    world.run.stats.bestAnimal = 2;
+    world.run.stats.currentBest = world.run.animals[2].network;
+    world.run.stats.allTimeBest = world.run.animals[0].network;
+    world.run.animals[1].alive = false;
+    world.run.stats.animalsAlive -= 1;
+    world.run.food[1].eaten = true;
     return formatRun(world);
 }
 
@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         text.replace(at, cut, reinterpret_cast<const char*>(data + 6), size - 6);
     }
 
-    const Rng before = world.rng;  // parseRun changes nothing unless it accepts
+    const Rng before = world.run.rng;  // parseRun changes nothing unless it accepts
     const RunFileResult result = parseRun(text, world);
     if (!result.ok()) {
-        if (world.rng.state != before.state) std::abort();
+        if (world.run.rng.state != before.state) std::abort();
         return 0;
     }
     const std::string written = formatRun(world);

@@ -363,9 +363,9 @@ namespace {
 World lastTwoPellets(uint64_t seed, SteeringMode mode, StepPath path, SimdLevel level) {
     World world = makeWorld(seed, mode, level);
     world.path = path;
-    for (std::size_t i = 2; i < world.food.size(); ++i) world.food[i].eaten = true;
-    world.animals[0].position = world.food[0].position;
-    world.animals[1].position = world.food[1].position;
+    for (std::size_t i = 2; i < world.run.food.size(); ++i) world.run.food[i].eaten = true;
+    world.run.animals[0].position = world.run.food[0].position;
+    world.run.animals[1].position = world.run.food[1].position;
     return world;
 }
 
@@ -375,7 +375,7 @@ TEST(FastWorldStep, MatchesThePlainPathThroughMealsAndARefill) {
     for (SteeringMode mode : {SteeringMode::Kinematic, SteeringMode::Momentum}) {
         const World plainOne = afterSteps(lastTwoPellets(4, mode, StepPath::Plain, SimdLevel::Portable), 1);
         int uneaten = 0;
-        for (const Food& pellet : plainOne.food) uneaten += pellet.eaten ? 0 : 1;
+        for (const Food& pellet : plainOne.run.food) uneaten += pellet.eaten ? 0 : 1;
         ASSERT_GT(uneaten, 2) << "the scenario refills in its first step";
         const World plain = afterSteps(plainOne, 399);
         atEveryLevel([&](SimdLevel level) {
@@ -438,7 +438,7 @@ TEST(FastWorldStep, AnyShapePopulationAndPelletCountMatchesThePlainPath) {
         SCOPED_TRACE(::testing::Message() << "hidden of " << e.hidden.size() << " layers, " << e.population
                                           << " animals, " << e.pellets << " pellets");
         const World plain = afterSteps(experimentWorld(e, StepPath::Plain, SimdLevel::Portable), steps);
-        ASSERT_GE(plain.stats.generation, 2);
+        ASSERT_GE(plain.run.stats.generation, 2);
         atEveryLevel([&](SimdLevel level) { expectSameWorld(afterSteps(experimentWorld(e, StepPath::Fast, level), steps), plain); });
     }
 }

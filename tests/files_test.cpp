@@ -248,14 +248,15 @@ protected:
         ScratchDirectory::SetUp();
         state.saveDirectory = saves();
         world = makeWorld(5);
-        world.stats.currentBest = world.animals[3].network;
-        world.stats.allTimeBest = world.animals[7].network;
+        world.run.stats.currentBest = world.run.animals[3].network;
+        world.run.stats.allTimeBest = world.run.animals[7].network;
     }
 
-    void press(std::initializer_list<Key> keys) {
-        FrameInput input;
-        for (Key key : keys) input.press(key);
-        handleFileKeys(frameCommands(input), state, world.animals, world.stats);
+    // One frame's file commands (keys 1 to 4 and Enter in the window).
+    void press(std::initializer_list<bool FileCommands::*> commands) {
+        FileCommands frame;
+        for (bool FileCommands::*command : commands) frame.*command = true;
+        handleFileKeys(frame, state, world.run.animals, world.run.stats);
     }
 
     // The save directory of these tests, as the window's "saves/" is in its working folder.
@@ -289,17 +290,17 @@ TEST_F(FileActions, ListingNamesEveryEntryOnce) {
 
 TEST_F(FileActions, KeysToggleAndSelectionWraps) {
     state.files = {"saves/a", "saves/b", "saves/c"};
-    press({Key::One, Key::Two, Key::Four});
+    press({&FileCommands::toggleNewFile, &FileCommands::toggleExportMode, &FileCommands::toggleUseCurrent});
     EXPECT_TRUE(state.newFile && state.exportMode && state.useCurrent);
     std::vector<int32_t> selections;
     for (int i = 0; i < 4; ++i) {
-        press({Key::Three});
+        press({&FileCommands::nextFile});
         selections.push_back(state.selected);
     }
     EXPECT_EQ(selections, (std::vector<int32_t>{1, 2, 0, 1}));
     state.files.clear();
     state.selected = 0;
-    press({Key::Three});
+    press({&FileCommands::nextFile});
     EXPECT_EQ(state.selected, 0);
     EXPECT_FALSE(state.done);
 }
@@ -327,7 +328,7 @@ TEST_F(NewSavePath, TimeStampThenCounterWhenTaken) {
 
 TEST_F(FileActions, NewFileExportsCreateSavesAndNeverOverwrite) {
     // Key 2 before Enter in the same frame: the export already happens in the new mode.
-    press({Key::One, Key::Two, Key::Four, Key::Enter});  // currentBest to a new file
+    press({&FileCommands::toggleNewFile, &FileCommands::toggleExportMode, &FileCommands::toggleUseCurrent, &FileCommands::act});  // currentBest to a new file
     ASSERT_EQ(state.files.size(), 1u);
     EXPECT_TRUE(state.done);
     EXPECT_EQ(state.failure, "");
@@ -336,13 +337,13 @@ TEST_F(FileActions, NewFileExportsCreateSavesAndNeverOverwrite) {
                                  std::regex(R"(\d{4}-\d\d-\d\d \d\d\.\d\d \.json)")))
         << state.files[0];
     const std::string first = readFile(state.files[0]);
-    EXPECT_EQ(first, formatWeights(networkWeights(world.stats.currentBest)));
+    EXPECT_EQ(first, formatWeights(networkWeights(world.run.stats.currentBest)));
 
-    press({Key::Four, Key::Enter});  // allTimeBest, most likely within the same minute
+    press({&FileCommands::toggleUseCurrent, &FileCommands::act});  // allTimeBest, most likely within the same minute
     ASSERT_EQ(state.files.size(), 2u);
     EXPECT_NE(state.files[0], state.files[1]);
     EXPECT_EQ(readFile(state.files[0]), first);
-    EXPECT_EQ(readFile(state.files[1]), formatWeights(networkWeights(world.stats.allTimeBest)));
+    EXPECT_EQ(readFile(state.files[1]), formatWeights(networkWeights(world.run.stats.allTimeBest)));
     EXPECT_EQ(state.selected, 0);
 }
 
@@ -350,16 +351,16 @@ TEST_F(FileActions, ExportToSelectedFileAndImportIntoEveryAnimal) {
     fs::create_directory(saves());
     state.files = {saves() + "a.json"};
     state.exportMode = true;
-    press({Key::Enter});
+    press({&FileCommands::act});
     ASSERT_TRUE(state.done && state.failure.empty()) << state.failure;
 
     state.done = false;
-    std::vector<Animal> before = world.animals;
-    press({Key::Two, Key::Enter});  // import
+    std::vector<Animal> before = world.run.animals;
+    press({&FileCommands::toggleExportMode, &FileCommands::act});  // import
     ASSERT_TRUE(state.done && state.failure.empty()) << state.failure;
-    for (std::size_t i = 0; i < world.animals.size(); ++i) {
-        const Animal& animal = world.animals[i];
-        EXPECT_TRUE(sameWeights(animal.network, world.stats.allTimeBest)) << i;
+    for (std::size_t i = 0; i < world.run.animals.size(); ++i) {
+        const Animal& animal = world.run.animals[i];
+        EXPECT_TRUE(sameWeights(animal.network, world.run.stats.allTimeBest)) << i;
         EXPECT_EQ(animal.network.color, before[i].network.color);
         EXPECT_EQ(animal.position.x, before[i].position.x);
         EXPECT_EQ(animal.energy, before[i].energy);
@@ -370,7 +371,7 @@ TEST_F(FileActions, ExportToSelectedFileAndImportIntoEveryAnimal) {
 TEST_F(FileActions, FailuresAreReportedAndChangeNothing) {
     fs::create_directories(saves() + "sub");
     writeFile(saves() + "short.json", "[1,2,3]");
-    const std::vector<Animal> before = world.animals;
+    const std::vector<Animal> before = world.run.animals;
     struct Case {
         const char* what;
         bool exportMode;
@@ -391,14 +392,14 @@ TEST_F(FileActions, FailuresAreReportedAndChangeNothing) {
         state.newFile = c.newFile;
         state.files = c.files;
         testing::internal::CaptureStderr();
-        press({Key::Enter});
+        press({&FileCommands::act});
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(state.done) << c.what;
         EXPECT_NE(state.failure.find(c.reason), std::string::npos) << c.what << ": " << state.failure;
         EXPECT_NE(printed.find(state.failure), std::string::npos) << c.what << ": " << printed;
         EXPECT_EQ(state.files, c.files) << c.what;
-        for (std::size_t i = 0; i < world.animals.size(); ++i)
-            ASSERT_TRUE(sameWeights(world.animals[i].network, before[i].network)) << c.what;
+        for (std::size_t i = 0; i < world.run.animals.size(); ++i)
+            ASSERT_TRUE(sameWeights(world.run.animals[i].network, before[i].network)) << c.what;
     }
     EXPECT_EQ(readFile(saves() + "short.json"), "[1,2,3]");
 }
@@ -408,7 +409,7 @@ TEST_F(FileActions, NewFileThatCannotBeWrittenIsNotListed) {
     state.exportMode = true;
     state.newFile = true;
     testing::internal::CaptureStderr();
-    press({Key::Enter});
+    press({&FileCommands::act});
     EXPECT_NE(testing::internal::GetCapturedStderr().find("saves"), std::string::npos);
     EXPECT_TRUE(state.done);
     EXPECT_FALSE(state.failure.empty());
@@ -416,15 +417,15 @@ TEST_F(FileActions, NewFileThatCannotBeWrittenIsNotListed) {
 }
 
 TEST_F(FileActions, EmptyListMakesImportAndExportToSelectedDoNothing) {
-    const std::vector<Animal> before = world.animals;
-    press({Key::Enter});                 // import
-    press({Key::Two, Key::Enter});       // export to the selected file
+    const std::vector<Animal> before = world.run.animals;
+    press({&FileCommands::act});                 // import
+    press({&FileCommands::toggleExportMode, &FileCommands::act});       // export to the selected file
     EXPECT_FALSE(state.done);
     EXPECT_TRUE(state.failure.empty());
     EXPECT_TRUE(state.files.empty());
     EXPECT_FALSE(fs::exists(saves()));
-    for (std::size_t i = 0; i < world.animals.size(); ++i)
-        EXPECT_TRUE(sameWeights(world.animals[i].network, before[i].network));
+    for (std::size_t i = 0; i < world.run.animals.size(); ++i)
+        EXPECT_TRUE(sameWeights(world.run.animals[i].network, before[i].network));
 }
 
 // ---------------------------------------------------------------- File Settings window

@@ -45,7 +45,7 @@ World midRun(uint64_t seed = 41) {
 // Expects `world` to be exactly as `before`, field for field and in its file text.
 void expectUnchanged(const World& world, const World& before) {
     expectSameWorld(world, before);
-    EXPECT_EQ(world.seed, before.seed);
+    EXPECT_EQ(world.run.seed, before.run.seed);
     EXPECT_EQ(formatRun(world), formatRun(before));
 }
 
@@ -96,12 +96,12 @@ TEST(RunFile, ResumedRunContinuesAsIfItHadNeverStopped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "model " << static_cast<int>(c.mode) << ", key " << c.keyHeld);
-        const FrameCommands commands = c.keyHeld ? heldKey(Key::W) : FrameCommands{};
+        const FrameRequest commands = c.keyHeld ? keepingSpeed() : FrameRequest{};
         World uninterrupted = makeWorld(60 + static_cast<uint64_t>(c.stepsIntoGeneration), c.mode);
         stepsUntilGenerationEnds(uninterrupted, commands);
         const World atEnd = uninterrupted;
         uninterrupted = afterSteps(std::move(uninterrupted), c.stepsIntoGeneration, commands);
-        ASSERT_EQ(uninterrupted.generationSteps, c.stepsIntoGeneration);
+        ASSERT_EQ(uninterrupted.run.generationSteps, c.stepsIntoGeneration);
         const World inMiddle = uninterrupted;
         const int stepsToGo = stepsUntilGenerationEnds(uninterrupted, commands) + 300;
         uninterrupted = afterSteps(std::move(uninterrupted), 300, commands);
@@ -116,12 +116,12 @@ TEST(RunFile, ResumedRunContinuesAsIfItHadNeverStopped) {
             const RunFileResult loaded = parseRun(text, resumed);
             ASSERT_TRUE(loaded.ok()) << loaded.error;
             expectSameWorld(resumed, *save.saved);
-            EXPECT_EQ(resumed.seed, save.saved->seed);
+            EXPECT_EQ(resumed.run.seed, save.saved->run.seed);
             EXPECT_EQ(formatRun(resumed), text);
 
             resumed = afterSteps(std::move(resumed), save.steps, commands);
             expectSameWorld(resumed, uninterrupted);
-            EXPECT_EQ(resumed.stats.generation, 2);
+            EXPECT_EQ(resumed.run.stats.generation, 2);
             if (HasFailure()) return;
         }
     }
@@ -148,33 +148,33 @@ TEST(RunFile, EveryFloatComesBackBitForBit) {
     const float values[] = {-0.0f, std::numeric_limits<float>::denorm_min(), FLT_MAX, -FLT_MAX, 0.1f, 1e-30f};
     for (float v : values) {
         World world = midRun();
-        world.seed = std::numeric_limits<uint64_t>::max();
-        world.controls.fastMode = true;
-        Animal& a = world.animals[7];
+        world.run.seed = std::numeric_limits<uint64_t>::max();
+        world.run.controls.fastMode = true;
+        Animal& a = world.run.animals[7];
         animalFields(SetEveryFloat{v}, a);
-        pelletFields(SetEveryFloat{v}, world.food[3]);
-        statsFields(SetEveryFloat{v}, world.stats);
-        historyRecordFields(SetEveryFloat{v}, world.stats.history[0]);
-        ASSERT_TRUE(sameBits(a.energy, v) && sameBits(world.stats.bestScore, v));
+        pelletFields(SetEveryFloat{v}, world.run.food[3]);
+        statsFields(SetEveryFloat{v}, world.run.stats);
+        historyRecordFields(SetEveryFloat{v}, world.run.stats.history[0]);
+        ASSERT_TRUE(sameBits(a.energy, v) && sameBits(world.run.stats.bestScore, v));
         a.network.setWeight(1247, v);
-        world.stats.allTimeBest.setWeight(0, v);
+        world.run.stats.allTimeBest.setWeight(0, v);
         const std::string text = formatRun(world);
         World loaded = makeWorld(1);
         ASSERT_TRUE(parseRun(text, loaded).ok()) << v;
         expectSameWorld(loaded, world);
-        EXPECT_EQ(loaded.seed, world.seed);
-        EXPECT_EQ(loaded.controls.stepsPerFrame, loaded.rules.time.stepsPerSecond * loaded.rules.time.fastFactor);
-        EXPECT_TRUE(sameBits(loaded.stats.history[0].averageFitness, v));
-        EXPECT_TRUE(sameBits(loaded.food[3].nutrition, v));
+        EXPECT_EQ(loaded.run.seed, world.run.seed);
+        EXPECT_EQ(loaded.run.controls.stepsPerFrame, loaded.run.rules.time.stepsPerSecond * loaded.run.rules.time.fastFactor);
+        EXPECT_TRUE(sameBits(loaded.run.stats.history[0].averageFitness, v));
+        EXPECT_TRUE(sameBits(loaded.run.food[3].nutrition, v));
         EXPECT_EQ(formatRun(loaded), text);
     }
     // The stored networks are empty until something scores, and stay so.
     World fresh = makeWorld(2);
-    ASSERT_TRUE(fresh.stats.currentBest.empty());
+    ASSERT_TRUE(fresh.run.stats.currentBest.empty());
     World loaded = makeWorld(3);
     ASSERT_TRUE(parseRun(formatRun(fresh), loaded).ok());
-    EXPECT_TRUE(loaded.stats.currentBest.empty() && loaded.stats.allTimeBest.empty());
-    EXPECT_EQ(loaded.stats.currentBest.outputs, fresh.stats.currentBest.outputs);
+    EXPECT_TRUE(loaded.run.stats.currentBest.empty() && loaded.run.stats.allTimeBest.empty());
+    EXPECT_EQ(loaded.run.stats.currentBest.outputs, fresh.run.stats.currentBest.outputs);
 }
 
 TEST(RunFile, TextIsOneJsonObjectFormatFirst) {
@@ -185,7 +185,7 @@ TEST(RunFile, TextIsOneJsonObjectFormatFirst) {
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
     // Weights as weight files write them.
-    const std::string weights = formatWeights(networkWeights(world.animals[0].network));
+    const std::string weights = formatWeights(networkWeights(world.run.animals[0].network));
     EXPECT_NE(text.find("\"weights\":" + weights), std::string::npos);
 }
 
@@ -288,19 +288,19 @@ std::size_t expectEveryFieldCompared(const World& world, const std::string& plac
 // the comparison.
 TEST(RunFile, WorldsDifferInEveryFieldOfEveryRecord) {
     const World world = midRun();
-    ASSERT_FALSE(world.stats.history.empty());
-    ASSERT_FALSE(world.stats.currentBest.empty() || world.stats.allTimeBest.empty());
+    ASSERT_FALSE(world.run.stats.history.empty());
+    ASSERT_FALSE(world.run.stats.currentBest.empty() || world.run.stats.allTimeBest.empty());
 
-    EXPECT_EQ(expectEveryFieldCompared(world, "animals[3].", [](World& w) -> Animal& { return w.animals[3]; },
+    EXPECT_EQ(expectEveryFieldCompared(world, "animals[3].", [](World& w) -> Animal& { return w.run.animals[3]; },
                                        animalFields),
               14u);
-    EXPECT_EQ(expectEveryFieldCompared(world, "food[99].", [](World& w) -> Food& { return w.food[99]; },
+    EXPECT_EQ(expectEveryFieldCompared(world, "food[99].", [](World& w) -> Food& { return w.run.food[99]; },
                                        pelletFields),
               7u);
-    EXPECT_EQ(expectEveryFieldCompared(world, "stats.", [](World& w) -> RunStats& { return w.stats; },
+    EXPECT_EQ(expectEveryFieldCompared(world, "stats.", [](World& w) -> RunStats& { return w.run.stats; },
                                        statsFields),
               10u);
-    EXPECT_EQ(expectEveryFieldCompared(world, "", [](World& w) -> WorldControls& { return w.controls; },
+    EXPECT_EQ(expectEveryFieldCompared(world, "", [](World& w) -> WorldControls& { return w.run.controls; },
                                        controlsFields),
               4u);
 
@@ -309,11 +309,11 @@ TEST(RunFile, WorldsDifferInEveryFieldOfEveryRecord) {
         const char* place;
         std::function<void(World&)> change;
     } cases[] = {
-        {"seed", [](World& w) { ++w.seed; }},
-        {"generator", [](World& w) { w.rng.state[3] ^= 1; }},
-        {"generationSteps", [](World& w) { ++w.generationSteps; }},
-        {"animals", [](World& w) { w.animals.pop_back(); }},
-        {"food", [](World& w) { w.food.pop_back(); }},
+        {"seed", [](World& w) { ++w.run.seed; }},
+        {"generator", [](World& w) { w.run.rng.state[3] ^= 1; }},
+        {"generationSteps", [](World& w) { ++w.run.generationSteps; }},
+        {"animals", [](World& w) { w.run.animals.pop_back(); }},
+        {"food", [](World& w) { w.run.food.pop_back(); }},
     };
     for (const auto& c : cases) {
         World changed = world;
@@ -323,9 +323,9 @@ TEST(RunFile, WorldsDifferInEveryFieldOfEveryRecord) {
     for (const RuleField& field : ruleFields()) {
         World changed = world;
         switch (field.kind) {
-            case RuleKind::Integer: ++*field.integer(changed.rules); break;
-            case RuleKind::Decimal: *field.decimal(changed.rules) = -*field.decimal(changed.rules); break;
-            case RuleKind::LayerSizes: field.sizes(changed.rules)->push_back(1); break;
+            case RuleKind::Integer: ++*field.integer(changed.run.rules); break;
+            case RuleKind::Decimal: *field.decimal(changed.run.rules) = -*field.decimal(changed.run.rules); break;
+            case RuleKind::LayerSizes: field.sizes(changed.run.rules)->push_back(1); break;
         }
         EXPECT_EQ(worldDifferences(world, changed), std::vector<std::string>{"rules"}) << ruleName(field);
     }
@@ -354,7 +354,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
     const World world = midRun();
-    ASSERT_EQ(world.stats.generation, 1);
+    ASSERT_EQ(world.run.stats.generation, 1);
     const std::string good = formatRun(world);
     const Json tree = Json::parse(good);
     auto edit = [&tree](const std::function<void(Json&)>& change) { return edited(tree, change); };
@@ -379,7 +379,7 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
         {"a second value", good + "{}", "not JSON: "},
         {"a number", "42", "not a run file (a number, not an object)"},
         {"an array", "[1,\"x\"]", "not a run file (an array, not an object)"},
-        {"a weight file", formatWeights(networkWeights(world.animals[0].network)), "a weight file, not a run file"},
+        {"a weight file", formatWeights(networkWeights(world.run.animals[0].network)), "a weight file, not a run file"},
         {"another format", edit([](Json& j) { j["format"] = "zelvane-weights"; }),
          "format: \"zelvane-weights\", not \"zelvane-run\""},
         {"no format", edit([](Json& j) { j.erase("format"); }), "format: missing"},
@@ -699,36 +699,14 @@ TEST(FileSettingsView, WeightActionAfterARunSaveConfirmsItself) {
     state.exportMode = true;
     state.newFile = false;
     state.files = {(fs::temp_directory_path() / "zelvane-no-such-folder/a.json").string()};
-    FrameInput input;
-    input.press(Key::Enter);
+    FileCommands enter;
+    enter.act = true;
     testing::internal::CaptureStderr();
-    handleFileKeys(frameCommands(input), state, world.animals, world.stats);
+    handleFileKeys(enter, state, world.run.animals, world.run.stats);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(state.lastAction, FileActionKind::Weights);
     float countdown = confirmationStart;
     EXPECT_EQ(linesOf(fileSettingsFrame(state, countdown)).back(), "File action failed!");
-}
-
-TEST(KeyMap, CtrlSSavesTheRunAndSAloneDoesNothing) {
-    struct Case {
-        bool s, ctrl, f;
-        bool save, reset;
-    };
-    const Case cases[] = {
-        {true, true, false, true, false},
-        {true, false, false, false, false},
-        {false, true, false, false, false},
-        {false, true, true, false, true},
-    };
-    for (const Case& c : cases) {
-        FrameInput input;
-        if (c.s) input.press(Key::S);
-        if (c.f) input.press(Key::F);
-        input.ctrl = c.ctrl;
-        const FrameCommands commands = frameCommands(input);
-        EXPECT_EQ(commands.has(Command::SaveRun), c.save);
-        EXPECT_EQ(commands.has(Command::Reset), c.reset);
-    }
 }
 
 // A run under other rules is written as version 2 with every rule, reads back
@@ -744,7 +722,7 @@ TEST(RunFile, OtherRulesAreRecordedReadBackAndChecked) {
     rules.breeding.survivors = 3;
     rules.time.generationSeconds = 1.5f;
     const World world = afterSteps(makeWorld(rules, 5), 250);
-    ASSERT_GE(world.stats.generation, 1);
+    ASSERT_GE(world.run.stats.generation, 1);
     const std::string text = formatRun(world);
     EXPECT_EQ(text.rfind("{\"format\":\"zelvane-run\",\"version\":2,\"rules\":{\"world\":{\"width\":400,", 0), 0u)
         << text.substr(0, 100);

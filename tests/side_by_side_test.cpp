@@ -252,16 +252,16 @@ void expectFastLikePlain(uint64_t seed, SteeringMode mode, Play play) {
 TEST(SideBySideStep, AnAnimalWhosePelletWasEatenSensesAgain) {
     for (SteeringMode mode : {SteeringMode::Kinematic, SteeringMode::Momentum}) {
         auto scenario = [](World world) {
-            for (Food& pellet : world.food) pellet.eaten = true;
-            world.food[5] = pelletAt(600, 600);
-            world.food[9] = pelletAt(100, 100);
-            world.animals[0].position = {600, 600};  // its mouth is on the pellet
-            world.animals[1].position = {605, 600};
+            for (Food& pellet : world.run.food) pellet.eaten = true;
+            world.run.food[5] = pelletAt(600, 600);
+            world.run.food[9] = pelletAt(100, 100);
+            world.run.animals[0].position = {600, 600};  // its mouth is on the pellet
+            world.run.animals[1].position = {605, 600};
             return world;
         };
         const World plainOne = afterSteps(scenario(worldOf(61, mode, StepPath::Plain, SimdLevel::Portable)), 1);
-        ASSERT_TRUE(plainOne.food[5].eaten && !plainOne.food[9].eaten) << "animal 0 eats, and there is no refill";
-        ASSERT_GT(plainOne.animals[1].foodDistance, 500.0f) << "animal 1 sensed the far pellet";
+        ASSERT_TRUE(plainOne.run.food[5].eaten && !plainOne.run.food[9].eaten) << "animal 0 eats, and there is no refill";
+        ASSERT_GT(plainOne.run.animals[1].foodDistance, 500.0f) << "animal 1 sensed the far pellet";
         expectFastLikePlain(61, mode, [&](World world) { return afterSteps(scenario(std::move(world)), 1); });
         expectFastLikePlain(61, mode, [&](World world) { return afterSteps(scenario(std::move(world)), 300); });
     }
@@ -282,7 +282,7 @@ TEST(SideBySideStep, MatchesThePlainPathThroughAGeneration) {
                           {74, SteeringMode::Momentum, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seed);
-        const FrameCommands commands = c.keyHeld ? heldKey(Key::W) : FrameCommands{};
+        const FrameRequest commands = c.keyHeld ? keepingSpeed() : FrameRequest{};
         auto play = [&](World world) {
             stepsUntilGenerationEnds(world, commands);
             return afterSteps(std::move(world), 200, commands);  // into the next generation
@@ -296,14 +296,48 @@ TEST(SideBySideStep, MatchesThePlainPathThroughAGeneration) {
 TEST(SideBySideStep, WeightsChangedBetweenStepsAreUsedAtOnce) {
     auto play = [](World world) {
         world = afterSteps(std::move(world), 50);
-        for (Animal& animal : world.animals)
+        for (Animal& animal : world.run.animals)
             for (std::size_t p = 0; p < animal.network.connections.size(); p += 3)
                 animal.network.setWeight(p, -animal.network.connections[p].weight);
         world = afterSteps(std::move(world), 50);
-        world.animals[4].network = world.animals[9].network;
+        world.run.animals[4].network = world.run.animals[9].network;
         Rng other(5);
-        world.animals[6].network = randomNetwork(other, classicLayers());
+        world.run.animals[6].network = randomNetwork(other, classicLayers());
         return afterSteps(std::move(world), 50);
     };
     expectFastLikePlain(81, SteeringMode::Kinematic, play);
+}
+
+// The step's scratch decides nothing: a world whose scratch is thrown away
+// and replaced by a fresh one before steps picked at random goes on bit for
+// bit as the world that kept its scratch, through meals, refills and
+// generation ends, on every vector path, in a world of the vector scans and
+// in one of the pellet grid, in both models.
+TEST(StepScratch, AFreshScratchAtAnyStepChangesNothing) {
+    Rules gridWorld = defaultRules();
+    gridWorld.population.size = 60;
+    gridWorld.world.pellets = 700;  // past the grid's threshold
+    for (Rules rules : {defaultRules(), gridWorld}) {
+        rules.time.generationSeconds = 4.0f;  // several generation ends
+        for (SteeringMode mode : {SteeringMode::Kinematic, SteeringMode::Momentum}) {
+            atEveryLevel([&](SimdLevel level) {
+                SCOPED_TRACE(testing::Message() << rules.world.pellets << " pellets, model " << static_cast<int>(mode));
+                World kept = makeWorld(rules, 41, mode, level);
+                World thrown = makeWorld(rules, 41, mode, level);
+                Rng picks(7);  // which steps start on a fresh scratch
+                int freshStarts = 0;
+                for (int step = 0; step < 1300; ++step) {
+                    if (picks.next() % 16 == 0) {
+                        thrown.scratch = StepScratch{};
+                        ++freshStarts;
+                    }
+                    updateStep(kept, FrameRequest{}, nullptr);
+                    updateStep(thrown, FrameRequest{}, nullptr);
+                }
+                ASSERT_GE(kept.run.stats.generation, 2) << "the steps should reach generation ends";
+                ASSERT_GT(freshStarts, 40);
+                expectSameWorld(thrown, kept);
+            });
+        }
+    }
 }

@@ -69,22 +69,22 @@ inline void setOutputs(Animal& animal, float forward, float back, float right, f
     animal.network.outputs = {forward, back, right, left};
 }
 
-// Update steps with no key held until a generation ends; returns how many.
-inline int stepsUntilGenerationEnds(World& world, const FrameCommands& commands = {}) {
+// Update steps with nothing asked until a generation ends; returns how many.
+inline int stepsUntilGenerationEnds(World& world, const FrameRequest& request = {}) {
     int steps = 1;
-    while (!updateStep(world, commands, nullptr)) ++steps;
+    while (!updateStep(world, request, nullptr)) ++steps;
     return steps;
 }
 
-inline World afterSteps(World world, int steps, const FrameCommands& commands = {}) {
-    for (int s = 0; s < steps; ++s) updateStep(world, commands, nullptr);
+inline World afterSteps(World world, int steps, const FrameRequest& request = {}) {
+    for (int s = 0; s < steps; ++s) updateStep(world, request, nullptr);
     return world;
 }
 
-inline FrameCommands heldKey(Key key) {
-    FrameInput input;
-    input.hold(key);
-    return frameCommands(input);
+inline FrameRequest keepingSpeed() {
+    FrameRequest request;
+    request.keepSpeed = true;
+    return request;
 }
 
 // ---------------------------------------------------------------- comparing worlds
@@ -141,25 +141,54 @@ private:
     std::vector<std::string>& out_;
 };
 
-// Everything that decides a world's future, compared bit for bit: the rules,
-// the seed, the generator, the controls, the generation's step count and
-// every field of every animal, pellet and of the statistics with their
-// history, each record through its list of fields in the run file. Gives
-// the place of each difference, as the run file names it.
+// The parts of two runs, through runFields: the records among them through
+// their own lists, the others as values.
+class RunDifferences {
+public:
+    explicit RunDifferences(std::vector<std::string>& out) : out_(out) {}
+
+    void operator()(const char* key, field_check::RulesOfRun, const Rules& a, const Rules& b) {
+        if (!(a == b)) out_.push_back(key);
+    }
+    void operator()(const char* key, field_check::Seed, uint64_t a, uint64_t b) {
+        if (a != b) out_.push_back(key);
+    }
+    void operator()(const char* key, field_check::GeneratorState, const Rng& a, const Rng& b) {
+        if (a.state != b.state) out_.push_back(key);
+    }
+    void operator()(const char* key, field_check::WithinGeneration, int32_t a, int32_t b) {
+        if (a != b) out_.push_back(key);
+    }
+    void operator()(const char* key, field_check::RecordsOf, const WorldControls& a, const WorldControls& b) {
+        controlsFields(RecordDifferences(key, out_), a, b);
+    }
+    void operator()(const char* key, field_check::RecordsOf, const RunStats& a, const RunStats& b) {
+        statsFields(RecordDifferences(std::string(key) + ".", out_), a, b);
+    }
+    void operator()(const char* key, field_check::RecordsOf, const std::vector<Animal>& a, const std::vector<Animal>& b) {
+        each(key, animalFields, a, b);
+    }
+    void operator()(const char* key, field_check::RecordsOf, const std::vector<Food>& a, const std::vector<Food>& b) {
+        each(key, pelletFields, a, b);
+    }
+
+private:
+    template <class List, class T>
+    void each(const char* key, List list, const std::vector<T>& a, const std::vector<T>& b) {
+        if (a.size() != b.size()) out_.push_back(key);
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            list(RecordDifferences(std::string(key) + "[" + std::to_string(i) + "].", out_), a[i], b[i]);
+    }
+
+    std::vector<std::string>& out_;
+};
+
+// Everything that decides a world's future, compared bit for bit: every part
+// of the run (runFields), each record through its list of fields in the run
+// file. Gives the place of each difference, as the run file names it.
 inline std::vector<std::string> worldDifferences(const World& a, const World& b) {
     std::vector<std::string> out;
-    if (!(a.rules == b.rules)) out.push_back("rules");
-    if (a.seed != b.seed) out.push_back("seed");
-    controlsFields(RecordDifferences("", out), a.controls, b.controls);
-    if (a.rng.state != b.rng.state) out.push_back("generator");
-    if (a.generationSteps != b.generationSteps) out.push_back("generationSteps");
-    if (a.animals.size() != b.animals.size()) out.push_back("animals");
-    for (std::size_t i = 0; i < std::min(a.animals.size(), b.animals.size()); ++i)
-        animalFields(RecordDifferences("animals[" + std::to_string(i) + "].", out), a.animals[i], b.animals[i]);
-    if (a.food.size() != b.food.size()) out.push_back("food");
-    for (std::size_t i = 0; i < std::min(a.food.size(), b.food.size()); ++i)
-        pelletFields(RecordDifferences("food[" + std::to_string(i) + "].", out), a.food[i], b.food[i]);
-    statsFields(RecordDifferences("stats.", out), a.stats, b.stats);
+    runFields(RunDifferences(out), a.run, b.run);
     return out;
 }
 

@@ -31,62 +31,62 @@ TEST(WorldStep, OneSeedGivesOneHistory) {
     for (int g = 0; g < 2; ++g) stepsUntilGenerationEnds(first);
     World second = makeWorld(31);
     for (int g = 0; g < 2; ++g) stepsUntilGenerationEnds(second);
-    ASSERT_EQ(first.stats.history.size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(first.stats.history[i].generation, static_cast<int32_t>(i + 1));
+    ASSERT_EQ(first.run.stats.history.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(first.run.stats.history[i].generation, static_cast<int32_t>(i + 1));
     expectSameWorld(first, second);
 }
 
 // Each world owns its generator: two worlds stepped at once on two threads
 // end exactly where each ends alone, in both models and with a key held.
 TEST(WorldStep, TwoWorldsOnTwoThreadsMatchEachAlone) {
-    struct Run {
+    struct Play {
         uint64_t seed;
         SteeringMode mode;
-        FrameCommands commands;
+        FrameRequest request;
     };
-    const Run runs[2] = {{51, SteeringMode::Kinematic, heldKey(Key::W)}, {52, SteeringMode::Momentum, {}}};
-    auto play = [](const Run& run) {
+    const Play plays[2] = {{51, SteeringMode::Kinematic, keepingSpeed()}, {52, SteeringMode::Momentum, {}}};
+    auto play = [](const Play& run) {
         World world = makeWorld(run.seed, run.mode);
-        for (int g = 0; g < 2; ++g) stepsUntilGenerationEnds(world, run.commands);
-        return afterSteps(std::move(world), 300, run.commands);  // and into the middle of the next
+        for (int g = 0; g < 2; ++g) stepsUntilGenerationEnds(world, run.request);
+        return afterSteps(std::move(world), 300, run.request);  // and into the middle of the next
     };
-    const World alone[2] = {play(runs[0]), play(runs[1])};
+    const World alone[2] = {play(plays[0]), play(plays[1])};
     World together[2];
-    std::thread other([&] { together[1] = play(runs[1]); });
-    together[0] = play(runs[0]);
+    std::thread other([&] { together[1] = play(plays[1]); });
+    together[0] = play(plays[0]);
     other.join();
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         expectSameWorld(together[i], alone[i]);
     }
-    EXPECT_NE(alone[0].stats.bestScore, alone[1].stats.bestScore) << "two different runs";
+    EXPECT_NE(alone[0].run.stats.bestScore, alone[1].run.stats.bestScore) << "two different runs";
 }
 
 TEST(WorldStep, GenerationWithASurvivorEndsInItsStep7200) {
     World world = makeWorld(32);
-    world.animals[17].energy = 1e9f;  // never starves
+    world.run.animals[17].energy = 1e9f;  // never starves
     EXPECT_EQ(stepsUntilGenerationEnds(world), 7200);
-    EXPECT_EQ(world.stats.generation, 1);
-    EXPECT_EQ(world.stats.generationTime, 0.0f);
-    EXPECT_EQ(world.stats.generationBest, 0.0f);
-    EXPECT_EQ(world.stats.animalsAlive, 50);
+    EXPECT_EQ(world.run.stats.generation, 1);
+    EXPECT_EQ(world.run.stats.generationTime, 0.0f);
+    EXPECT_EQ(world.run.stats.generationBest, 0.0f);
+    EXPECT_EQ(world.run.stats.animalsAlive, 50);
     EXPECT_EQ(world.lastEnd.steps, 7200);
-    EXPECT_EQ(world.generationSteps, 0);
+    EXPECT_EQ(world.run.generationSteps, 0);
     EXPECT_GE(world.lastEnd.animalsAlive, 1);
 }
 
 TEST(WorldStep, LastDeathEndsTheGenerationAndItsRecordAveragesAllScores) {
     World world = makeWorld(33);
-    for (Animal& animal : world.animals) animal.energy = -100.0f;  // all die in the first step, meal or not
+    for (Animal& animal : world.run.animals) animal.energy = -100.0f;  // all die in the first step, meal or not
     // The same step in a world where one animal survives shows the scores
     // the generation ends with (energy changes no one's behaviour).
     World witness = world;
-    witness.animals[0].energy = 1e9f;
+    witness.run.animals[0].energy = 1e9f;
     ASSERT_FALSE(updateStep(witness, {}, nullptr));
     float sum = 0.0f;
     float best = 0.0f;
     std::vector<float> scores;
-    for (const Animal& animal : witness.animals) {
+    for (const Animal& animal : witness.run.animals) {
         sum += animal.fitness;
         best = std::max(best, animal.fitness);
         scores.push_back(animal.fitness);
@@ -94,10 +94,10 @@ TEST(WorldStep, LastDeathEndsTheGenerationAndItsRecordAveragesAllScores) {
     std::sort(scores.begin(), scores.end());
 
     EXPECT_TRUE(updateStep(world, {}, nullptr));
-    ASSERT_EQ(world.stats.history.size(), 1u);
-    EXPECT_EQ(world.stats.history[0].generation, 1);
-    EXPECT_TRUE(sameBits(world.stats.history[0].averageFitness, sum / 50.0f));
-    EXPECT_TRUE(sameBits(world.stats.history[0].generationBest, best));
+    ASSERT_EQ(world.run.stats.history.size(), 1u);
+    EXPECT_EQ(world.run.stats.history[0].generation, 1);
+    EXPECT_TRUE(sameBits(world.run.stats.history[0].averageFitness, sum / 50.0f));
+    EXPECT_TRUE(sameBits(world.run.stats.history[0].generationBest, best));
     EXPECT_EQ(world.lastEnd.steps, 1);
     EXPECT_EQ(world.lastEnd.animalsAlive, 0);
     EXPECT_EQ(world.lastEnd.fitness, scores) << "every score before breeding, ascending";
@@ -121,183 +121,161 @@ TEST(WorldStep, BestTracking) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         World world = makeWorld(34);
-        for (Animal& animal : world.animals) {
+        for (Animal& animal : world.run.animals) {
             animal.alive = false;
             animal.fitness = -1000.0f;
         }
-        world.animals[0].alive = true;
-        world.stats.animalsAlive = 1;
+        world.run.animals[0].alive = true;
+        world.run.stats.animalsAlive = 1;
         for (auto [index, fitness] : c.fitness) {
-            world.animals[index].fitness = fitness;
-            world.animals[index].network.setWeight(0, static_cast<float>(index));  // tells the networks apart
+            world.run.animals[index].fitness = fitness;
+            world.run.animals[index].network.setWeight(0, static_cast<float>(index));  // tells the networks apart
         }
         updateStep(world, {}, nullptr);
-        EXPECT_EQ(world.stats.bestAnimal, c.bestAnimal);
-        EXPECT_EQ(world.stats.generationBest, c.best);
-        EXPECT_EQ(world.stats.bestScore, c.best);
-        EXPECT_EQ(world.stats.currentBest.empty(), !c.anyAboveZero);
-        EXPECT_EQ(world.stats.allTimeBest.empty(), !c.anyAboveZero);
+        EXPECT_EQ(world.run.stats.bestAnimal, c.bestAnimal);
+        EXPECT_EQ(world.run.stats.generationBest, c.best);
+        EXPECT_EQ(world.run.stats.bestScore, c.best);
+        EXPECT_EQ(world.run.stats.currentBest.empty(), !c.anyAboveZero);
+        EXPECT_EQ(world.run.stats.allTimeBest.empty(), !c.anyAboveZero);
         if (!c.anyAboveZero) continue;
-        EXPECT_EQ(world.stats.currentBest.connections[0].weight, static_cast<float>(c.bestAnimal));
-        EXPECT_EQ(world.stats.allTimeBest.connections[0].weight, static_cast<float>(c.bestAnimal));
-        EXPECT_EQ(world.stats.currentBest.color, world.animals[c.bestAnimal].network.color);
+        EXPECT_EQ(world.run.stats.currentBest.connections[0].weight, static_cast<float>(c.bestAnimal));
+        EXPECT_EQ(world.run.stats.allTimeBest.connections[0].weight, static_cast<float>(c.bestAnimal));
+        EXPECT_EQ(world.run.stats.currentBest.color, world.run.animals[c.bestAnimal].network.color);
     }
 }
 
 TEST(WorldStep, StoredBestFollowsChangedWeightsOfTheSameAnimal) {
     World world = makeWorld(38);
-    for (Animal& animal : world.animals) animal.fitness = -1000.0f;
-    world.animals[5].fitness = 1.0f;
+    for (Animal& animal : world.run.animals) animal.fitness = -1000.0f;
+    world.run.animals[5].fitness = 1.0f;
     updateStep(world, {}, nullptr);
-    ASSERT_EQ(world.stats.bestAnimal, 5u);
+    ASSERT_EQ(world.run.stats.bestAnimal, 5u);
     // An import between two steps changes the holder's weights; the next
     // rise stores the new ones, not the ones it held before.
-    world.animals[5].network.setWeight(100, 0.25f);
-    world.animals[5].fitness = 2.0f;
+    world.run.animals[5].network.setWeight(100, 0.25f);
+    world.run.animals[5].fitness = 2.0f;
     updateStep(world, {}, nullptr);
-    EXPECT_EQ(world.stats.currentBest.connections[100].weight, 0.25f);
-    EXPECT_EQ(world.stats.currentBest.packedWeights[100], 0.25f);
-    EXPECT_EQ(world.stats.allTimeBest.connections[100].weight, 0.25f);
+    EXPECT_EQ(world.run.stats.currentBest.connections[100].weight, 0.25f);
+    EXPECT_EQ(world.run.stats.currentBest.packedWeights[100], 0.25f);
+    EXPECT_EQ(world.run.stats.allTimeBest.connections[100].weight, 0.25f);
 }
 
-TEST(WorldStep, SpaceRAndAFileKeyInOneFrameActFromItsFirstStep) {
+TEST(WorldStep, FastModeTheModelAndAFileCommandInOneFrameActFromItsFirstStep) {
     World world = makeWorld(36);
     FileActionState files;
     files.files = {"saves/a", "saves/b", "saves/c"};
-    FrameInput input;
-    input.press(Key::Space);
-    input.press(Key::R);
-    input.press(Key::Three);
-    input.frameTime = 0.25f;
-    const FrameHook fileKeys = fileKeysHook(files);
-    stepWorld(world, input, &fileKeys);
+    FrameRequest request;
+    request.toggleFastMode = true;
+    request.switchModel = true;
+    request.frameTime = 0.25f;
+    FileKeysFrame keys{files, {}};
+    keys.commands.nextFile = true;
+    const FrameHook fileKeys = fileKeysHook(keys);
+    stepWorld(world, request, &fileKeys);
 
-    EXPECT_TRUE(world.controls.fastMode);
-    EXPECT_EQ(world.controls.steeringMode, SteeringMode::Momentum);
-    EXPECT_EQ(world.controls.stepsPerFrame, 7200);
+    EXPECT_TRUE(world.run.controls.fastMode);
+    EXPECT_EQ(world.run.controls.steeringMode, SteeringMode::Momentum);
+    EXPECT_EQ(world.run.controls.stepsPerFrame, 7200);
     EXPECT_EQ(files.selected, 1) << "a file key acts once per frame";
-    EXPECT_EQ(world.stats.elapsed, 0.25f) << "real time grows once per frame";
+    EXPECT_EQ(world.run.stats.elapsed, 0.25f) << "real time grows once per frame";
 
     World witness = makeWorld(36, SteeringMode::Momentum);
     witness = afterSteps(std::move(witness), 7200);
-    witness.controls = world.controls;
-    witness.stats.elapsed = world.stats.elapsed;
+    witness.run.controls = world.run.controls;
+    witness.run.stats.elapsed = world.run.stats.elapsed;
     expectSameWorld(world, witness);
 }
 
-// A frame's input: keys pressed and held, 1/8 s long.
-FrameInput frameWith(std::initializer_list<Key> pressed, std::initializer_list<Key> held = {}) {
-    FrameInput input;
-    for (Key key : pressed) input.press(key);
-    for (Key key : held) input.hold(key);
-    input.frameTime = 0.125f;
-    return input;
+// What a frame asks of the step, 1/8 s long.
+enum Ask { FastMode = 1, SwitchModel = 2, Pause = 4, SingleStep = 8, KeepSpeed = 16 };
+FrameRequest frameAsking(int asks) {
+    FrameRequest request;
+    request.toggleFastMode = (asks & FastMode) != 0;
+    request.switchModel = (asks & SwitchModel) != 0;
+    request.togglePause = (asks & Pause) != 0;
+    request.singleStep = (asks & SingleStep) != 0;
+    request.keepSpeed = (asks & KeepSpeed) != 0;
+    request.frameTime = 0.125f;
+    return request;
 }
 
-TEST(KeyMap, EveryCommandHasAKeyAndKeysTurnIntoCommands) {
-    for (std::size_t c = 0; c < static_cast<std::size_t>(Command::Count); ++c) {
-        bool bound = false;
-        for (const KeyBinding& binding : keyBindings) bound = bound || binding.command == static_cast<Command>(c);
-        EXPECT_TRUE(bound) << "command " << c;
-    }
-    for (std::size_t i = 0; i < keyUsageCodes.size(); ++i)
-        for (std::size_t j = i + 1; j < keyUsageCodes.size(); ++j) EXPECT_NE(keyUsageCodes[i], keyUsageCodes[j]);
-
-    const struct {
-        const char* name;
-        FrameInput input;
-        std::vector<Command> commands;
-    } cases[] = {
-        {"P pressed", frameWith({Key::P}), {Command::Pause}},
-        {"N pressed", frameWith({Key::N}), {Command::SingleStep}},
-        {"H pressed", frameWith({Key::H}), {Command::Help}},
-        {"P, N and H only held", frameWith({}, {Key::P, Key::N, Key::H}), {}},
-        {"A held", frameWith({}, {Key::A}), {Command::FoodLines, Command::KeepSpeed}},
-        {"F and Enter pressed", frameWith({Key::F, Key::Enter}), {Command::Reset, Command::FileAction}},
-    };
-    for (const auto& c : cases) {
-        const FrameCommands commands = frameCommands(c.input);
-        for (std::size_t k = 0; k < static_cast<std::size_t>(Command::Count); ++k) {
-            const bool expected =
-                std::find(c.commands.begin(), c.commands.end(), static_cast<Command>(k)) != c.commands.end();
-            EXPECT_EQ(commands.has(static_cast<Command>(k)), expected) << c.name << ", command " << k;
-        }
-    }
-}
-
-// P stops the update steps and N runs one at a time; a run paused and resumed
-// ends where a run never paused ends, given the same keys in each step.
+// A pause stops the update steps and a single step runs one at a time; a run
+// paused and resumed ends where a run never paused ends, given the same
+// requests in each step.
 TEST(WorldPause, PausedRunKeepsTheHistoryOfOneNeverPaused) {
     World never = makeWorld(38);
-    const FrameInput plain[] = {
-        frameWith({}, {Key::W}), frameWith({Key::R}), frameWith({}), frameWith({Key::Space}),
-        frameWith({Key::Space}), frameWith({}, {Key::A}),
+    const FrameRequest plain[] = {
+        frameAsking(KeepSpeed), frameAsking(SwitchModel), frameAsking(0), frameAsking(FastMode),
+        frameAsking(FastMode),  frameAsking(KeepSpeed),
     };
-    for (const FrameInput& input : plain) stepWorld(never, input, nullptr);
-    ASSERT_GE(never.stats.history.size(), 1u) << "the fast frame should end a generation";
+    for (const FrameRequest& request : plain) stepWorld(never, request, nullptr);
+    ASSERT_GE(never.run.stats.history.size(), 1u) << "the fast frame should end a generation";
 
-    // The same steps with pauses between them; a file key acts while paused.
+    // The same steps with pauses between them; a file command acts while paused.
     World paused = makeWorld(38);
     FileActionState files;
     files.files = {"saves/a", "saves/b"};
-    const FrameHook fileKeys = fileKeysHook(files);
     const struct {
-        FrameInput input;
+        FrameRequest request;
+        bool nextFile;
         int32_t steps;
     } frames[] = {
-        {frameWith({}, {Key::W}), 1},
-        {frameWith({Key::P}), 0},
-        {frameWith({Key::Three}), 0},
-        {frameWith({Key::N, Key::R}), 1},
-        {frameWith({Key::P}), 1},  // resumed in this frame
-        {frameWith({Key::Space}), 7200},
-        {frameWith({Key::P}), 0},
-        {frameWith({Key::N}), 1},  // exactly one, in fast mode too
-        {frameWith({Key::Space}), 0},
-        {frameWith({Key::N}, {Key::A}), 1},
-        {frameWith({}, {Key::A}), 0},
+        {frameAsking(KeepSpeed), false, 1},
+        {frameAsking(Pause), false, 0},
+        {frameAsking(0), true, 0},
+        {frameAsking(SingleStep | SwitchModel), false, 1},
+        {frameAsking(Pause), false, 1},  // resumed in this frame
+        {frameAsking(FastMode), false, 7200},
+        {frameAsking(Pause), false, 0},
+        {frameAsking(SingleStep), false, 1},  // exactly one, in fast mode too
+        {frameAsking(FastMode), false, 0},
+        {frameAsking(SingleStep | KeepSpeed), false, 1},
+        {frameAsking(KeepSpeed), false, 0},
     };
     float elapsed = 0.0f;
     for (std::size_t i = 0; i < sizeof frames / sizeof frames[0]; ++i) {
         SCOPED_TRACE(i);
         const World before = paused;
-        ASSERT_EQ(stepWorld(paused, frames[i].input, &fileKeys), frames[i].steps);
+        FileKeysFrame keys{files, {}};
+        keys.commands.nextFile = frames[i].nextFile;
+        const FrameHook fileKeys = fileKeysHook(keys);
+        ASSERT_EQ(stepWorld(paused, frames[i].request, &fileKeys).steps, frames[i].steps);
         if (frames[i].steps == 0) {
             World unchanged = before;
-            unchanged.controls = paused.controls;  // Space, R and P still toggle
+            unchanged.run.controls = paused.run.controls;  // fast mode, the model and the pause still toggle
             expectSameWorld(paused, unchanged);
-            EXPECT_EQ(paused.stats.elapsed, before.stats.elapsed) << "the times stand still";
+            EXPECT_EQ(paused.run.stats.elapsed, before.run.stats.elapsed) << "the times stand still";
         } else {
             elapsed = elapsed + 0.125f;
         }
     }
-    EXPECT_TRUE(paused.controls.paused);
-    EXPECT_EQ(files.selected, 1) << "a file key acts while paused";
-    EXPECT_EQ(paused.stats.elapsed, elapsed);
+    EXPECT_TRUE(paused.run.controls.paused);
+    EXPECT_EQ(files.selected, 1) << "a file command acts while paused";
+    EXPECT_EQ(paused.run.stats.elapsed, elapsed);
     expectSameWorld(paused, never);
 }
 
 TEST(WorldReset, ClearsTheRunButKeepsElapsedAndStoredNetworks) {
     World world = makeWorld(37);
     stepsUntilGenerationEnds(world);
-    world.stats.elapsed = 12.5f;
-    ASSERT_FALSE(world.stats.allTimeBest.empty());
-    const Network keptBest = world.stats.allTimeBest;
+    world.run.stats.elapsed = 12.5f;
+    ASSERT_FALSE(world.run.stats.allTimeBest.empty());
+    const Network keptBest = world.run.stats.allTimeBest;
 
     resetWorld(world);
-    EXPECT_EQ(world.animals.size(), 50u);
-    EXPECT_EQ(world.food.size(), 100u);
-    EXPECT_TRUE(world.stats.history.empty());
-    EXPECT_EQ(world.stats.generation, 0);
-    EXPECT_EQ(world.stats.bestScore, 0.0f);
-    EXPECT_EQ(world.stats.generationBest, 0.0f);
-    EXPECT_EQ(world.stats.generationTime, 0.0f);
-    EXPECT_EQ(world.stats.animalsAlive, 50);
-    EXPECT_EQ(world.stats.bestAnimal, 0u);
-    EXPECT_EQ(world.stats.elapsed, 12.5f);
-    EXPECT_EQ(world.generationSteps, 0);
+    EXPECT_EQ(world.run.animals.size(), 50u);
+    EXPECT_EQ(world.run.food.size(), 100u);
+    EXPECT_TRUE(world.run.stats.history.empty());
+    EXPECT_EQ(world.run.stats.generation, 0);
+    EXPECT_EQ(world.run.stats.bestScore, 0.0f);
+    EXPECT_EQ(world.run.stats.generationBest, 0.0f);
+    EXPECT_EQ(world.run.stats.generationTime, 0.0f);
+    EXPECT_EQ(world.run.stats.animalsAlive, 50);
+    EXPECT_EQ(world.run.stats.bestAnimal, 0u);
+    EXPECT_EQ(world.run.stats.elapsed, 12.5f);
+    EXPECT_EQ(world.run.generationSteps, 0);
     for (std::size_t p = 0; p < classicConnections(); ++p)
-        ASSERT_EQ(world.stats.allTimeBest.connections[p].weight, keptBest.connections[p].weight);
+        ASSERT_EQ(world.run.stats.allTimeBest.connections[p].weight, keptBest.connections[p].weight);
 }
 
 TEST(Breeding, ElitesKeptChildrenBredEveryoneRestarted) {
@@ -417,12 +395,12 @@ TEST(Experiments, ThePlainPathGivesThePinnedTrainerLines) {
         for (int generation = 1; generation <= 3 && std::getline(pinned, expected); ++generation) {
             stepsUntilGenerationEnds(world);
             char line[96];
-            std::snprintf(line, sizeof line, "%d %.9g %.9g", world.stats.history.back().generation,
-                          static_cast<double>(world.stats.history.back().averageFitness),
-                          static_cast<double>(world.stats.bestScore));
+            std::snprintf(line, sizeof line, "%d %.9g %.9g", world.run.stats.history.back().generation,
+                          static_cast<double>(world.run.stats.history.back().averageFitness),
+                          static_cast<double>(world.run.stats.bestScore));
             EXPECT_EQ(line, expected);
         }
-        EXPECT_EQ(world.stats.generation, 3);
+        EXPECT_EQ(world.run.stats.generation, 3);
     }
 }
 
@@ -485,20 +463,20 @@ TEST(Breeding, RulesDecideSurvivorsThresholdsAndColourChange) {
     }
 }
 
-// A fast-mode frame may end several generations; the world keeps each end of
-// the frame, in order, for the dashboard, and starts afresh every frame.
+// A fast-mode frame may end several generations; the frame returns each end,
+// in order, for the dashboard, and the next frame only its own.
 TEST(WorldStep, AFrameKeepsEveryGenerationEndItMade) {
     Rules rules = defaultRules();
     rules.energy.start = 5.0f;  // every animal starves within a second unless it eats
     World world = makeWorld(rules, 3);
-    FrameInput fast;
-    fast.press(Key::Space);
-    stepWorld(world, fast, nullptr);
-    const std::size_t ended = world.stats.history.size();
+    FrameRequest fast;
+    fast.toggleFastMode = true;
+    const FrameSteps frame = stepWorld(world, fast, nullptr);
+    const std::size_t ended = world.run.stats.history.size();
     ASSERT_GE(ended, 3u);
-    ASSERT_EQ(world.frameEnds.size(), ended);
-    EXPECT_EQ(world.frameEnds.back().fitness, world.lastEnd.fitness);
-    for (const GenerationEnd& end : world.frameEnds) EXPECT_EQ(end.fitness.size(), world.animals.size());
-    stepWorld(world, FrameInput{}, nullptr);
-    EXPECT_EQ(world.frameEnds.size(), world.stats.history.size() - ended);
+    ASSERT_EQ(frame.ends.size(), ended);
+    EXPECT_EQ(frame.ends.back().fitness, world.lastEnd.fitness);
+    for (const GenerationEnd& end : frame.ends) EXPECT_EQ(end.fitness.size(), world.run.animals.size());
+    const FrameSteps next = stepWorld(world, FrameRequest{}, nullptr);
+    EXPECT_EQ(next.ends.size(), world.run.stats.history.size() - ended);
 }

@@ -62,16 +62,16 @@ std::string newSavePath(const std::string& directory, const std::vector<std::str
     return path;
 }
 
-void handleFileKeys(const FrameCommands& commands, FileActionState& state, std::vector<Animal>& animals,
+void handleFileKeys(const FileCommands& commands, FileActionState& state, std::vector<Animal>& animals,
                     const RunStats& stats) {
-    if (commands.has(Command::NewFileToggle)) state.newFile = !state.newFile;
-    if (commands.has(Command::ExportModeToggle)) state.exportMode = !state.exportMode;
-    if (commands.has(Command::NextFile)) {
+    if (commands.toggleNewFile) state.newFile = !state.newFile;
+    if (commands.toggleExportMode) state.exportMode = !state.exportMode;
+    if (commands.nextFile) {
         ++state.selected;
         if (state.selected >= static_cast<int32_t>(state.files.size())) state.selected = 0;
     }
-    if (commands.has(Command::UseCurrentToggle)) state.useCurrent = !state.useCurrent;
-    if (!commands.has(Command::FileAction)) return;
+    if (commands.toggleUseCurrent) state.useCurrent = !state.useCurrent;
+    if (!commands.act) return;
 
     // Import and export to the selected file need an entry to select.
     const bool haveSelection = state.selected >= 0 && state.selected < static_cast<int32_t>(state.files.size());
@@ -82,12 +82,13 @@ void handleFileKeys(const FrameCommands& commands, FileActionState& state, std::
     }
 }
 
-FrameHook fileKeysHook(FileActionState& state) {
+FrameHook fileKeysHook(FileKeysFrame& frame) {
     FrameHook hook;
-    hook.call = [](void* context, World& world, const FrameCommands& commands) {
-        handleFileKeys(commands, *static_cast<FileActionState*>(context), world.animals, world.stats);
+    hook.call = [](void* context, World& world) {
+        FileKeysFrame& keys = *static_cast<FileKeysFrame*>(context);
+        handleFileKeys(keys.commands, keys.state, world.run.animals, world.run.stats);
     };
-    hook.context = &state;
+    hook.context = &frame;
     return hook;
 }
 

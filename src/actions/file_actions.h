@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "base/key_map.h"
 #include "sim/animal.h"
 #include "sim/run_stats.h"
 #include "world/world.h"
@@ -42,8 +41,17 @@ struct FileActionState {
 // first thing, before its window opens.
 FileActionState listSaveFiles(const std::string& directory = "saves/");
 
-// Takes the commands of keys 1 to 4 and Enter, in that order, and performs
-// the file action.
+// What one frame asks of the file actions, in the order they are taken.
+struct FileCommands {
+    bool toggleNewFile = false;     // export to a new file or to the selected one
+    bool toggleExportMode = false;  // Enter exports or imports
+    bool nextFile = false;          // select the next listed file
+    bool toggleUseCurrent = false;  // export the generation's best or the run's best
+    bool act = false;               // perform the export or import
+};
+
+// Takes the frame's file commands, in that order, and performs the file
+// action.
 // Runs once per frame, at the frame hook's point of stepWorld (fileKeysHook).
 //
 // Enter exports `stats.currentBest` or `stats.allTimeBest` to the selected
@@ -52,13 +60,19 @@ FileActionState listSaveFiles(const std::string& directory = "saves/");
 // it worked; a failure is also written to standard error, and changes no
 // animal and adds no file. With no file listed, import and export to the
 // selected file do nothing at all.
-void handleFileKeys(const FrameCommands& commands, FileActionState& state, std::vector<Animal>& animals,
+void handleFileKeys(const FileCommands& commands, FileActionState& state, std::vector<Animal>& animals,
                     const RunStats& stats);
+
+// One frame's file commands and the state they act on.
+struct FileKeysFrame {
+    FileActionState& state;
+    FileCommands commands;
+};
 
 // handleFileKeys on the world's animals and statistics, as the frame hook of
 // stepWorld: the window's file keys act once per frame, at the hook's point.
-// `state` must outlive the hook.
-FrameHook fileKeysHook(FileActionState& state);
+// `frame` must outlive the hook.
+FrameHook fileKeysHook(FileKeysFrame& frame);
 
 // The path of a new weight file exported at local time `now`: `directory`
 // (ending in '/') + "%Y-%m-%d %H.%M " + ".json". When that name is taken (on

@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     Music music = startMusic(findMusic("(16432).mp3", ZELVANE_MUSIC_DIR).c_str());
     if (runFile.empty()) world = makeWorld(rules, seed);
     // A run loaded now or later brings its own rules; the help then names them so.
-    const Rules startedRules = world.rules;
+    const Rules startedRules = world.run.rules;
     const std::string startedName = dashboard.experimentName;
     FramePacer pacer(framesPerSecond);
 
@@ -216,10 +216,10 @@ int main(int argc, char** argv) {
     while (!closing) {
         const FrameCommands commands = frameCommands(input);
         if (commands.has(Command::Record)) toggleRecording(recording, window.pictureWidth, window.pictureHeight);
-        const int32_t steps = advanceWorldFrame(world, saveFiles, input, commands, runFolder);
+        const FrameSteps steps = advanceWorldFrame(world, saveFiles, input, commands, runFolder);
         updateMusic(music);
 
-        if (world.rules != startedRules) dashboard.experimentName = "the loaded run's";
+        if (world.run.rules != startedRules) dashboard.experimentName = "the loaded run's";
         else dashboard.experimentName = startedName;
 
         // Drawn after the step, so even the first frame shows a stepped world.

@@ -16,6 +16,7 @@
 #include "platform/input.h"
 #include "platform/movie_writer.h"
 #include "platform/window.h"
+#include "app/window_frame.h"
 #include "world/world.h"
 
 namespace {
@@ -90,14 +91,15 @@ int renderMovie(const MovieRequest& request, World& world, DashboardState& dashb
     if (request.fast) input.press(Key::Space);  // as the window's first frame would take it
     int64_t frame = 0;
     bool interrupted = false;
-    const FrameHook fileKeys = fileKeysHook(files);
     for (; frame < request.frames; ++frame) {
         if (quitRequested()) {
             interrupted = true;
             break;
         }
         const FrameCommands commands = frameCommands(input);
-        const int32_t steps = stepWorld(world, input, &fileKeys);
+        FileKeysFrame keys{files, fileCommands(commands)};
+        const FrameHook fileKeys = fileKeysHook(keys);
+        const FrameSteps steps = stepWorld(world, stepRequest(commands, input.frameTime), &fileKeys);
         drawFrame(window, world, dashboard, files, input, commands, steps);
         unsigned char* picture = writer.nextFrame();
         endUiFrame(window, picture);

@@ -1,13 +1,33 @@
 #include "app/window_frame.h"
 
-#include "actions/file_actions.h"
 #include "actions/run_actions.h"
-#include "world/world.h"
 
-int32_t advanceWorldFrame(World& world, FileActionState& files, const FrameInput& input,
-                          const FrameCommands& commands, const std::string& runFolder) {
+FrameRequest stepRequest(const FrameCommands& commands, float frameTime) {
+    FrameRequest request;
+    request.toggleFastMode = commands.has(Command::FastMode);
+    request.switchModel = commands.has(Command::SwitchModel);
+    request.togglePause = commands.has(Command::Pause);
+    request.singleStep = commands.has(Command::SingleStep);
+    request.keepSpeed = commands.has(Command::KeepSpeed);
+    request.frameTime = frameTime;
+    return request;
+}
+
+FileCommands fileCommands(const FrameCommands& commands) {
+    FileCommands files;
+    files.toggleNewFile = commands.has(Command::NewFileToggle);
+    files.toggleExportMode = commands.has(Command::ExportModeToggle);
+    files.nextFile = commands.has(Command::NextFile);
+    files.toggleUseCurrent = commands.has(Command::UseCurrentToggle);
+    files.act = commands.has(Command::FileAction);
+    return files;
+}
+
+FrameSteps advanceWorldFrame(World& world, FileActionState& files, const FrameInput& input,
+                             const FrameCommands& commands, const std::string& runFolder) {
     if (commands.has(Command::SaveRun)) saveRunNow(world, runFolder, files);
     if (commands.has(Command::Reset)) resetWorld(world);
-    const FrameHook fileKeys = fileKeysHook(files);
-    return stepWorld(world, input, &fileKeys);
+    FileKeysFrame keys{files, fileCommands(commands)};
+    const FrameHook fileKeys = fileKeysHook(keys);
+    return stepWorld(world, stepRequest(commands, input.frameTime), &fileKeys);
 }

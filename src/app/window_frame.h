@@ -2,17 +2,20 @@
 #include <cstdint>
 #include <string>
 
-#include "base/frame_input.h"
-#include "base/key_map.h"
+#include "actions/file_actions.h"
+#include "platform/frame_input.h"
+#include "platform/key_map.h"
+#include "world/world.h"
 
-struct FileActionState;
-struct World;
+// What the frame's commands ask of the world step and of the file actions.
+FrameRequest stepRequest(const FrameCommands& commands, float frameTime);
+FileCommands fileCommands(const FrameCommands& commands);
 
 // The world's part of one frame of the window, in the order the window takes
 // a frame's commands: Ctrl+S saves the run into `runFolder` as the previous
 // frame showed it, F starts a new world, then the frame's update steps run
 // (the file keys in the first of them, or in place of it while paused).
-// Returns the update steps run. The window's loop and the tests call this
-// same function with the frame's input.
-int32_t advanceWorldFrame(World& world, FileActionState& files, const FrameInput& input,
-                          const FrameCommands& commands, const std::string& runFolder);
+// The window's loop and the tests call this same function with the frame's
+// input.
+FrameSteps advanceWorldFrame(World& world, FileActionState& files, const FrameInput& input,
+                             const FrameCommands& commands, const std::string& runFolder);

@@ -7,7 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>  // ImDrawListSharedData, for the white pixel of the font atlas
 
-#include "base/key_map.h"
+#include "platform/key_map.h"
 #include "platform/label_font.h"
 #include "platform/window.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "base/frame_input.h"
+#include "platform/frame_input.h"
 #include "sim/animal.h"
 
 struct ImFont;

@@ -10,7 +10,8 @@
 struct Rng {
     std::array<uint32_t, 4> state;  // the whole generator; a copy continues identically
 
-    explicit Rng(uint64_t seed = 0);
+    Rng() : Rng(0) {}  // implicit, so that records holding one stay aggregates to count
+    explicit Rng(uint64_t seed);
 
     // Next raw 32-bit output.
     uint32_t next() {

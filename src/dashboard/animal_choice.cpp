@@ -4,7 +4,7 @@
 
 #include <imgui.h>
 
-#include "base/key_map.h"
+#include "platform/key_map.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 

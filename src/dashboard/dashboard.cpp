@@ -20,7 +20,7 @@ namespace {
 // A small badge under the File Settings window while the world is paused,
 // whatever else is shown.
 void drawPausedBadge(const World& world) {
-    if (!world.controls.paused) return;
+    if (!world.run.controls.paused) return;
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
@@ -36,11 +36,13 @@ void drawPausedBadge(const World& world) {
 }  // namespace
 
 void drawDashboard(DashboardState& state, const World& world, FileActionState& files, const DashboardFrame& frame) {
-    const RunStats& stats = world.stats;
-    const std::vector<Animal>& animals = world.animals;
+    const RunStats& stats = world.run.stats;
+    const std::vector<Animal>& animals = world.run.animals;
     countSteps(state.stepRate, frame.steps, ImGui::GetIO().DeltaTime);
     updateChoice(state, animals, frame, ImGui::GetIO().WantCaptureMouse);
-    followGenerationEnds(state.generationSpreads, stats, world.frameEnds, frame.commands.has(Command::Reset));
+    const std::vector<GenerationEnd> noEnds;
+    followGenerationEnds(state.generationSpreads, stats, frame.generationEnds != nullptr ? *frame.generationEnds : noEnds,
+                         frame.commands.has(Command::Reset));
     drawChoiceMarks(state, animals, frame.worldScale);
 
     // Flags 14: no resize, no move, no scroll bar. 6: no resize, no move.

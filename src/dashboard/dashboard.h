@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "base/geometry.h"
-#include "base/key_map.h"
+#include "platform/key_map.h"
 
 struct DashboardState;
 struct FileActionState;
+struct GenerationEnd;
 struct World;
 
 // What the window program tells the dashboard each frame besides the world.
@@ -16,6 +18,8 @@ struct DashboardFrame {
     Vector2 mouse = {-100000.0f, -100000.0f};  // the mouse in window pixels
     bool mouseClicked = false;                 // a left click at `mouse` this frame: chooses an animal
     float worldScale = 1.0f;                   // window pixels per world unit, as the world is drawn
+    // The generations the frame ended, in order; null for none.
+    const std::vector<GenerationEnd>* generationEnds = nullptr;
 };
 
 // The three translucent windows over the world, "Statistics", "Graphs" and

@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-#include "base/key_map.h"
+#include "platform/key_map.h"
 #include "base/simd_level.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
@@ -55,7 +55,7 @@ void drawRun(const World& world, const DashboardState& state, uint64_t seed) {
     separatorText("Run");
     const auto s = static_cast<unsigned long long>(seed);
     ImGui::Text("Seed %llu: run it again with ZELVANE_SEED=%llu", s, s);
-    const WorldControls& controls = world.controls;
+    const WorldControls& controls = world.run.controls;
     ImGui::Text("Locomotion: %s", controls.steeringMode == SteeringMode::Momentum ? "Momentum" : "Kinematic");
     ImGui::Text("Fast mode: %s", controls.fastMode ? "on" : "off");
     ImGui::Text("Paused: %s", controls.paused ? "yes (N: one step, P: resume)" : "no");
@@ -68,9 +68,9 @@ void drawExperiment(const World& world, const DashboardState& state) {
     separatorText("Experiment");
     ImGui::Text("Experiment: %s", state.experimentName.c_str());
     const Rules defaults = defaultRules();
-    for (const std::string& name : changedRules(world.rules)) {
+    for (const std::string& name : changedRules(world.run.rules)) {
         const RuleField& field = *findRule(name);
-        ImGui::Text("  %s = %s (default %s)", name.c_str(), ruleValueText(field, world.rules).c_str(),
+        ImGui::Text("  %s = %s (default %s)", name.c_str(), ruleValueText(field, world.run.rules).c_str(),
                     ruleValueText(field, defaults).c_str());
     }
 }

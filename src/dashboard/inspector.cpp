@@ -37,13 +37,13 @@ float nodeY(int index, int count, float top, float bottom) {
 }  // namespace
 
 int32_t inspectedAnimal(const DashboardState& state, const World& world) {
-    if (state.chosenAnimal >= 0 && static_cast<std::size_t>(state.chosenAnimal) < world.animals.size())
+    if (state.chosenAnimal >= 0 && static_cast<std::size_t>(state.chosenAnimal) < world.run.animals.size())
         return state.chosenAnimal;
-    return static_cast<int32_t>(world.stats.bestAnimal);
+    return static_cast<int32_t>(world.run.stats.bestAnimal);
 }
 
 void evaluateInspected(DashboardState& state, const World& world) {
-    const Animal& animal = world.animals[static_cast<std::size_t>(inspectedAnimal(state, world))];
+    const Animal& animal = world.run.animals[static_cast<std::size_t>(inspectedAnimal(state, world))];
     state.inspected = animal.network;  // reuses the copy's storage while the shape stays
     std::vector<Neuron>& inputs = state.inspected.layers[0].neurons;
     const std::vector<Neuron>& sensed = animal.network.layers[0].neurons;
@@ -120,10 +120,10 @@ int drawNetwork(const Network& network, ImVec2 min, ImVec2 max) {
 }
 
 void drawInspector(DashboardState& state, const World& world) {
-    if (!state.inspectorShown || world.animals.empty()) return;
+    if (!state.inspectorShown || world.run.animals.empty()) return;
     const int32_t index = inspectedAnimal(state, world);
     evaluateInspected(state, world);
-    const Animal& animal = world.animals[static_cast<std::size_t>(index)];
+    const Animal& animal = world.run.animals[static_cast<std::size_t>(index)];
 
     ImGui::SetNextWindowPos(ImVec2(700, 660), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(500, 540), ImGuiCond_Always);

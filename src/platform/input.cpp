@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <imgui_impl_sdl.h>
 
-#include "base/key_map.h"
+#include "platform/key_map.h"
 
 // SDL's scancodes are the USB usage codes of the key map.
 static_assert(SDL_SCANCODE_F == 9 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_DOWN == 81 && SDL_SCANCODE_S == 22,

@@ -2,7 +2,7 @@
 #include <SDL_events.h>
 #include <SDL_scancode.h>
 
-#include "base/frame_input.h"
+#include "platform/frame_input.h"
 
 // The program's key at a physical key position (scancode), or Key::Count for
 // a key it ignores. W is the same key whatever the keyboard layout.

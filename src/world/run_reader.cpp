@@ -117,15 +117,15 @@ private:
         member = static_cast<int32_t>(readInteger(v, at, 0, std::numeric_limits<int32_t>::max()));
     }
     void read(const Json& v, const Place& at, field_check::LivingCount, int32_t& member) {
-        const std::vector<Animal>& animals = run_.world.animals;
+        const std::vector<Animal>& animals = run_.world.run.animals;
         const auto alive = std::count_if(animals.begin(), animals.end(), [](const Animal& a) { return a.alive; });
-        const int64_t count = readInteger(v, at, 0, run_.world.rules.population.size);
+        const int64_t count = readInteger(v, at, 0, run_.world.run.rules.population.size);
         if (count != alive) refuse(at, std::to_string(count) + ", but " + std::to_string(alive) + " animals are alive");
         member = static_cast<int32_t>(count);
     }
     // A generation that reaches its length (60 seconds by default) ends in that step.
     void read(const Json& v, const Place& at, field_check::WithinGeneration, float& member) {
-        const float length = run_.world.rules.time.generationSeconds;
+        const float length = run_.world.run.rules.time.generationSeconds;
         const float time = readFloat(v, at);
         if (!(time >= 0.0f && time < length))
             refuse(at, shortened(v.dump()) + " is out of range (0 to below " + Json(static_cast<double>(length)).dump() +
@@ -133,7 +133,7 @@ private:
         member = time;
     }
     void read(const Json& v, const Place& at, field_check::AnimalIndex, std::size_t& member) {
-        member = static_cast<std::size_t>(readInteger(v, at, 0, run_.world.rules.population.size - 1));
+        member = static_cast<std::size_t>(readInteger(v, at, 0, run_.world.run.rules.population.size - 1));
     }
     // The records come from the tree builder, checked; here they are counted
     // against the generation read before them.
@@ -141,9 +141,9 @@ private:
         History& history = run_.history;
         if (!v.is_array()) refuse(at, kind(v) + ", not an array");
         if (!history.error.empty()) stop(at, history.error);
-        if (history.records.size() != static_cast<std::size_t>(run_.world.stats.generation))
+        if (history.records.size() != static_cast<std::size_t>(run_.world.run.stats.generation))
             refuse(at, std::to_string(history.records.size()) + " records, but generation is " +
-                           std::to_string(run_.world.stats.generation));
+                           std::to_string(run_.world.run.stats.generation));
         member = std::move(history.records);
     }
 
@@ -256,20 +256,20 @@ void readRun(const Json& root, History& history, World& world, std::string& refu
                            std::to_string(defaultRulesVersion) + " and " + std::to_string(runVersion) + ")");
         return v.get<int64_t>();
     });
-    world.rules = version == defaultRulesVersion ? defaultRules() : fields("rules", readRules);
-    const Rules& rules = world.rules;
+    world.run.rules = version == defaultRulesVersion ? defaultRules() : fields("rules", readRules);
+    const Rules& rules = world.run.rules;
     const RunSoFar run = {world, networkLayerSizes(rules), history};
-    world.seed = fields("seed", readSeed);
-    controlsFields(RecordReader(fields, run), world.controls);
-    world.controls.stepsPerFrame =
-        world.controls.fastMode ? rules.time.stepsPerSecond * rules.time.fastFactor : 1;
-    world.rng.state = fields("generator", readGenerator);
-    world.generationSteps =
+    world.run.seed = fields("seed", readSeed);
+    controlsFields(RecordReader(fields, run), world.run.controls);
+    world.run.controls.stepsPerFrame =
+        world.run.controls.fastMode ? rules.time.stepsPerSecond * rules.time.fastFactor : 1;
+    world.run.rng.state = fields("generator", readGenerator);
+    world.run.generationSteps =
         static_cast<int32_t>(fields("generationSteps", integerIn(0, generationLength(rules) - 1)));
-    world.animals = fields("animals", [&](const Json& v, const Place& at) {
+    world.run.animals = fields("animals", [&](const Json& v, const Place& at) {
         return readRecords<Animal>(v, at, static_cast<std::size_t>(rules.population.size), "animals", animalFields, run);
     });
-    world.food = fields("food", [&](const Json& v, const Place& at) {
+    world.run.food = fields("food", [&](const Json& v, const Place& at) {
         std::vector<Food> food =
             readRecords<Food>(v, at, static_cast<std::size_t>(rules.world.pellets), "pellets", pelletFields, run);
         // The last pellet eaten brings all back at once, so some pellet is always left.
@@ -278,7 +278,7 @@ void readRun(const Json& root, History& history, World& world, std::string& refu
         return food;
     });
     fields("stats", [&](const Json& v, const Place& at) {
-        readRecord(v, at, statsFields, run, world.stats);
+        readRecord(v, at, statsFields, run, world.run.stats);
         return 0;
     });
     fields.finish();

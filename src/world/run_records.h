@@ -50,6 +50,10 @@ struct WithinGeneration {};  // 0 to below the rules' generation length
 struct AnimalIndex {};       // a position in the animal array
 struct Records {};           // one per ended generation, counting 1, 2, 3, ...
 struct GenerationNumber {};  // its position in the history, counting from 1
+struct Seed {};              // a whole number from 0 to 2^64 - 1
+struct GeneratorState {};    // four 32-bit words, not all zero
+struct RulesOfRun {};        // the rules' own table (base/rules.h); absent for the default rules
+struct RecordsOf {};         // a record, or a list of records, each read by its own list of fields below
 struct Derived {};           // neither written nor compared: the reader sets it from the fields it follows from
 struct NotKept {};           // neither written nor compared (see run_file.h)
 
@@ -140,6 +144,28 @@ struct ControlsFields {
 };
 inline constexpr ControlsFields controlsFields{};
 
+// The run itself (the Run struct): its parts in the order of the file. The
+// controls are written among the run's own fields, the others as values or
+// objects of their own. The reader and the writer take these parts one by
+// one; this list is what the tests' comparison of two runs walks, and what
+// the member count below holds to the struct, so a part added to Run is
+// compared, and fails to compile until it is listed here.
+struct RunFields {
+    template <class Visit, class... R>
+    constexpr void operator()(Visit&& visit, R&... r) const {
+        using namespace field_check;
+        visit("rules", RulesOfRun{}, r.rules...);
+        visit("seed", Seed{}, r.seed...);
+        visit("", RecordsOf{}, r.controls...);
+        visit("generator", GeneratorState{}, r.rng...);
+        visit("generationSteps", WithinGeneration{}, r.generationSteps...);
+        visit("animals", RecordsOf{}, r.animals...);
+        visit("food", RecordsOf{}, r.food...);
+        visit("stats", RecordsOf{}, r.stats...);
+    }
+};
+inline constexpr RunFields runFields{};
+
 // ------------------------------------------------------------ completeness
 
 namespace record_members {
@@ -167,6 +193,7 @@ static_assert(member_count::of<Food>() == record_members::listed(pelletFields));
 static_assert(member_count::of<RunStats>() == record_members::listed(statsFields));
 static_assert(member_count::of<GenerationRecord>() == record_members::listed(historyRecordFields));
 static_assert(member_count::of<WorldControls>() == record_members::listed(controlsFields));
+static_assert(member_count::of<Run>() == record_members::listed(runFields));
 
 // The elements of a history record.
 constexpr std::size_t historyRecordSize = member_count::of<GenerationRecord>();

@@ -106,24 +106,24 @@ std::string historyText(const std::vector<GenerationRecord>& history) {
 std::string formatRun(const World& world) {
     Json root = Json::object();
     root["format"] = runFormat;
-    const bool defaults = world.rules == defaultRules();
+    const bool defaults = world.run.rules == defaultRules();
     root["version"] = defaults ? defaultRulesVersion : runVersion;
-    if (!defaults) root["rules"] = rules(world.rules);
-    root["seed"] = world.seed;
-    controlsFields(RecordWriter{root}, world.controls);
-    root["generator"] = Json::array({world.rng.state[0], world.rng.state[1], world.rng.state[2], world.rng.state[3]});
-    root["generationSteps"] = world.generationSteps;
+    if (!defaults) root["rules"] = rules(world.run.rules);
+    root["seed"] = world.run.seed;
+    controlsFields(RecordWriter{root}, world.run.controls);
+    root["generator"] = Json::array({world.run.rng.state[0], world.run.rng.state[1], world.run.rng.state[2], world.run.rng.state[3]});
+    root["generationSteps"] = world.run.generationSteps;
     Json animals = Json::array();
-    for (const Animal& a : world.animals) animals.push_back(object(a, animalFields));
+    for (const Animal& a : world.run.animals) animals.push_back(object(a, animalFields));
     root["animals"] = std::move(animals);
     Json food = Json::array();
-    for (const Food& f : world.food) food.push_back(object(f, pelletFields));
+    for (const Food& f : world.run.food) food.push_back(object(f, pelletFields));
     root["food"] = std::move(food);
-    root["stats"] = object(world.stats, statsFields);
+    root["stats"] = object(world.run.stats, statsFields);
     // The history is the last field of the statistics, the last field of the
     // file: it goes before the two closing braces.
     std::string text = root.dump();
     assert(text.size() >= 2 && text.compare(text.size() - 2, 2, "}}") == 0);
-    text.insert(text.size() - 2, ",\"history\":" + historyText(world.stats.history));
+    text.insert(text.size() - 2, ",\"history\":" + historyText(world.run.stats.history));
     return text + "\n";
 }

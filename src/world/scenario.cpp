@@ -11,10 +11,10 @@ World makeWorld(uint64_t seed, SteeringMode mode, SimdLevel simd) {
 World makeWorld(const Rules& rules, uint64_t seed, SteeringMode mode, SimdLevel simd) {
     assert(rulesProblem(rules).empty());
     World world;
-    world.rules = rules;
-    world.rng = Rng(seed);
-    world.seed = seed;
-    world.controls.steeringMode = mode;
+    world.run.rules = rules;
+    world.run.rng = Rng(seed);
+    world.run.seed = seed;
+    world.run.controls.steeringMode = mode;
     world.simd = usableSimdLevel(simd);
     world.vectorBearings = atan2ArrayMatchesLibrary();
     populateWorld(world);

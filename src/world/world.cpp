@@ -13,18 +13,18 @@
 #include "sim/sensing_block.h"
 
 void populateWorld(World& world) {
-    spawnFood(world.food, world.rng, world.rules);
-    createPopulation(world.animals, world.rng, world.rules);
-    forgetLanes(world.lanes);
-    world.stats.animalsAlive = static_cast<int32_t>(world.animals.size());
-    world.stats.bestAnimal = 0;
-    world.generationSteps = 0;
+    spawnFood(world.run.food, world.run.rng, world.run.rules);
+    createPopulation(world.run.animals, world.run.rng, world.run.rules);
+    forgetLanes(world.scratch.lanes);
+    world.run.stats.animalsAlive = static_cast<int32_t>(world.run.animals.size());
+    world.run.stats.bestAnimal = 0;
+    world.run.generationSteps = 0;
 }
 
 void resetWorld(World& world) {
-    resetRunStats(world.stats);
-    world.food.clear();
-    world.animals.clear();
+    resetRunStats(world.run.stats);
+    world.run.food.clear();
+    world.run.animals.clear();
     populateWorld(world);
 }
 
@@ -88,40 +88,40 @@ namespace {
 
 void recordGenerationEnd(World& world) {
     GenerationEnd& end = world.lastEnd;
-    end.steps = world.generationSteps;
-    end.animalsAlive = world.stats.animalsAlive;
+    end.steps = world.run.generationSteps;
+    end.animalsAlive = world.run.stats.animalsAlive;
     end.fitness.clear();
-    for (const Animal& animal : world.animals) end.fitness.push_back(animal.fitness);
+    for (const Animal& animal : world.run.animals) end.fitness.push_back(animal.fitness);
     std::sort(end.fitness.begin(), end.fitness.end());
-    end.diversity = weightDiversity(world.animals);
+    end.diversity = weightDiversity(world.run.animals);
 }
 
 void endGeneration(World& world) {
     recordGenerationEnd(world);
-    RunStats& stats = world.stats;
+    RunStats& stats = world.run.stats;
     const float generationBest = stats.generationBest;
     stats.generation = stats.generation + 1;
-    stats.animalsAlive = static_cast<int32_t>(world.animals.size());
+    stats.animalsAlive = static_cast<int32_t>(world.run.animals.size());
     stats.generationTime = 0.0f;
     stats.generationBest = 0.0f;
     float sum = 0.0f;
-    for (const Animal& animal : world.animals) sum += animal.fitness;
-    stats.history.push_back({stats.generation, sum / static_cast<float>(world.animals.size()), generationBest});
-    breedNextGeneration(world.animals, world.breedingParents, world.rng, world.rules);
-    respawnFood(world.food, world.rng, world.rules);
-    world.generationSteps = 0;
+    for (const Animal& animal : world.run.animals) sum += animal.fitness;
+    stats.history.push_back({stats.generation, sum / static_cast<float>(world.run.animals.size()), generationBest});
+    breedNextGeneration(world.run.animals, world.scratch.breedingParents, world.run.rng, world.run.rules);
+    respawnFood(world.run.food, world.run.rng, world.run.rules);
+    world.run.generationSteps = 0;
 }
 
 // The animals' turns of a step, as the rules give them: each living animal in
 // array order senses, thinks, moves and feeds before the next one starts.
 void actOneByOne(World& world, SteeringMode mode, bool keepSpeed) {
-    for (Animal& animal : world.animals) {
+    for (Animal& animal : world.run.animals) {
         if (!animal.alive) continue;
-        senseFood(animal, world.food);
+        senseFood(animal, world.run.food);
         writeInputs(animal);
         feedForwardReference(animal.network);
-        move(animal, mode, keepSpeed, world.rules);
-        eatAndScore(animal, world.food, world.stats.animalsAlive, world.rng, world.rules);
+        move(animal, mode, keepSpeed, world.run.rules);
+        eatAndScore(animal, world.run.food, world.run.stats.animalsAlive, world.run.rng, world.run.rules);
     }
 }
 
@@ -138,49 +138,49 @@ void actOneByOne(World& world, SteeringMode mode, bool keepSpeed) {
 // sines of each move and meal are worked out ahead too, all at once; a meal
 // whose bearing changed by the new sensing computes its own.
 void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
-    PelletColumns& columns = world.pelletColumns;
-    loadPelletColumns(columns, world.food);
-    AnimalLanes& lanes = world.lanes;
-    syncLanes(lanes, world.animals, world.simd, world.rules.network.hidden);
-    world.sensed.resize(world.animals.size());
+    PelletColumns& columns = world.scratch.pelletColumns;
+    loadPelletColumns(columns, world.run.food);
+    AnimalLanes& lanes = world.scratch.lanes;
+    syncLanes(lanes, world.run.animals, world.simd, world.run.rules.network.hidden);
+    world.scratch.sensed.resize(world.run.animals.size());
 
-    senseLanes(lanes, world.animals, world.food, columns, world.simd, world.vectorBearings, world.sensed);
+    senseLanes(lanes, world.run.animals, world.run.food, columns, world.simd, world.vectorBearings, world.scratch.sensed);
     const int32_t evaluated = feedForwardBlock(lanes.networks, lanes.count, world.simd);
     // The few lanes the pass left, two at a time where it can.
     int32_t left = evaluated;
     for (; left + 2 <= lanes.count; left += 2)
-        feedForwardPair(world.animals[lanes.animalOfLane[left]].network,
-                        world.animals[lanes.animalOfLane[left + 1]].network, world.simd);
-    if (left < lanes.count) feedForward(world.animals[lanes.animalOfLane[left]].network, world.simd);
+        feedForwardPair(world.run.animals[lanes.animalOfLane[left]].network,
+                        world.run.animals[lanes.animalOfLane[left + 1]].network, world.simd);
+    if (left < lanes.count) feedForward(world.run.animals[lanes.animalOfLane[left]].network, world.simd);
 
-    for (std::size_t i = 0; i < world.animals.size(); ++i) {
-        Animal& animal = world.animals[i];
+    for (std::size_t i = 0; i < world.run.animals.size(); ++i) {
+        Animal& animal = world.run.animals[i];
         if (!animal.alive) continue;
         const int32_t lane = lanes.laneOfAnimal[i];
-        SensedFood& sensed = world.sensed[i];
+        SensedFood& sensed = world.scratch.sensed[i];
         const bool holds = sensingHolds(sensed, columns);
         if (!holds) {
-            sensed = senseFood(animal, world.food, columns, world.simd);
+            sensed = senseFood(animal, world.run.food, columns, world.simd);
             writeInputs(animal);
             feedForward(animal.network, world.simd);
         } else if (lane < evaluated) {
             readLaneResults(lanes.networks, lane, animal.network);
         }
-        move(animal, mode, keepSpeed, world.rules, &lanes.facing[lane]);
-        eatAndScore(animal, world.food, columns, sensed.clearance, world.stats.animalsAlive, world.rng, world.rules,
+        move(animal, mode, keepSpeed, world.run.rules, &lanes.facing[lane]);
+        eatAndScore(animal, world.run.food, columns, sensed.clearance, world.run.stats.animalsAlive, world.run.rng, world.run.rules,
                     world.simd, &lanes.foodDirection[lane]);
     }
 }
 
 }  // namespace
 
-bool updateStep(World& world, const FrameCommands& commands, const FrameHook* hook) {
-    RunStats& stats = world.stats;
-    const float stepSeconds = world.rules.stepSeconds();
+bool updateStep(World& world, const FrameRequest& request, const FrameHook* hook) {
+    RunStats& stats = world.run.stats;
+    const float stepSeconds = world.run.rules.stepSeconds();
     stats.generationTime = stepSeconds + stats.generationTime;
-    ++world.generationSteps;
-    const SteeringMode mode = world.controls.steeringMode;
-    const bool keepSpeed = commands.has(Command::KeepSpeed);
+    ++world.run.generationSteps;
+    const SteeringMode mode = world.run.controls.steeringMode;
+    const bool keepSpeed = request.keepSpeed;
 
     // Animals act one after another in array order: a meal or a refill by
     // one is seen by every later one in this same step.
@@ -189,42 +189,40 @@ bool updateStep(World& world, const FrameCommands& commands, const FrameHook* ho
     else
         actOneByOne(world, mode, keepSpeed);
 
-    for (Food& pellet : world.food) {
+    for (Food& pellet : world.run.food) {
         pellet.position.x = stepSeconds * pellet.velocity.x + pellet.position.x;
         pellet.position.y = stepSeconds * pellet.velocity.y + pellet.position.y;
     }
 
-    if (hook != nullptr) hook->call(hook->context, world, commands);
+    if (hook != nullptr) hook->call(hook->context, world);
 
-    trackBest(world.animals, stats);
+    trackBest(world.run.animals, stats);
 
-    if (stats.animalsAlive <= 0 || !(stats.generationTime < world.rules.time.generationSeconds)) {
+    if (stats.animalsAlive <= 0 || !(stats.generationTime < world.run.rules.time.generationSeconds)) {
         endGeneration(world);
         return true;
     }
     return false;
 }
 
-int32_t stepWorld(World& world, const FrameInput& input, const FrameHook* hook) {
-    const FrameCommands commands = frameCommands(input);
-    world.frameEnds.clear();
-    WorldControls& controls = world.controls;
-    if (commands.has(Command::FastMode)) controls.fastMode = !controls.fastMode;
-    if (commands.has(Command::SwitchModel))
+FrameSteps stepWorld(World& world, const FrameRequest& request, const FrameHook* hook) {
+    WorldControls& controls = world.run.controls;
+    if (request.toggleFastMode) controls.fastMode = !controls.fastMode;
+    if (request.switchModel)
         controls.steeringMode = controls.steeringMode == SteeringMode::Momentum ? SteeringMode::Kinematic
                                                                                  : SteeringMode::Momentum;
-    if (commands.has(Command::Pause)) controls.paused = !controls.paused;
-    controls.stepsPerFrame = controls.fastMode ? world.rules.time.stepsPerSecond * world.rules.time.fastFactor : 1;
+    if (request.togglePause) controls.paused = !controls.paused;
+    const Rules& rules = world.run.rules;
+    controls.stepsPerFrame = controls.fastMode ? rules.time.stepsPerSecond * rules.time.fastFactor : 1;
 
-    const int32_t steps = !controls.paused                        ? controls.stepsPerFrame
-                          : commands.has(Command::SingleStep) ? 1
-                                                                  : 0;
-    if (steps == 0) {
-        if (hook != nullptr) hook->call(hook->context, world, commands);
-        return 0;
+    FrameSteps frame;
+    frame.steps = !controls.paused ? controls.stepsPerFrame : request.singleStep ? 1 : 0;
+    if (frame.steps == 0) {
+        if (hook != nullptr) hook->call(hook->context, world);
+        return frame;
     }
-    world.stats.elapsed = world.stats.elapsed + input.frameTime;
-    for (int32_t step = 0; step < steps; ++step)
-        if (updateStep(world, commands, step == 0 ? hook : nullptr)) world.frameEnds.push_back(world.lastEnd);
-    return steps;
+    world.run.stats.elapsed = world.run.stats.elapsed + request.frameTime;
+    for (int32_t step = 0; step < frame.steps; ++step)
+        if (updateStep(world, request, step == 0 ? hook : nullptr)) frame.ends.push_back(world.lastEnd);
+    return frame;
 }

@@ -2,8 +2,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/frame_input.h"
-#include "base/key_map.h"
 #include "base/rng.h"
 #include "base/simd_level.h"
 #include "sim/animal.h"
@@ -19,13 +17,25 @@
 // there to hold the fast one to it, in the tests and in the benchmark.
 enum class StepPath { Fast, Plain };
 
-// The world step's own state for the whole run. Only the keys change it; the
-// reset leaves it alone.
+// How the frames of the run step, for the whole run; only the frame's requests
+// change it (the reset leaves it alone).
 struct WorldControls {
-    bool fastMode = false;  // Space
-    SteeringMode steeringMode = SteeringMode::Kinematic;  // R
-    int32_t stepsPerFrame = 1;  // 1, or 7200 in fast mode
-    bool paused = false;        // P: frames run no update step, but N one
+    bool fastMode = false;  // a frame runs stepsPerFrame update steps instead of one
+    SteeringMode steeringMode = SteeringMode::Kinematic;  // how every animal moves
+    int32_t stepsPerFrame = 1;  // 1, or the rules' steps per second times the fast factor in fast mode
+    bool paused = false;        // frames run no update step, unless one asks for a single step
+};
+
+// What one frame asks of the step: the window turns its keys into this, the
+// trainer asks the same of every frame of a run. Each toggle flips its
+// control once for the frame.
+struct FrameRequest {
+    bool toggleFastMode = false;
+    bool switchModel = false;  // Kinematic to Momentum and back
+    bool togglePause = false;
+    bool singleStep = false;  // while paused: exactly one update step
+    bool keepSpeed = false;   // no Kinematic slow-down in this frame's update steps
+    float frameTime = 0.0f;   // seconds the previous frame took: added to the elapsed time when steps run
 };
 
 // How the generation that ended last ended, for logs: what the update step
@@ -40,9 +50,10 @@ struct GenerationEnd {
     float diversity = 0.0f;
 };
 
-// One simulation: everything that decides its future is here, so two worlds
-// run side by side (on two threads, say) without knowing of each other.
-struct World {
+// Everything that decides a run's future, and nothing else: what a run file
+// holds (run_records.h lists it field by field). Two runs equal here go on
+// equal, whatever the scratch of their steps holds.
+struct Run {
     Rules rules;  // every number of the world; fixed for the whole run
     Rng rng;  // every draw of this world, in the order the rules give
     uint64_t seed = 0;  // the seed the run started from, for the record; the reset keeps it
@@ -50,22 +61,43 @@ struct World {
     std::vector<Food> food;
     RunStats stats;
     WorldControls controls;
-    StepPath path = StepPath::Fast;
-    SimdLevel simd = SimdLevel::Portable;  // the vector path of the fast step; one the processor runs
-    bool vectorBearings = false;  // the fast step takes bearings by atan2Array (where the C library allows)
-    int32_t generationSteps = 0;           // update steps of the current generation so far
-    GenerationEnd lastEnd;
-    // Every generation end of the latest stepWorld, in order: a fast-mode
-    // frame may end several. For the dashboard; nothing in the step reads it.
-    std::vector<GenerationEnd> frameEnds;
+    int32_t generationSteps = 0;  // update steps of the current generation so far
+};
 
-    // Scratch of the update step, kept to reuse its storage; nothing in them
-    // outlives a step (or a generation end), except the lanes' copy of the
-    // weights, which syncLanes checks at every step.
+// The update step's scratch, kept to reuse its storage. It never decides the
+// future: thrown away and replaced by a fresh one before any step, the run
+// goes on bit for bit (the tests do so at random steps). Nothing in it
+// outlives a step or a generation end, except what the step checks against
+// the run before it trusts it (the lanes' copy of the weights, which
+// syncLanes compares at every step, and the lanes' cosine memos, which
+// carry the angle they were worked out for).
+struct StepScratch {
     PelletColumns pelletColumns;
     AnimalLanes lanes;
     std::vector<SensedFood> sensed;  // per animal: its sensing of this step
     std::vector<Network> breedingParents;
+};
+
+// One simulation: the run, the scratch its step works in, and how the step
+// computes. Two worlds run side by side (on two threads, say) without
+// knowing of each other.
+struct World {
+    Run run;
+    StepScratch scratch;
+    StepPath path = StepPath::Fast;
+    SimdLevel simd = SimdLevel::Portable;  // the vector path of the fast step; one the processor runs
+    bool vectorBearings = false;  // the fast step takes bearings by atan2Array (where the C library allows)
+    // What the step reports, beside the run: how the generation that ended
+    // last ended.
+    GenerationEnd lastEnd;
+};
+
+// What one frame of steps did.
+struct FrameSteps {
+    int32_t steps = 0;  // update steps run
+    // Every generation end of the frame, in order: a fast-mode frame may end
+    // several. For the dashboard; nothing in the step reads it.
+    std::vector<GenerationEnd> ends;
 };
 
 // The mean Euclidean distance of the animals' weights (packedWeights) from
@@ -89,23 +121,24 @@ void resetWorld(World& world);
 // it acts on (a plain pair: std::function would bring its 35,000 lines of
 // headers into every file that includes this one).
 struct FrameHook {
-    void (*call)(void* context, World& world, const FrameCommands& commands) = nullptr;
+    void (*call)(void* context, World& world) = nullptr;
     void* context = nullptr;
 };
 
-// One frame of simulation: Space, R and P, the elapsed time, then one update
-// step, or a fast-mode frame's (the rules' steps per second times the fast
-// factor: 7200 by default). `hook` may be null. Returns the number of update
-// steps run.
+// One frame of simulation: the request's toggles of fast mode, the model and
+// the pause, in that order, the elapsed time, then one update step, or a
+// fast-mode frame's (the rules' steps per second times the fast factor: 7200
+// by default). `hook` may be null.
 //
 // Paused, a frame runs no update step, so the elapsed and the generation
-// time stand still; N runs exactly one (and adds the frame's time). The hook
+// time stand still; a single step runs exactly one (and adds the frame's time). The hook
 // runs all the same, as in a frame's first step. Nothing else differs: a run
 // paused and resumed keeps the history of one never paused, given the same
-// keys in each update step.
-int32_t stepWorld(World& world, const FrameInput& input, const FrameHook* hook = nullptr);
+// requests in each update step.
+FrameSteps stepWorld(World& world, const FrameRequest& request, const FrameHook* hook = nullptr);
 
-// One update step in `world.controls.steeringMode`. Runs `hook` at its point
-// when it is not null (the frame's first step). Returns true when it ended a
-// generation.
-bool updateStep(World& world, const FrameCommands& commands, const FrameHook* hook = nullptr);
+// One update step in `world.run.controls.steeringMode`, keeping the speed
+// when the request says so. Runs `hook` at its point when it is not null (the
+// frame's first step). Returns true when it ended a generation (then
+// `world.lastEnd` tells how).
+bool updateStep(World& world, const FrameRequest& request, const FrameHook* hook = nullptr);

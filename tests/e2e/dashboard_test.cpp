@@ -224,8 +224,8 @@ TEST_F(HeadlessFrame, FitnessPlotSpreadAndLogScale) {
 // A world with one animal whose outputs are known, for the dashboard.
 World oneAnimalWorld() {
     World world;
-    world.animals.resize(1);
-    world.animals[0].network.outputs = {0.5f, -0.25f, 0.75f, -1.0f};
+    world.run.animals.resize(1);
+    world.run.animals[0].network.outputs = {0.5f, -0.25f, 0.75f, -1.0f};
     return world;
 }
 
@@ -253,7 +253,7 @@ TEST_F(HeadlessFrame, DashboardStateLivesInTheStructItIsHanded) {
     EXPECT_FLOAT_EQ(drawn.plotTime, delta + delta);
     for (int i = 0; i < 4; ++i) {
         ASSERT_EQ(drawn.outputSeries[i].points.Size, 2) << i;
-        EXPECT_EQ(drawn.outputSeries[i].points[1].y, world.animals[0].network.outputs[i]) << i;
+        EXPECT_EQ(drawn.outputSeries[i].points[1].y, world.run.animals[0].network.outputs[i]) << i;
         EXPECT_EQ(untouched.outputSeries[i].points.Size, 0) << i;
     }
     EXPECT_EQ(drawn.doneCountdown, confirmationStart - 2 * ((1.0f / 120.0f) * 45.0f));
@@ -287,7 +287,7 @@ TEST_F(HeadlessFrame, PausedBadgeWhileThePauseLasts) {
     DashboardState state;
     state.helpShown = true;
     for (const bool paused : {true, false, true}) {
-        world.controls.paused = paused;
+        world.run.controls.paused = paused;
         drawDashboard(state, world, files, frameOf(paused ? 0 : 1));
         const ImGuiWindow* badge = ImGui::FindWindowByName("##Paused");
         EXPECT_EQ(badge != nullptr && badge->Active, paused) << paused;
@@ -332,8 +332,8 @@ std::string helpText(DashboardState& state, const World& world, const DashboardF
 
 TEST_F(HeadlessFrame, HelpShowsOnHAndTellsKeysSeedAndRun) {
     World world = oneAnimalWorld();
-    world.controls.steeringMode = SteeringMode::Momentum;
-    world.controls.paused = true;
+    world.run.controls.steeringMode = SteeringMode::Momentum;
+    world.run.controls.paused = true;
     world.simd = SimdLevel::Avx2;
     DashboardState state;
     state.stepRate.perSecond = 144000.0f;

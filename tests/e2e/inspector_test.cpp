@@ -13,6 +13,7 @@
 #include "headless_frame.h"
 
 #include "actions/file_actions.h"
+#include "app/window_frame.h"
 #include "dashboard/animal_choice.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
@@ -186,10 +187,10 @@ TEST(GenerationSpread, DiversityOfTheWeights) {
 
     // The world records it at every generation end, before breeding.
     World world = makeWorld(5);
-    FrameInput fast;
-    fast.press(Key::Space);
+    FrameRequest fast;
+    fast.toggleFastMode = true;
     stepWorld(world, fast, nullptr);
-    ASSERT_GE(world.stats.history.size(), 1u);
+    ASSERT_GE(world.run.stats.history.size(), 1u);
     EXPECT_GT(world.lastEnd.diversity, 0.0f) << "random networks differ";
 }
 
@@ -201,11 +202,11 @@ TEST_F(HeadlessFrame, InspectorEvaluatesACopyOnTheAnimalsInputs) {
         Rules rules = defaultRules();
         rules.network.hidden = hidden;
         World world = makeWorld(rules, 11);
-        for (int i = 0; i < 3; ++i) stepWorld(world, FrameInput{}, nullptr);
+        for (int i = 0; i < 3; ++i) stepWorld(world, FrameRequest{}, nullptr);
         DashboardState state;
         state.chosenAnimal = 7;
         evaluateInspected(state, world);
-        const Network& own = world.animals[7].network;
+        const Network& own = world.run.animals[7].network;
         ASSERT_EQ(state.inspected.layers.size(), hidden.size() + 2);
         for (std::size_t o = 0; o < own.outputs.size(); ++o)
             EXPECT_TRUE(sameBits(state.inspected.outputs[o], own.outputs[o])) << hidden.size() << " " << o;
@@ -255,7 +256,7 @@ TEST_F(HeadlessFrame, ChoosingAndInspectingChangeNothing) {
         FrameInput input;
         for (Key key : keys) input.press(key);
         // A click on the chosen animal every other frame.
-        const Animal& chosen = watched.animals[static_cast<std::size_t>(std::max(state.chosenAnimal, 0))];
+        const Animal& chosen = watched.run.animals[static_cast<std::size_t>(std::max(state.chosenAnimal, 0))];
         input.mouse = chosen.position;
         input.mouseClicked = frameIndex++ % 2 == 0;
         const FrameCommands commands = frameCommands(input);
@@ -263,16 +264,18 @@ TEST_F(HeadlessFrame, ChoosingAndInspectingChangeNothing) {
             resetWorld(watched);
             resetWorld(alone);
         }
-        const int32_t steps = stepWorld(watched, input, nullptr);
-        EXPECT_EQ(stepWorld(alone, input, nullptr), steps);
+        const FrameRequest request = stepRequest(commands, input.frameTime);
+        const FrameSteps steps = stepWorld(watched, request, nullptr);
+        EXPECT_EQ(stepWorld(alone, request, nullptr).steps, steps.steps);
         drawDashboard(state, watched, files,
-                      DashboardFrame{watched.seed, steps, commands, input.mouse, input.mouseClicked, 1.0f});
+                      DashboardFrame{watched.run.seed, steps.steps, commands, input.mouse, input.mouseClicked, 1.0f,
+                                     &steps.ends});
         ImGui::Render();
         ImGui::NewFrame();
         EXPECT_TRUE(state.inspectorShown);
         EXPECT_NE(state.inspected.layers.size(), 0u);
     }
-    EXPECT_GE(watched.stats.generation, 1);
+    EXPECT_GE(watched.run.stats.generation, 1);
     EXPECT_FALSE(state.generationSpreads.empty());
     expectSameWorld(watched, alone);
 }

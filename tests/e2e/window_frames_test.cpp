@@ -70,12 +70,12 @@ protected:
         input.mouseClicked = click;
         input.frameTime = 1.0f / 120.0f;
         const FrameCommands commands = frameCommands(input);
-        const int32_t steps = advanceWorldFrame(world, files, input, commands, runs());
+        const FrameSteps steps = advanceWorldFrame(world, files, input, commands, runs());
         drawFramePicture(world, dashboard, files, input, commands, steps, 1200, nullptr);
         backgroundVertices = ImGui::GetBackgroundDrawList()->VtxBuffer.Size;
         ImGui::Render();
         ImGui::NewFrame();
-        return steps;
+        return steps.steps;
     }
 
     // What the File Settings window says now, line by line, as its next
@@ -107,20 +107,20 @@ protected:
 
 TEST_F(WindowFrames, SpaceEndsGenerationsAndFStartsANewWorld) {
     frame({});
-    EXPECT_TRUE(world.stats.history.empty()) << "no generation listed at start";
+    EXPECT_TRUE(world.run.stats.history.empty()) << "no generation listed at start";
     frame({{Key::Space}});
-    for (int i = 0; i < 20 && world.stats.history.size() < 2; ++i) frame({});
-    EXPECT_TRUE(world.controls.fastMode);
-    ASSERT_GE(world.stats.history.size(), 2u) << "Space: fast mode ends generations";
-    EXPECT_EQ(dashboard.generationSpreads.size(), world.stats.history.size());
+    for (int i = 0; i < 20 && world.run.stats.history.size() < 2; ++i) frame({});
+    EXPECT_TRUE(world.run.controls.fastMode);
+    ASSERT_GE(world.run.stats.history.size(), 2u) << "Space: fast mode ends generations";
+    EXPECT_EQ(dashboard.generationSpreads.size(), world.run.stats.history.size());
 
-    const float elapsed = world.stats.elapsed;
+    const float elapsed = world.run.stats.elapsed;
     EXPECT_GT(frame({{Key::Space, Key::F}}), 0);
-    EXPECT_FALSE(world.controls.fastMode);
-    EXPECT_TRUE(world.stats.history.empty()) << "F: the list is emptied";
-    EXPECT_EQ(world.stats.generation, 0);
+    EXPECT_FALSE(world.run.controls.fastMode);
+    EXPECT_TRUE(world.run.stats.history.empty()) << "F: the list is emptied";
+    EXPECT_EQ(world.run.stats.generation, 0);
     EXPECT_TRUE(dashboard.generationSpreads.empty());
-    EXPECT_GT(world.stats.elapsed, elapsed) << "the reset keeps the elapsed time";
+    EXPECT_GT(world.run.stats.elapsed, elapsed) << "the reset keeps the elapsed time";
 }
 
 // A held: a line from every living animal toward its food, drawn under the
@@ -136,7 +136,7 @@ TEST_F(WindowFrames, AHeldDrawsTheFoodLines) {
         released.push_back(backgroundVertices);
     }
     int living = 0;
-    for (const Animal& animal : world.animals) living += animal.alive ? 1 : 0;
+    for (const Animal& animal : world.run.animals) living += animal.alive ? 1 : 0;
     ASSERT_GT(living, 0);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(released[i], released[0]) << "a paused world draws the same";
@@ -161,16 +161,16 @@ TEST_F(WindowFrames, PauseFileKeysWhilePausedAndOneStep) {
     frame({});
     EXPECT_EQ(frame({{Key::P}}), 0);
     EXPECT_TRUE(shown("##Paused")) << "the Paused badge";
-    const float elapsed = world.stats.elapsed;
-    const float generationTime = world.stats.generationTime;
+    const float elapsed = world.run.stats.elapsed;
+    const float generationTime = world.run.stats.generationTime;
     const float plotTime = dashboard.plotTime;
-    const Vector2 position = world.animals[0].position;
+    const Vector2 position = world.run.animals[0].position;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(frame({}), 0);
-    EXPECT_EQ(world.stats.elapsed, elapsed);
-    EXPECT_EQ(world.stats.generationTime, generationTime);
+    EXPECT_EQ(world.run.stats.elapsed, elapsed);
+    EXPECT_EQ(world.run.stats.generationTime, generationTime);
     EXPECT_EQ(dashboard.plotTime, plotTime);
-    EXPECT_EQ(world.animals[0].position.x, position.x);
-    EXPECT_EQ(world.animals[0].position.y, position.y);
+    EXPECT_EQ(world.run.animals[0].position.x, position.x);
+    EXPECT_EQ(world.run.animals[0].position.y, position.y);
 
     const std::string importing = settingsText();
     EXPECT_EQ(frame({{Key::Two}}), 0);
@@ -178,14 +178,14 @@ TEST_F(WindowFrames, PauseFileKeysWhilePausedAndOneStep) {
     EXPECT_NE(settingsText(), importing) << "2 while paused: the File Settings window follows";
     EXPECT_EQ(frame({{Key::Two}}), 0);
     EXPECT_EQ(settingsText(), importing);
-    EXPECT_EQ(world.stats.generationTime, generationTime) << "file keys while paused: still no step";
+    EXPECT_EQ(world.run.stats.generationTime, generationTime) << "file keys while paused: still no step";
 
     EXPECT_EQ(frame({{Key::N}}), 1);
-    const float stepped = world.stats.generationTime;
+    const float stepped = world.run.stats.generationTime;
     EXPECT_GT(stepped, generationTime);
     EXPECT_GT(dashboard.plotTime, plotTime);
     EXPECT_EQ(frame({}), 0) << "N: one step, then still again";
-    EXPECT_EQ(world.stats.generationTime, stepped);
+    EXPECT_EQ(world.run.stats.generationTime, stepped);
     EXPECT_TRUE(shown("##Paused"));
 
     EXPECT_EQ(frame({{Key::P}}), 1);
@@ -199,9 +199,9 @@ TEST_F(WindowFrames, PauseFileKeysWhilePausedAndOneStep) {
 // exporting) write the same network to a new, time-stamped file.
 TEST_F(WindowFrames, ImportAndExportThroughTheKeys) {
     frame({{Key::Space}});
-    while (world.stats.history.empty()) frame({});
+    while (world.run.stats.history.empty()) frame({});
     frame({{Key::Space}});
-    const std::vector<Animal> before = world.animals;
+    const std::vector<Animal> before = world.run.animals;
 
     frame({{Key::P}});
     testing::internal::CaptureStderr();
@@ -212,11 +212,11 @@ TEST_F(WindowFrames, ImportAndExportThroughTheKeys) {
     EXPECT_NE(files.failure.find("saves/slot.json"), std::string::npos) << files.failure;
     EXPECT_NE(settingsText().find("File action failed!"), std::string::npos) << settingsText();
     for (std::size_t i = 0; i < before.size(); ++i)
-        ASSERT_EQ(world.animals[i].network.packedWeights, before[i].network.packedWeights) << i;
+        ASSERT_EQ(world.run.animals[i].network.packedWeights, before[i].network.packedWeights) << i;
 
     frame({{Key::Two, Key::Enter}});
     EXPECT_EQ(files.failure, "");
-    const std::vector<float> best = networkWeights(world.stats.allTimeBest);
+    const std::vector<float> best = networkWeights(world.run.stats.allTimeBest);
     const ParsedWeights written = readWeightFile(saves("slot.json"), best.size(), true);
     ASSERT_TRUE(written.ok()) << written.error;
     EXPECT_EQ(written.weights, best) << "the export reads back bit for bit";
@@ -224,7 +224,7 @@ TEST_F(WindowFrames, ImportAndExportThroughTheKeys) {
     frame({{Key::Two, Key::Enter}});
     EXPECT_EQ(files.failure, "") << "the exported file imports";
     EXPECT_NE(settingsText().find("File action done!"), std::string::npos) << settingsText();
-    for (const Animal& animal : world.animals) ASSERT_EQ(networkWeights(animal.network), best);
+    for (const Animal& animal : world.run.animals) ASSERT_EQ(networkWeights(animal.network), best);
 
     frame({{Key::Two, Key::One, Key::Enter}});
     EXPECT_EQ(files.failure, "");
@@ -242,7 +242,7 @@ TEST_F(WindowFrames, ImportAndExportThroughTheKeys) {
 // saved run starts the window where it was saved.
 TEST_F(WindowFrames, CtrlSSavesTheRunAndItLoadsBack) {
     frame({{Key::Space}});
-    while (world.stats.history.empty()) frame({});
+    while (world.run.stats.history.empty()) frame({});
     frame({{Key::Space, Key::R}});
     EXPECT_EQ(frame({{Key::S}}), 1) << "S alone saves nothing";
     EXPECT_FALSE(fs::exists(runs()));
@@ -266,7 +266,7 @@ TEST_F(WindowFrames, CtrlSSavesTheRunAndItLoadsBack) {
     {
         SCOPED_TRACE("the saved run is the world the previous frame showed, and goes on as it does");
         expectSameWorld(loaded, showing);
-        const FrameInput none;
+        const FrameRequest none;
         stepWorld(loaded, none, nullptr);
         stepWorld(showing, none, nullptr);
         expectSameWorld(loaded, showing);
@@ -286,7 +286,7 @@ TEST_F(WindowFrames, TabIAndClicksChooseAndInspect) {
     const int unchosen = backgroundVertices;
     frame({{Key::Tab}});
     ASSERT_NE(dashboard.chosenAnimal, noAnimal);
-    EXPECT_TRUE(world.animals[dashboard.chosenAnimal].alive);
+    EXPECT_TRUE(world.run.animals[dashboard.chosenAnimal].alive);
     // Its ring, a circle of 32 segments, and the line to its pellet.
     EXPECT_GE(backgroundVertices, unchosen + 64) << "a ring on the chosen animal";
     const int32_t first = dashboard.chosenAnimal;
@@ -307,7 +307,7 @@ TEST_F(WindowFrames, TabIAndClicksChooseAndInspect) {
     for (float y = 500; y < 1150 && empty.x < 0; y += 50)
         for (float x = 50; x < 1150 && empty.x < 0; x += 50) {
             bool clear = true;
-            for (const Animal& animal : world.animals) {
+            for (const Animal& animal : world.run.animals) {
                 const float dx = animal.position.x - x;
                 const float dy = animal.position.y - y;
                 clear = clear && dx * dx + dy * dy > 100.0f * 100.0f;
@@ -320,14 +320,94 @@ TEST_F(WindowFrames, TabIAndClicksChooseAndInspect) {
     EXPECT_EQ(backgroundVertices, unchosen) << "and its ring";
 
     int32_t target = noAnimal;
-    for (std::size_t i = 0; i < world.animals.size() && target == noAnimal; ++i) {
-        const Vector2 p = world.animals[i].position;
-        if (world.animals[i].alive && p.x > 10 && p.x < 690 && p.y > 340 && p.y < 880) target = static_cast<int32_t>(i);
+    for (std::size_t i = 0; i < world.run.animals.size() && target == noAnimal; ++i) {
+        const Vector2 p = world.run.animals[i].position;
+        if (world.run.animals[i].alive && p.x > 10 && p.x < 690 && p.y > 340 && p.y < 880) target = static_cast<int32_t>(i);
     }
     ASSERT_NE(target, noAnimal) << "no living animal below the dashboard";
-    frame({}, world.animals[target].position, true);
+    frame({}, world.run.animals[target].position, true);
     EXPECT_EQ(dashboard.chosenAnimal, target) << "a click on an animal chooses it";
-    EXPECT_EQ(world.stats.generationTime, 0.0f) << "paused from the first frame";
+    EXPECT_EQ(world.run.stats.generationTime, 0.0f) << "paused from the first frame";
+}
+
+// ---------------------------------------------------------------- the key map
+
+// A frame's input: keys pressed and held, 1/8 s long.
+FrameInput keyFrame(std::initializer_list<Key> pressed, std::initializer_list<Key> held = {}) {
+    FrameInput input;
+    for (Key key : pressed) input.press(key);
+    for (Key key : held) input.hold(key);
+    input.frameTime = 0.125f;
+    return input;
+}
+
+TEST(KeyMap, EveryCommandHasAKeyAndKeysTurnIntoCommands) {
+    for (std::size_t c = 0; c < static_cast<std::size_t>(Command::Count); ++c) {
+        bool bound = false;
+        for (const KeyBinding& binding : keyBindings) bound = bound || binding.command == static_cast<Command>(c);
+        EXPECT_TRUE(bound) << "command " << c;
+    }
+    for (std::size_t i = 0; i < keyUsageCodes.size(); ++i)
+        for (std::size_t j = i + 1; j < keyUsageCodes.size(); ++j) EXPECT_NE(keyUsageCodes[i], keyUsageCodes[j]);
+
+    const struct {
+        const char* name;
+        FrameInput input;
+        std::vector<Command> commands;
+    } cases[] = {
+        {"P pressed", keyFrame({Key::P}), {Command::Pause}},
+        {"N pressed", keyFrame({Key::N}), {Command::SingleStep}},
+        {"H pressed", keyFrame({Key::H}), {Command::Help}},
+        {"P, N and H only held", keyFrame({}, {Key::P, Key::N, Key::H}), {}},
+        {"A held", keyFrame({}, {Key::A}), {Command::FoodLines, Command::KeepSpeed}},
+        {"F and Enter pressed", keyFrame({Key::F, Key::Enter}), {Command::Reset, Command::FileAction}},
+    };
+    for (const auto& c : cases) {
+        const FrameCommands commands = frameCommands(c.input);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(Command::Count); ++k) {
+            const bool expected =
+                std::find(c.commands.begin(), c.commands.end(), static_cast<Command>(k)) != c.commands.end();
+            EXPECT_EQ(commands.has(static_cast<Command>(k)), expected) << c.name << ", command " << k;
+        }
+    }
+}
+
+
+TEST(KeyMap, CtrlSSavesTheRunAndSAloneDoesNothing) {
+    struct Case {
+        bool s, ctrl, f;
+        bool save, reset;
+    };
+    const Case cases[] = {
+        {true, true, false, true, false},
+        {true, false, false, false, false},
+        {false, true, false, false, false},
+        {false, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        FrameInput input;
+        if (c.s) input.press(Key::S);
+        if (c.f) input.press(Key::F);
+        input.ctrl = c.ctrl;
+        const FrameCommands commands = frameCommands(input);
+        EXPECT_EQ(commands.has(Command::SaveRun), c.save);
+        EXPECT_EQ(commands.has(Command::Reset), c.reset);
+    }
+}
+
+// The window's keys reach the step and the file actions as what they ask for.
+TEST(KeyMap, KeysTurnIntoTheStepsRequestAndTheFileCommands) {
+    FrameInput input = keyFrame({Key::Space, Key::R, Key::P, Key::N, Key::One, Key::Three, Key::Enter}, {Key::Down});
+    const FrameCommands commands = frameCommands(input);
+    const FrameRequest request = stepRequest(commands, input.frameTime);
+    EXPECT_TRUE(request.toggleFastMode && request.switchModel && request.togglePause && request.singleStep &&
+                request.keepSpeed);
+    EXPECT_EQ(request.frameTime, 0.125f);
+    const FileCommands files = fileCommands(commands);
+    EXPECT_TRUE(files.toggleNewFile && files.nextFile && files.act);
+    EXPECT_FALSE(files.toggleExportMode || files.toggleUseCurrent);
+    const FrameRequest none = stepRequest(frameCommands(keyFrame({Key::H, Key::Tab}, {Key::P})), 0.0f);
+    EXPECT_FALSE(none.toggleFastMode || none.switchModel || none.togglePause || none.singleStep || none.keepSpeed);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "headless_frame.h"
 
 #include "app/world_renderer.h"
-#include "base/key_map.h"
+#include "platform/key_map.h"
 #include "dashboard/generation_list.h"
 #include "dashboard/output_history.h"
 #include "sim/run_stats.h"

@@ -261,7 +261,7 @@ int parseOptions(int argc, char** argv, Options& options) {
         unsigned long long number = 0;
         bool* flag = arg == "--print-experiment" ? &options.printExperiment
                      : arg == "--momentum"       ? &options.settings.momentum
-                     : arg == "--hold-key"       ? &options.settings.holdKey
+                     : arg == "--hold-key"       ? &options.settings.keepSpeed
                      : arg == "--quiet"          ? &options.quiet
                                                  : nullptr;
         if (flag != nullptr || arg == "--help" || arg == "-h" || arg == "--version") {
@@ -452,7 +452,7 @@ int main(int argc, char** argv) {
             }
         }
         if (!options.importPath.empty()) {
-            const WeightFileResult imported = importWeights(options.importPath, single.animals);
+            const WeightFileResult imported = importWeights(options.importPath, single.run.animals);
             if (!imported.ok()) {
                 std::fprintf(stderr, "zelvane-train: cannot import %s\n", imported.error.c_str());
                 return 1;
@@ -495,13 +495,13 @@ int main(int argc, char** argv) {
     ManifestFacts facts;
     facts.program = std::string("zelvane-train ") + ZELVANE_VERSION;
     facts.command.assign(argv, argv + argc);
-    facts.rules = options.resumePath.empty() ? rules : single.rules;
+    facts.rules = options.resumePath.empty() ? rules : single.run.rules;
     facts.grid = grid;
-    facts.seeds = formatSeedList(options.manyRuns() ? seeds : std::vector<uint64_t>{single.seed}, 0,
+    facts.seeds = formatSeedList(options.manyRuns() ? seeds : std::vector<uint64_t>{single.run.seed}, 0,
                                  options.manyRuns() ? seeds.size() : 1);
     facts.generations = options.settings.generations;
     facts.momentum = options.settings.momentum;
-    facts.holdKey = options.settings.holdKey;
+    facts.holdKey = options.settings.keepSpeed;
     facts.runs = runs;
     facts.sliced = options.sliceGiven;
     facts.sliceIndex = options.sliceIndex;
@@ -565,9 +565,9 @@ int main(int argc, char** argv) {
             };
             return runSeed(single, seed, options.settings, false, emitAndKeep, stopSignal, &counts);
         };
-        result = runSweep({single.seed}, 1, run, output, stopSignal);
+        result = runSweep({single.run.seed}, 1, run, output, stopSignal);
         if (result == 0 && !options.exportPath.empty()) {
-            const WeightFileResult exported = exportWeights(options.exportPath, single.stats.allTimeBest);
+            const WeightFileResult exported = exportWeights(options.exportPath, single.run.stats.allTimeBest);
             if (!exported.ok()) {
                 std::fprintf(stderr, "zelvane-train: cannot export %s\n", exported.error.c_str());
                 result = 1;

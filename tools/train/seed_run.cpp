@@ -3,7 +3,7 @@
 #include <string>
 
 GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
-    const GenerationRecord& record = world.stats.history.back();
+    const GenerationRecord& record = world.run.stats.history.back();
     GenerationSummary summary;
     summary.seed = seed;
     summary.generation = record.generation;
@@ -11,7 +11,7 @@ GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
     summary.alive = world.lastEnd.animalsAlive;
     summary.averageFitness = record.averageFitness;
     summary.generationBest = record.generationBest;
-    summary.bestScore = world.stats.bestScore;
+    summary.bestScore = world.run.stats.bestScore;
     setFitnessPercentiles(summary, world.lastEnd.fitness);
     summary.diversity = world.lastEnd.diversity;
     return summary;
@@ -19,9 +19,8 @@ GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
 
 bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool withSeed, const GenerationEmitter& emit,
              const std::atomic<int>& stop, StepCounts* counts) {
-    FrameInput input;
-    if (settings.holdKey) input.hold(Key::W);
-    const FrameCommands commands = frameCommands(input);
+    FrameRequest request;
+    request.keepSpeed = settings.keepSpeed;
     std::string line;
     std::string row;
     long long ended = 0;
@@ -39,8 +38,8 @@ bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool wi
             return false;
         }
         ++steps;
-        animalSteps += world.stats.animalsAlive;
-        if (!updateStep(world, commands, nullptr)) continue;
+        animalSteps += world.run.stats.animalsAlive;
+        if (!updateStep(world, request, nullptr)) continue;
         count();
         ++ended;
         const GenerationSummary summary = summarizeGeneration(seed, world);

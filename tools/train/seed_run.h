@@ -10,7 +10,7 @@
 struct TrainSettings {
     long long generations = 10;  // at least 1
     bool momentum = false;       // the Momentum model instead of Kinematic
-    bool holdKey = false;        // W held the whole run: no Kinematic slow-down
+    bool keepSpeed = false;      // the Kinematic speed kept for the whole run: no slow-down
 };
 
 // What the generation that just ended in `world` reports.

@@ -1,4 +1,4 @@
-#include "base/key_map.h"
+#include "platform/key_map.h"
 
 const std::array<KeyBinding, 21> keyBindings = {{
     {Key::F, Trigger::Pressed, Command::Reset, "F", "reset: new pellets and animals, counters and history cleared"},

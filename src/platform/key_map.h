@@ -2,7 +2,7 @@
 #include <array>
 #include <cstddef>
 
-#include "base/frame_input.h"
+#include "platform/frame_input.h"
 
 // The one key map of the program: which key asks for what. The platform
 // reads keys by their position (USB usage codes, which SDL's scancodes are);
