@@ -1,6 +1,6 @@
 // The fast paths of the world step held to the plain ones, bit for bit: the
-// vector forward pass to feedForwardReference, the pellet searches on
-// PelletColumns to the plain scans, and whole update steps of both paths.
+// vector forward pass to feedForwardReference, the pellet searches of a
+// PelletIndex to the plain rules, and whole update steps of both paths.
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "base/rng.h"
+#include "fast/feeding.h"
+#include "fast/forward_single.h"
+#include "fast/pellet_index.h"
+#include "fast/sensing.h"
 #include "network/feed_forward.h"
 #include "network/network.h"
 #include "sim/feeding.h"
-#include "sim/pellet_columns.h"
 #include "sim/population.h"
 #include "sim/sensing.h"
 #include "test_support.h"
@@ -156,12 +159,13 @@ struct SearchCase {
 };
 
 void expectSameNearest(const std::vector<Food>& food, Vector2 at) {
-    PelletColumns columns;
-    loadPelletColumns(columns, food);
-    ASSERT_TRUE(pelletColumnsMatch(columns, food));
     const NearestPellet plain = nearestUneatenPellet(food, at);
     atEveryLevel([&](SimdLevel level) {
-        const NearestPellet fast = nearestUneatenPellet(columns, at, level);
+        PelletIndex columns;
+        SearchScratch scratch;
+        loadPelletIndex(columns, food, level, PelletSearchForm::Columns);
+        ASSERT_TRUE(pelletIndexMatches(columns, food));
+        const NearestPellet fast = nearestPellet(columns, at, scratch);
         EXPECT_EQ(fast.index, plain.index);
         EXPECT_TRUE(sameBits(fast.distance, plain.distance)) << fast.distance << " vs " << plain.distance;
     });
@@ -242,11 +246,12 @@ TEST(PelletColumns, FirstTouchedPelletMatchesThePlainScan) {
             const std::size_t plain = firstTouchedPellet(food, start, end);
             touched += plain < food.size() ? 1 : 0;
             atEveryLevel([&](SimdLevel level) {
-                PelletColumns columns;
-                loadPelletColumns(columns, food);
-                PelletClearance clearance = {sensedFrom, nearestUneatenPellet(columns, sensedFrom, level).distance, columns.loads};
+                PelletIndex columns;
+                SearchScratch scratch;
+                loadPelletIndex(columns, food, level, PelletSearchForm::Columns);
+                PelletClearance clearance = clearanceOf(columns, sensedFrom, nearestPellet(columns, sensedFrom, scratch));
                 skipped += s.sensed && level == SimdLevel::Portable && clearance.distance > 25 ? 1 : 0;
-                ASSERT_EQ(firstTouchedPellet(columns, start, end, s.sensed ? &clearance : nullptr, level), plain);
+                ASSERT_EQ(firstTouchedPellet(columns, start, end, s.sensed ? &clearance : nullptr), plain);
             });
         }
         EXPECT_GT(touched, s.trials / 16) << "the cases should often touch something";
@@ -298,19 +303,23 @@ TEST(PelletGrid, SearchesMatchTheFullScans) {
             food[1].position = {f.offset + f.size, f.onALine ? f.offset : f.offset + f.size};
             food[1].eaten = false;
         }
-        PelletColumns columns;
-        loadPelletColumns(columns, food);
-        ASSERT_TRUE(columns.grid.active);
-        if (f.lattice > 0 && !f.onALine && f.eatenAtLoad == 0) {
-            ASSERT_EQ(columns.grid.cellSize, 20.0);
+        std::vector<PelletIndex> indexes;  // one per level
+        for (SimdLevel level : supportedLevels()) {
+            indexes.emplace_back();
+            loadPelletIndex(indexes.back(), food, level);
+            ASSERT_TRUE(indexes.back().grid.active);
+            if (f.lattice > 0 && !f.onALine && f.eatenAtLoad == 0) {
+                ASSERT_EQ(indexes.back().grid.cellSize, 20.0);
+            }
         }
         for (std::size_t i = 2; f.eatenSince > 0 && i < food.size(); i += static_cast<std::size_t>(f.eatenSince)) {
             if (!food[i].eaten) {
                 food[i].eaten = true;
-                markEaten(columns, i);
+                for (PelletIndex& index : indexes) markEaten(index, i);
             }
         }
-        ASSERT_TRUE(pelletColumnsMatch(columns, food));
+        for (const PelletIndex& index : indexes) ASSERT_TRUE(pelletIndexMatches(index, food));
+        SearchScratch scratch;
         for (int query = 0; query < 400; ++query) {
             // Places on the lattice's half steps too, and well outside the field.
             const float spread = query % 4 == 0 ? f.size : 0.05f * f.size;
@@ -323,12 +332,13 @@ TEST(PelletGrid, SearchesMatchTheFullScans) {
             // Mouths that reach the nearest pellet half the time.
             const Vector2 start = query % 2 == 0 ? at : food[plain.index].position;
             const std::size_t touchedPlain = firstTouchedPellet(food, start, end);
-            atEveryLevel([&](SimdLevel level) {
-                const NearestPellet fast = nearestUneatenPellet(columns, at, level);
+            for (const PelletIndex& index : indexes) {
+                SCOPED_TRACE(simdLevelName(index.level));
+                const NearestPellet fast = nearestPellet(index, at, scratch);
                 ASSERT_EQ(fast.index, plain.index) << "at " << at.x << ", " << at.y;
                 ASSERT_TRUE(sameBits(fast.distance, plain.distance)) << fast.distance << " vs " << plain.distance;
-                ASSERT_EQ(firstTouchedPellet(columns, start, end, nullptr, level), touchedPlain);
-            });
+                ASSERT_EQ(firstTouchedPellet(index, start, end, nullptr), touchedPlain);
+            }
         }
     }
 }
@@ -338,20 +348,21 @@ TEST(PelletColumns, MealsAndRefillsKeepTheColumnsInStep) {
     std::vector<Food> food;
     spawnFood(food, rng, classicRules());
     for (std::size_t i = 2; i < food.size(); ++i) food[i].eaten = true;
-    PelletColumns columns;
-    loadPelletColumns(columns, food);
+    PelletIndex columns;
+    SearchScratch scratch;
+    loadPelletIndex(columns, food, supportedSimdLevel());
     int32_t alive = 2;
     Animal first = animalAt(rng, food[0].position.x, food[0].position.y);  // the mouth starts on the pellet
     Animal second = animalAt(rng, food[1].position.x, food[1].position.y);
-    const SimdLevel level = supportedSimdLevel();
-    const PelletClearance firstSensed = senseFood(first, food, columns, level).clearance;
-    eatAndScore(first, food, columns, firstSensed, alive, rng, classicRules(), level);
+    CosSinMemo foodDirection;
+    const PelletClearance firstSensed = senseFood(first, food, columns, scratch).clearance;
+    eatAndScore(first, food, columns, firstSensed, alive, rng, classicRules(), foodDirection);
     EXPECT_TRUE(food[0].eaten);
-    EXPECT_TRUE(pelletColumnsMatch(columns, food));
-    const PelletClearance secondSensed = senseFood(second, food, columns, level).clearance;
-    eatAndScore(second, food, columns, secondSensed, alive, rng, classicRules(), level);  // the last pellet: all respawn
+    EXPECT_TRUE(pelletIndexMatches(columns, food));
+    const PelletClearance secondSensed = senseFood(second, food, columns, scratch).clearance;
+    eatAndScore(second, food, columns, secondSensed, alive, rng, classicRules(), foodDirection);  // the last pellet: all respawn
     for (const Food& pellet : food) EXPECT_FALSE(pellet.eaten);
-    EXPECT_TRUE(pelletColumnsMatch(columns, food));
+    EXPECT_TRUE(pelletIndexMatches(columns, food));
 }
 
 namespace {

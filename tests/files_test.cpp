@@ -18,6 +18,7 @@
 #include "actions/file_settings_view.h"
 #include "base/rng.h"
 #include "files/weight_file.h"
+#include "fast/forward_single.h"
 #include "network/feed_forward.h"
 #include "test_support.h"
 #include "world/scenario.h"

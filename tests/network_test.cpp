@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/rng.h"
+#include "fast/forward_single.h"
 #include "network/feed_forward.h"
 #include "network/network.h"
 #include "test_support.h"

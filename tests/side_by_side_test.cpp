@@ -12,10 +12,12 @@
 
 #include "base/rng.h"
 #include "evolution/breeding.h"
+#include "fast/animal_lanes.h"
+#include "fast/evaluation.h"
+#include "fast/forward_block.h"
+#include "fast/pellet_index.h"
+#include "fast/sensing.h"
 #include "network/feed_forward.h"
-#include "network/forward_block.h"
-#include "sim/animal_lanes.h"
-#include "sim/nearest_block.h"
 #include "sim/population.h"
 #include "test_support.h"
 
@@ -64,7 +66,7 @@ TEST_P(ForwardBlockShapes, EveryEvaluatedLaneIsTheReferenceBitForBit) {
                 loadLaneWeights(block, l, networks[l]);
                 setLaneInputs(block, l, networks[l]);
             }
-            const int32_t evaluated = feedForwardBlock(block, lanes, level);
+            const int32_t evaluated = feedForwardBlock(block, 0, lanes, level);
             ASSERT_LE(evaluated, lanes);
             // Only a last vector less than three quarters full is left out.
             EXPECT_GT(evaluated, lanes - 12);
@@ -175,16 +177,19 @@ TEST(AnimalLanes, FollowDeathsWritesCopiesMovesAndNewGenerations) {
 
 namespace {
 
-void expectSameAsOneSearchEach(PelletColumns& columns, const std::vector<Vector2>& places, SimdLevel level) {
+void expectSameAsOneSearchEach(const std::vector<Food>& food, const std::vector<Vector2>& places, SimdLevel level) {
+    PelletIndex columns;
+    SearchScratch scratch;
+    loadPelletIndex(columns, food, level);
     std::vector<float> x(places.size() + 16), y(places.size() + 16);
     for (std::size_t i = 0; i < places.size(); ++i) {
         x[i] = places[i].x;
         y[i] = places[i].y;
     }
     std::vector<NearestPellet> together(places.size());
-    nearestUneatenPellets(columns, x.data(), y.data(), places.size(), together.data(), level);
+    nearestPellets(columns, x.data(), y.data(), places.size(), together.data(), scratch);
     for (std::size_t i = 0; i < places.size(); ++i) {
-        const NearestPellet alone = nearestUneatenPellet(columns, places[i], level);
+        const NearestPellet alone = nearestPellet(columns, places[i], scratch);
         ASSERT_EQ(together[i].index, alone.index) << "place " << i;
         ASSERT_TRUE(sameBits(together[i].distance, alone.distance)) << "place " << i;
     }
@@ -211,9 +216,7 @@ TEST(NearestForPlaces, SameAsOneSearchPerPlace) {
                                             : Vector2{static_cast<float>(coordinate(random)) + 0.5f,
                                                       static_cast<float>(coordinate(random))});
             }
-            PelletColumns columns;
-            loadPelletColumns(columns, food);
-            atEveryLevel([&](SimdLevel level) { expectSameAsOneSearchEach(columns, places, level); });
+            atEveryLevel([&](SimdLevel level) { expectSameAsOneSearchEach(food, places, level); });
         }
     }
 }
@@ -222,11 +225,8 @@ TEST(NearestForPlaces, AllEatenAndFarPlaces) {
     const std::vector<Vector2> places = {{0, 0}, {3e30f, -3e30f}, {1e-40f, 0}, {5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}};
     std::vector<Food> eaten = {pelletAt(5, 5, true), pelletAt(6, 6, true)};
     std::vector<Food> some = {pelletAt(5, 5), pelletAt(1e-41f, 0), pelletAt(6, 6, true), pelletAt(-2e30f, 1e30f)};
-    for (const std::vector<Food>* food : {&eaten, &some}) {
-        PelletColumns columns;
-        loadPelletColumns(columns, *food);
-        atEveryLevel([&](SimdLevel level) { expectSameAsOneSearchEach(columns, places, level); });
-    }
+    for (const std::vector<Food>* food : {&eaten, &some})
+        atEveryLevel([&](SimdLevel level) { expectSameAsOneSearchEach(*food, places, level); });
 }
 
 namespace {
@@ -340,4 +340,80 @@ TEST(StepScratch, AFreshScratchAtAnyStepChangesNothing) {
             });
         }
     }
+}
+
+namespace {
+
+// Senses and evaluates the lanes of `world` as the fast step does at its
+// start, in the ranges of lanes that begin at `starts` (the first 0), each
+// range with a scratch of its own, as threads would.
+World sensedInRanges(World world, const std::vector<int32_t>& starts) {
+    StepScratch& scratch = world.scratch;
+    loadPelletIndex(scratch.pelletIndex, world.run.food, world.simd);
+    syncLanes(scratch.lanes, world.run.animals, world.simd, world.run.rules.network.hidden);
+    scratch.sensed.assign(world.run.animals.size(), SensedFood{});
+    const int32_t count = scratch.lanes.count;
+    for (std::size_t r = 0; r < starts.size(); ++r) {
+        const int32_t begin = std::min(starts[r], count);
+        const int32_t end = r + 1 < starts.size() ? std::min(starts[r + 1], count) : count;
+        SearchScratch own;
+        senseLanes(scratch.lanes, begin, end, world.run.animals, world.run.food, scratch.pelletIndex, own,
+                   world.vectorBearings, scratch.sensed);
+    }
+    for (std::size_t r = 0; r < starts.size(); ++r) {
+        const int32_t begin = std::min(starts[r], count);
+        const int32_t end = r + 1 < starts.size() ? std::min(starts[r + 1], count) : count;
+        evaluateLanes(scratch.lanes, world.run.animals, begin, end, world.simd);
+    }
+    return world;
+}
+
+bool sameMemo(const CosSinMemo& a, const CosSinMemo& b) {
+    return a.valid == b.valid && (!a.valid || (a.angleBits == b.angleBits && sameValue(a.value, b.value)));
+}
+
+}  // namespace
+
+// The contracts of the fast step's sensing and evaluation take ranges of
+// lanes, so that a step split over threads calls them per block of animals:
+// ranges give exactly what one range over all lanes gives, in the animals'
+// sensing and outputs, in what each search proved and in the cosines and
+// sines worked out ahead; with the vector scans and with the grid.
+TEST(SideBySideStep, RangesOfLanesGiveWhatOneRangeGives) {
+    Rules gridRules = defaultRules();
+    gridRules.population.size = 70;
+    gridRules.world.pellets = 600;
+    gridRules.world.width = 3000;
+    gridRules.world.height = 3000;
+    const std::vector<std::vector<int32_t>> splits = {{0, 16}, {0, 16, 32}, {0, 32, 48}, {0, 48, 64}};
+    atEveryLevel([&](SimdLevel level) {
+        for (const Rules& rules : {defaultRules(), gridRules}) {
+            SCOPED_TRACE(::testing::Message() << rules.world.pellets << " pellets");
+            World world = makeWorld(rules, 91, SteeringMode::Kinematic, level);
+            world = afterSteps(std::move(world), 40);
+            const World whole = sensedInRanges(world, {0});
+            ASSERT_GT(whole.scratch.lanes.count, 48);
+            for (const std::vector<int32_t>& starts : splits) {
+                SCOPED_TRACE(::testing::Message() << starts.size() << " ranges, the last from " << starts.back());
+                const World split = sensedInRanges(world, starts);
+                expectSameWorld(split, whole);
+                const AnimalLanes& a = split.scratch.lanes;
+                const AnimalLanes& b = whole.scratch.lanes;
+                ASSERT_EQ(a.count, b.count);
+                for (int32_t lane = 0; lane < a.count; ++lane) {
+                    SCOPED_TRACE(lane);
+                    EXPECT_TRUE(sameMemo(a.facing[lane], b.facing[lane]));
+                    EXPECT_TRUE(sameMemo(a.foodDirection[lane], b.foodDirection[lane]));
+                    const std::size_t animal = static_cast<std::size_t>(a.animalOfLane[lane]);
+                    const SensedFood& x = split.scratch.sensed[animal];
+                    const SensedFood& y = whole.scratch.sensed[animal];
+                    EXPECT_EQ(x.pellet, y.pellet);
+                    EXPECT_TRUE(sameValue(x.clearance.from, y.clearance.from) &&
+                                sameBits(x.clearance.distance, y.clearance.distance));
+                    EXPECT_TRUE(sameFloats(split.run.animals[animal].network.outputs,
+                                           whole.run.animals[animal].network.outputs));
+                }
+            }
+        }
+    });
 }

@@ -8,7 +8,7 @@
 // multiply-adds that the tanh kernels use; the network sums never fuse),
 // otherwise the 128-bit SSE2 every x86-64 has. All give the same bits; only
 // the speed differs. At the AVX-512 level the forward pass still runs blocks
-// of 8 lanes (forward_block.h explains why), and the mouth scan its AVX2 form.
+// of 8 lanes (fast/forward_block.h explains why), and the mouth scan its AVX2 form.
 //
 // The kernels are written once with GCC vector types and forced inline into
 // one wrapper per width; the wrapper compiled with target("avx2,fma") gets AVX2

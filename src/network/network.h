@@ -19,9 +19,9 @@ struct Connection {
 
 struct Neuron {
     // An input for layer 0, else the result of the latest evaluation by
-    // feedForward or feedForwardReference. The side-by-side pass
-    // (forward_block.h) writes only the last layer's; it keeps the hidden
-    // values in its block.
+    // feedForwardReference or a fast form (src/fast/evaluation.h). The
+    // side-by-side pass (fast/forward_block.h) writes only the last layer's;
+    // it keeps the hidden values in its block.
     float value = 0.0f;
     // The links ending here, ascending by source neuron; each points into the
     // same network's `connections`, whose storage never moves.
@@ -38,7 +38,7 @@ constexpr int32_t inputCount = 3;
 constexpr int32_t outputCount = 4;
 
 // The default shape, 3-32-32-4, has evaluation passes of their own with every
-// size fixed when compiled (feed_forward.cpp, forward_block.cpp); any other
+// size fixed when compiled (fast/forward_single.cpp, fast/forward_block.cpp); any other
 // shape takes the general ones.
 constexpr int32_t fixedHiddenCount = 32;
 inline bool isFixedShape(const std::vector<int32_t>& layerSizes) {

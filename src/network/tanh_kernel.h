@@ -1,7 +1,8 @@
 #pragma once
 // The vector kernel of tanhExact for the portable path (SSE2, no fused
-// multiply-add), forced inline into its callers. Only tanh_exact.cpp,
-// feed_forward.cpp and forward_block.cpp include it; AVX2 and AVX-512 have
+// multiply-add), forced inline into its callers. Only tanh_exact.cpp and the
+// fast forward passes (fast/forward_single.cpp, fast/forward_block.cpp)
+// include it; AVX2 and AVX-512 have
 // kernels of their own (tanh_avx2.h, tanh_avx512.h) that follow the same
 // method.
 //

@@ -1,27 +1,26 @@
 #include "sim/sensing.h"
 
-#include <cassert>
 #include <cmath>
+#include <limits>
+
+NearestPellet nearestUneatenPellet(const std::vector<Food>& food, Vector2 at) {
+    NearestPellet nearest = {0, std::numeric_limits<float>::infinity()};
+    for (std::size_t i = 0; i < food.size(); ++i) {
+        if (food[i].eaten) continue;
+        const float d = pelletDistance(at, food[i].position);
+        if (d <= nearest.distance) nearest = {i, d};  // of equal distances the later pellet wins
+    }
+    return nearest;
+}
 
 void senseFood(Animal& animal, const std::vector<Food>& food) {
     const NearestPellet nearest = nearestUneatenPellet(food, animal.position);
     storeSensing(animal, nearest, bearingTo(animal.position, food[nearest.index].position));
 }
 
-SensedFood senseFood(Animal& animal, const std::vector<Food>& food, PelletColumns& columns, SimdLevel level) {
-    assert(pelletColumnsMatch(columns, food));
-    const NearestPellet nearest = nearestUneatenPellet(columns, animal.position, level);
-    return storeSensing(animal, nearest, bearingTo(animal.position, food[nearest.index].position), columns);
-}
-
 void storeSensing(Animal& animal, NearestPellet nearest, float bearing) {
     animal.foodDistance = nearest.distance;
     animal.foodBearing = bearing;
-}
-
-SensedFood storeSensing(Animal& animal, NearestPellet nearest, float bearing, const PelletColumns& columns) {
-    storeSensing(animal, nearest, bearing);
-    return {nearest.index, {animal.position, nearest.distance, columns.loads}};
 }
 
 void writeInputs(Animal& animal) {

@@ -1,29 +1,42 @@
 #pragma once
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
-#include "base/simd_level.h"
+#include "base/geometry.h"
 #include "sim/animal.h"
-#include "sim/pellet_columns.h"
 
 // One living animal's update step is, in this order: senseFood, writeInputs,
-// feedForward, moveKinematic or moveMomentum, eatAndScore. Animals act one
-// after another, so an earlier animal's meal (or the refill it triggers)
-// changes what later animals sense and eat in the same step.
+// feedForwardReference, moveKinematic or moveMomentum, eatAndScore. Animals
+// act one after another, so an earlier animal's meal (or the refill it
+// triggers) changes what later animals sense and eat in the same step.
 
-// Finds the nearest uneaten pellet (the last one among equals) and stores its
-// distance and bearing.
-void senseFood(Animal& animal, const std::vector<Food>& food);
+// The distance rule of sensing: float differences, squares and root in double
+// precision, the result kept as a float. (pow(d, 2) of a float d is exact in
+// double, so it equals d * d.) pelletSquare is the sum of the squares, before
+// the root.
+inline double pelletSquare(Vector2 at, Vector2 pellet) {
+    const float dx = at.x - pellet.x;
+    const float dy = at.y - pellet.y;
+    return std::pow(static_cast<double>(dy), 2) + std::pow(static_cast<double>(dx), 2);
+}
+inline float pelletDistance(Vector2 at, Vector2 pellet) { return static_cast<float>(std::sqrt(pelletSquare(at, pellet))); }
 
-// What one sensing found: the pellet, and what the search proved (for the
-// mouth scan of the same animal's feeding).
-struct SensedFood {
-    std::size_t pellet;
-    PelletClearance clearance;
+// What the nearest-pellet rule finds: the nearest uneaten pellet (the last in
+// array order among equal distances) and its distance as a float; with no
+// uneaten pellet, pellet 0 at +infinity.
+struct NearestPellet {
+    std::size_t index;
+    float distance;
 };
 
-// The same, searching `columns`, which must describe `food`.
-SensedFood senseFood(Animal& animal, const std::vector<Food>& food, PelletColumns& columns, SimdLevel level);
+// The nearest-pellet rule: every uneaten pellet in array order, the nearest
+// by pelletDistance kept, and of equal distances the later one.
+NearestPellet nearestUneatenPellet(const std::vector<Food>& food, Vector2 at);
+
+// Finds the nearest uneaten pellet from the animal and stores its distance
+// and bearing.
+void senseFood(Animal& animal, const std::vector<Food>& food);
 
 // The bearing from `at` to `target`: atan2 of the float differences, in
 // radians, between -pi and pi.
@@ -33,17 +46,6 @@ inline float bearingTo(Vector2 at, Vector2 target) { return std::atan2(target.y 
 // found, its distance, and the bearing of its pellet (bearingTo, or the same
 // bits from atan2Array).
 void storeSensing(Animal& animal, NearestPellet nearest, float bearing);
-// The same after a search of `columns`; returns what it found.
-SensedFood storeSensing(Animal& animal, NearestPellet nearest, float bearing, const PelletColumns& columns);
-
-// True when sensing again now, from the same place, would find what `sensed`
-// found: its pellet is still uneaten and the pellets were not refilled since.
-// (Between refills pellets are only eaten, never moved or restored. Taking
-// away pellets other than the nearest leaves the nearest the nearest, and
-// still the last among those at its distance.)
-inline bool sensingHolds(const SensedFood& sensed, const PelletColumns& columns) {
-    return sensed.clearance.columnsLoad == columns.loads && !pelletEaten(columns, sensed.pellet);
-}
 
 // Writes the three network inputs: the logistic of the food distance, and the
 // alignment of the previous step's facing with the previous step's food

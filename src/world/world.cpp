@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "evolution/breeding.h"
+#include "fast/evaluation.h"
+#include "fast/feeding.h"
+#include "fast/sensing.h"
 #include "network/feed_forward.h"
-#include "network/forward_block.h"
 #include "sim/feeding.h"
 #include "sim/population.h"
 #include "sim/sensing.h"
-#include "sim/sensing_block.h"
 
 void populateWorld(World& world) {
     spawnFood(world.run.food, world.run.rng, world.run.rules);
@@ -138,37 +139,29 @@ void actOneByOne(World& world, SteeringMode mode, bool keepSpeed) {
 // sines of each move and meal are worked out ahead too, all at once; a meal
 // whose bearing changed by the new sensing computes its own.
 void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
-    PelletColumns& columns = world.scratch.pelletColumns;
-    loadPelletColumns(columns, world.run.food);
+    PelletIndex& pellets = world.scratch.pelletIndex;
+    loadPelletIndex(pellets, world.run.food, world.simd);
     AnimalLanes& lanes = world.scratch.lanes;
     syncLanes(lanes, world.run.animals, world.simd, world.run.rules.network.hidden);
     world.scratch.sensed.resize(world.run.animals.size());
 
-    senseLanes(lanes, world.run.animals, world.run.food, columns, world.simd, world.vectorBearings, world.scratch.sensed);
-    const int32_t evaluated = feedForwardBlock(lanes.networks, lanes.count, world.simd);
-    // The few lanes the pass left, two at a time where it can.
-    int32_t left = evaluated;
-    for (; left + 2 <= lanes.count; left += 2)
-        feedForwardPair(world.run.animals[lanes.animalOfLane[left]].network,
-                        world.run.animals[lanes.animalOfLane[left + 1]].network, world.simd);
-    if (left < lanes.count) feedForward(world.run.animals[lanes.animalOfLane[left]].network, world.simd);
+    senseLanes(lanes, 0, lanes.count, world.run.animals, world.run.food, pellets, world.scratch.search,
+               world.vectorBearings, world.scratch.sensed);
+    evaluateLanes(lanes, world.run.animals, 0, lanes.count, world.simd);
 
     for (std::size_t i = 0; i < world.run.animals.size(); ++i) {
         Animal& animal = world.run.animals[i];
         if (!animal.alive) continue;
         const int32_t lane = lanes.laneOfAnimal[i];
         SensedFood& sensed = world.scratch.sensed[i];
-        const bool holds = sensingHolds(sensed, columns);
-        if (!holds) {
-            sensed = senseFood(animal, world.run.food, columns, world.simd);
+        if (!sensingHolds(sensed, pellets)) {
+            sensed = senseFood(animal, world.run.food, pellets, world.scratch.search);
             writeInputs(animal);
-            feedForward(animal.network, world.simd);
-        } else if (lane < evaluated) {
-            readLaneResults(lanes.networks, lane, animal.network);
+            evaluateNetwork(animal.network, world.simd);
         }
         move(animal, mode, keepSpeed, world.run.rules, &lanes.facing[lane]);
-        eatAndScore(animal, world.run.food, columns, sensed.clearance, world.run.stats.animalsAlive, world.run.rng, world.run.rules,
-                    world.simd, &lanes.foodDirection[lane]);
+        eatAndScore(animal, world.run.food, pellets, sensed.clearance, world.run.stats.animalsAlive, world.run.rng,
+                    world.run.rules, lanes.foodDirection[lane]);
     }
 }
 

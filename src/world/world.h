@@ -4,12 +4,12 @@
 
 #include "base/rng.h"
 #include "base/simd_level.h"
+#include "fast/animal_lanes.h"
+#include "fast/pellet_index.h"
+#include "fast/sensing.h"
 #include "sim/animal.h"
-#include "sim/animal_lanes.h"
 #include "sim/locomotion.h"
-#include "sim/pellet_columns.h"
 #include "sim/run_stats.h"
-#include "sim/sensing.h"
 
 // How the update step computes: the vector scans and forward pass, or the
 // plain pellet scans and the reference forward pass (walking the incoming
@@ -72,7 +72,8 @@ struct Run {
 // syncLanes compares at every step, and the lanes' cosine memos, which
 // carry the angle they were worked out for).
 struct StepScratch {
-    PelletColumns pelletColumns;
+    PelletIndex pelletIndex;
+    SearchScratch search;  // the pellet searches' scratch
     AnimalLanes lanes;
     std::vector<SensedFood> sensed;  // per animal: its sensing of this step
     std::vector<Network> breedingParents;

@@ -5,19 +5,21 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "sim/sensing.h"
 
 // A uniform grid over the pellets, so that the pellet searches of a large
-// world look at the few pellets around a place instead of all of them. Built
-// from the pellet columns at every load (the pellets drift in every step, and
-// a refill places them all anew); a meal marks the pellet eaten in the grid's
-// copy too (markPelletEaten), and the searches pass over it.
+// world look at the few pellets around a place instead of all of them. Part
+// of a PelletIndex (pellet_index.h), which builds it from the pellet columns
+// at every load in worlds of many pellets (the pellets drift in every step,
+// and a refill places them all anew); a meal marks the pellet eaten in the
+// grid's copy too (markPelletEaten), and the searches pass over it.
 //
 // The searches give exactly what the full scans give: they compute each
 // pellet's distance and touch by the same rule, and stop only once every
 // pellet not yet looked at is provably farther (with room to spare for the
 // roundings) than the best found.
 struct PelletGrid {
-    bool active = false;  // built for this load: the world has enough pellets to gain by it
+    bool active = false;  // built for this load (the index searches through it)
     double originX = 0;   // the lower corner of cell (0, 0)
     double originY = 0;
     double cellSize = 1;
@@ -35,21 +37,14 @@ struct PelletGrid {
     static float eatenX() { return std::numeric_limits<float>::quiet_NaN(); }
 };
 
-// Worlds with fewer pellets are searched by the vector scans over all of
-// them, which is quicker there.
-constexpr std::size_t pelletGridThreshold = 512;
-
-// Builds `grid` over the `count` pellets at x, y (x NaN: eaten, left out),
-// or marks it inactive when count < pelletGridThreshold. Allocates only when
-// the pellet count grows.
+// Builds `grid` over the `count` pellets at x, y (x NaN: eaten, left out)
+// and marks it active. Allocates only when the pellet count grows.
 void buildPelletGrid(PelletGrid& grid, const float* x, const float* y, std::size_t count);
 
 // The pellet `index` was eaten.
 inline void markPelletEaten(PelletGrid& grid, std::size_t index) {
     if (grid.active && grid.slotOf[index] >= 0) grid.x[static_cast<std::size_t>(grid.slotOf[index])] = grid.eatenX();
 }
-
-struct NearestPellet;
 
 // The nearest uneaten pellet from `at` by pelletDistance, the last in array
 // order among equal distances; pellet 0 at +infinity when none is uneaten.

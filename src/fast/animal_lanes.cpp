@@ -1,4 +1,4 @@
-#include "sim/animal_lanes.h"
+#include "fast/animal_lanes.h"
 
 #include <cassert>
 

@@ -1,10 +1,10 @@
-#include "sim/pellet_grid.h"
+#include "fast/pellet_grid.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "sim/pellet_columns.h"
+#include "fast/search_margins.h"
 
 namespace {
 
@@ -26,19 +26,19 @@ inline int32_t cellAlong(double v, double origin, double inverse, int32_t cells)
     return static_cast<int32_t>(k);
 }
 
-// Room for the roundings of the searches' bounds: far more than the error of
-// a float coordinate, or of a float distance, anywhere in the grid.
+// Room for the roundings of the searches' bounds (search_margins.h): far
+// more than the error of a float coordinate, or of a float distance,
+// anywhere in the grid.
 double roundingRoom(const PelletGrid& grid, Vector2 at) {
     const double magnitude = std::fabs(grid.originX) + std::fabs(grid.originY) + std::fabs(static_cast<double>(at.x)) +
                              std::fabs(static_cast<double>(at.y)) + grid.cellSize * (grid.columns + grid.rows);
-    return 1e-3 + 1e-5 * magnitude;
+    return search_margins::gridRoomFloor + search_margins::gridRoomPerMagnitude * magnitude;
 }
 
 }  // namespace
 
 void buildPelletGrid(PelletGrid& grid, const float* x, const float* y, std::size_t count) {
-    grid.active = count >= pelletGridThreshold;
-    if (!grid.active) return;
+    grid.active = true;
 
     // The box of the uneaten pellets with finite places.
     double minX = std::numeric_limits<double>::infinity();
@@ -120,7 +120,7 @@ inline bool beyondReach(const PelletGrid& grid, Vector2 at, int32_t left, int32_
     if (right < grid.columns - 1) outside = std::min(outside, grid.originX + (right + 1) * grid.cellSize - at.x);
     if (bottom > 0) outside = std::min(outside, at.y - (grid.originY + bottom * grid.cellSize));
     if (top < grid.rows - 1) outside = std::min(outside, grid.originY + (top + 1) * grid.cellSize - at.y);
-    return (outside - room) * (1 - 1e-5) > distance;
+    return (outside - room) * (1 - search_margins::gridSideShrink) > distance;
 }
 
 // The search ring by ring: the cells around the place's cell, nearest rings
@@ -128,10 +128,7 @@ inline bool beyondReach(const PelletGrid& grid, Vector2 at, int32_t left, int32_
 NearestPellet ringSearch(const PelletGrid& grid, Vector2 at, int32_t cx, int32_t cy, double room) {
     NearestPellet best = {0, std::numeric_limits<float>::infinity()};
     // A pellet whose square exceeds the best one's by more than a factor
-    // (1 + 2^-20) lies more than two float spacings farther: its distance
-    // can neither beat the best nor tie with it, so it needs no root. This
-    // holds where the distances are normal floats; elsewhere nothing is
-    // passed over.
+    // (1 + ringPassOver) needs no root (search_margins.h).
     double passOver = std::numeric_limits<double>::infinity();
 
     const auto visit = [&](int32_t column, int32_t row) {
@@ -144,11 +141,11 @@ NearestPellet ringSearch(const PelletGrid& grid, Vector2 at, int32_t cx, int32_t
             if (!(square <= passOver)) continue;
             const float d = static_cast<float>(std::sqrt(square));
             const std::size_t i = static_cast<std::size_t>(grid.pellets[slot]);
-            // The full scan keeps the last pellet at the smallest distance.
-            if (d < best.distance || (d == best.distance && i > best.index)) {
+            if (search_margins::winsOver(d, i, best)) {
                 if (d < best.distance)
-                    passOver = square >= 0x1p-200 && square <= 0x1p250 ? square * (1 + 0x1p-20)
-                                                                       : std::numeric_limits<double>::infinity();
+                    passOver = square >= search_margins::ringSmallestSquare && square <= search_margins::ringLargestSquare
+                                   ? square * (1 + search_margins::ringPassOver)
+                                   : std::numeric_limits<double>::infinity();
                 best = {i, d};
             }
         }
@@ -192,9 +189,9 @@ bool gridNearestPellet(const PelletGrid& grid, Vector2 at, NearestPellet& neares
     // Nearly always the nearest pellet lies in the 3 x 3 cells around the
     // place: their pellets are three runs of slots, one per row. The float
     // squares find the few candidates (as in the vector scans of all
-    // pellets, pellet_columns.cpp: every pellet of the smallest distance has
-    // a square within m (1 + 2^-18) of the smallest, m), and the candidates
-    // go through the rule itself.
+    // pellets: every pellet of the smallest distance has a square within
+    // m (1 + candidateSlack) of the smallest, m; search_margins.h), and the
+    // candidates go through the rule itself.
     const int32_t left = std::max(cx - 1, 0);
     const int32_t right = std::min(cx + 1, grid.columns - 1);
     const int32_t bottom = std::max(cy - 1, 0);
@@ -210,8 +207,8 @@ bool gridNearestPellet(const PelletGrid& grid, Vector2 at, NearestPellet& neares
             m = s < m ? s : m;
         }
     }
-    if (m >= 0x1p-100f && m <= 0x1p100f) {
-        const float limit = m * (1.0f + 0x1p-18f);
+    if (m >= search_margins::smallestTrustedSquare && m <= search_margins::largestTrustedSquare) {
+        const float limit = m * (1.0f + search_margins::candidateSlack);
         NearestPellet best = {0, std::numeric_limits<float>::infinity()};
         for (int32_t row = bottom; row <= top; ++row) {
             const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.columns);
@@ -220,7 +217,7 @@ bool gridNearestPellet(const PelletGrid& grid, Vector2 at, NearestPellet& neares
                 if (!(floatSquare(at, xs[k], ys[k]) <= limit)) continue;
                 const float d = pelletDistance(at, {xs[k], ys[k]});
                 const std::size_t i = static_cast<std::size_t>(grid.pellets[static_cast<std::size_t>(k)]);
-                if (d < best.distance || (d == best.distance && i > best.index)) best = {i, d};
+                if (search_margins::winsOver(d, i, best)) best = {i, d};
             }
         }
         if (beyondReach(grid, at, left, right, bottom, top, room, best.distance) ||

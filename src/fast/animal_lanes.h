@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "base/cos_sin.h"
-#include "network/forward_block.h"
+#include "fast/forward_block.h"
 #include "sim/animal.h"
-#include "sim/pellet_columns.h"
+#include "sim/sensing.h"
 
 // Which weights a lane holds: those of the network whose weight storage sits
 // at `weights`, as they stood at its `version` (Network::weightsVersion).
@@ -48,9 +48,11 @@ struct AnimalLanes {
     std::vector<float> x;
     std::vector<float> y;
     std::vector<NearestPellet> nearest;
-    std::vector<float> angles;  // bearings in [0, count), then the headings the facing memos lack
-    std::vector<int32_t> turned;  // the lanes of those headings, in order
-    std::vector<float> cosines;
+    // Two slots per lane: a range of lanes [begin, end) has the slots from
+    // 2 * begin, its bearings first, then the headings its facing memos lack.
+    std::vector<float> angles;
+    std::vector<int32_t> turned;  // from slot begin: the lanes of those headings, in order
+    std::vector<float> cosines;   // of `angles`, slot for slot
     std::vector<float> sines;
     std::vector<CosSinMemo> facing;
     std::vector<CosSinMemo> foodDirection;

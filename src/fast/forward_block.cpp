@@ -1,4 +1,4 @@
-#include "network/forward_block.h"
+#include "fast/forward_block.h"
 
 #include <algorithm>
 #include <cassert>
@@ -224,34 +224,38 @@ int32_t coveredByVectors(int32_t lanes, int32_t width) {
 
 }  // namespace
 
-int32_t feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level) {
-    assert(lanes >= 0 && lanes <= block.capacity);
+int32_t feedForwardBlock(NetworkBlock& block, int32_t begin, int32_t end, SimdLevel level) {
+    assert(begin >= 0 && begin <= end && end <= block.capacity);
     assert(level <= supportedSimdLevel() && laneWidth(level) == block.width);
-    int32_t lane = 0;
+    assert(begin % block.width == 0);
+    int32_t lane = begin;
+    const int32_t lanes = end - begin;
     if (!isFixedShape(block.sizes)) {
         const int32_t width = laneWidth(level);
-        for (const int32_t end = coveredByVectors(lanes, width); lane < end; lane += width) {
+        for (const int32_t last = begin + coveredByVectors(lanes, width); lane < last; lane += width) {
             switch (level) {
                 case SimdLevel::Avx512: evaluateAny8Avx512(block.sizes, groupAt(block, lane)); break;
                 case SimdLevel::Avx2: evaluateAny8Avx2(block.sizes, groupAt(block, lane)); break;
                 case SimdLevel::Portable: evaluateAny4Portable(block.sizes, groupAt(block, lane)); break;
             }
         }
-        return lane < lanes ? lane : lanes;
+        return lane < end ? lane : end;
     }
     switch (level) {
         case SimdLevel::Avx512:
-            for (const int32_t end = coveredByVectors(lanes, 8); lane < end; lane += 8)
+            for (const int32_t last = begin + coveredByVectors(lanes, 8); lane < last; lane += 8)
                 evaluate8Avx512(groupAt(block, lane));
             break;
         case SimdLevel::Avx2:
-            for (const int32_t end = coveredByVectors(lanes, 8); lane < end; lane += 8) evaluate8Avx2(groupAt(block, lane));
+            for (const int32_t last = begin + coveredByVectors(lanes, 8); lane < last; lane += 8)
+                evaluate8Avx2(groupAt(block, lane));
             break;
         case SimdLevel::Portable:
-            for (const int32_t end = coveredByVectors(lanes, 4); lane < end; lane += 4) evaluate4Portable(groupAt(block, lane));
+            for (const int32_t last = begin + coveredByVectors(lanes, 4); lane < last; lane += 4)
+                evaluate4Portable(groupAt(block, lane));
             break;
     }
-    return lane < lanes ? lane : lanes;
+    return lane < end ? lane : end;
 }
 
 void readLaneResults(const NetworkBlock& block, int32_t lane, Network& network) {

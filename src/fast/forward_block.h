@@ -77,16 +77,18 @@ bool laneWeightsMatch(const NetworkBlock& block, int32_t lane, const Network& ne
 // Copies the three input values held in layer 0 of `network` into `lane`.
 void setLaneInputs(NetworkBlock& block, int32_t lane, const Network& network);
 
-// Evaluates lanes 0 to evaluated - 1 from their inputs, on the vector path of
-// `level` (at most the supported one, and the level the block is laid out
-// for), and returns `evaluated`. A vector costs the same however few of its
-// lanes are in use, and a few networks cost less in pairs or alone
-// (feedForwardPair, feedForward) than a mostly empty vector: the pass takes
-// whole vectors, and a last one only when it is at least three quarters full;
-// the lanes it leaves, at the end, are the caller's to evaluate. Lanes beyond
-// `lanes` in the last vector are evaluated on whatever they hold; their
-// results mean nothing.
-int32_t feedForwardBlock(NetworkBlock& block, int32_t lanes, SimdLevel level);
+// Evaluates lanes begin to evaluated - 1 from their inputs, on the vector
+// path of `level` (at most the supported one, and the level the block is
+// laid out for), and returns `evaluated`. `begin` is a multiple of the block
+// width. A vector costs the same however few of its lanes are in use, and a
+// few networks cost less in pairs or alone (feedForwardPair, feedForward)
+// than a mostly empty vector: the pass takes whole vectors, and a last one
+// only when it is at least three quarters full; the lanes it leaves, up to
+// `end`, are the caller's to evaluate. Lanes beyond `end` in the last vector
+// are evaluated on whatever they hold; their results mean nothing (so ranges
+// evaluated at once on threads of their own end on a multiple of the width,
+// but the last). evaluateLanes (evaluation.h) is how the step calls it.
+int32_t feedForwardBlock(NetworkBlock& block, int32_t begin, int32_t end, SimdLevel level);
 
 // Writes the results of `lane`'s latest evaluation into `network`: the values
 // of its last layer and its outputs. The hidden values stay in the block

@@ -1,0 +1,23 @@
+#include "fast/feeding.h"
+
+#include <cassert>
+
+#include "sim/feeding.h"
+#include "sim/population.h"
+
+void eatAndScore(Animal& animal, std::vector<Food>& food, PelletIndex& index, const PelletClearance& clearance,
+                 int32_t& animalsAlive, Rng& rng, const Rules& rules, CosSinMemo& foodDirection) {
+    assert(pelletIndexMatches(index, food));
+    const Mouth mouth = scoreTurn(animal, cosSinOf(animal.foodBearing, foodDirection), rules);
+    // At most one meal per step: the earliest touched uneaten pellet.
+    const std::size_t meal = firstTouchedPellet(index, mouth.start, mouth.end, &clearance);
+    if (meal < food.size()) {
+        eatPellet(animal, food[meal], mouth.alignment, rules);
+        markEaten(index, meal);
+        if (!anyUneaten(food)) {
+            respawnFood(food, rng, rules);
+            loadPelletIndex(index, food, index.level, index.form);
+        }
+    }
+    endTurn(animal, animalsAlive);
+}

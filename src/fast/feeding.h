@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/cos_sin.h"
+#include "fast/pellet_index.h"
+#include "sim/animal.h"
+
+struct Rng;
+
+// The fast form of eatAndScore (sim/feeding.h): the same parts in the same
+// order, the mouth test searching `index`, which must describe `food` and is
+// kept in step with the meal and the refill. `clearance` is what this
+// animal's own sensing of this step proved (the mouth test is skipped when no
+// pellet can be within reach). `foodDirection` may already hold the cosine
+// and sine of the animal's foodBearing; it is checked by the angle.
+void eatAndScore(Animal& animal, std::vector<Food>& food, PelletIndex& index, const PelletClearance& clearance,
+                 int32_t& animalsAlive, Rng& rng, const Rules& rules, CosSinMemo& foodDirection);
