@@ -79,9 +79,10 @@ struct TimedRun {
     float bestScore = 0;
 };
 
-TimedRun runOnce(const Path& path, uint64_t seed, int generations, SteeringMode mode) {
+TimedRun runOnce(const Path& path, uint64_t seed, int generations, SteeringMode mode, int32_t threads) {
     World world = makeWorld(seed, mode, path.simd);
     world.path = path.step;
+    world.threads = threads;
     const FrameRequest noKeys;
     TimedRun run;
     int ended = 0;
@@ -118,9 +119,10 @@ double median(std::vector<double> values) {
 
 int usage() {
     std::fputs("usage: zelvane-bench [--seed N] [--generations N] [--repeats N] [--momentum] [--fast-only]\n"
-               "                     [--only avx512|avx2|sse2|plain]\n"
+               "                     [--only avx512|avx2|sse2|plain] [--threads N]\n"
                "       zelvane-bench --scaling [--steps N] [--sizes A/P,...] [--seed N] [--repeats N] [--momentum]\n"
-               "                     [--fast-only] [--only avx512|avx2|sse2|plain]\n",
+               "                     [--fast-only] [--only avx512|avx2|sse2|plain] [--threads N]\n"
+               "  --threads N: the threads of the fast step, 1 to 256 (default 1); the plain path takes one\n",
                stderr);
     return 2;
 }
@@ -150,9 +152,11 @@ struct ScaledRun {
     std::vector<double> endExtra;  // per generation end: milliseconds beyond an ordinary step of the run
 };
 
-ScaledRun runScaled(const Path& path, const Rules& rules, uint64_t seed, int steps, SteeringMode mode) {
+ScaledRun runScaled(const Path& path, const Rules& rules, uint64_t seed, int steps, SteeringMode mode,
+                    int32_t threads) {
     World world = makeWorld(rules, seed, mode, path.simd);
     world.path = path.step;
+    world.threads = threads;
     const FrameRequest noKeys;
     double ordinarySeconds = 0;
     long long ordinaryAnimalSteps = 0;
@@ -192,10 +196,11 @@ bool parseSizes(const char* text, std::vector<WorldSize>& sizes) {
 }
 
 int scalingTable(const std::vector<Path>& paths, const std::vector<WorldSize>& sizes, uint64_t seed, int steps,
-                 int repeats, SteeringMode mode) {
-    std::printf("worlds at the default density of pellets, seed %llu, %s, the first %d update steps, median of %d\n",
+                 int repeats, SteeringMode mode, int32_t threads) {
+    std::printf("worlds at the default density of pellets, seed %llu, %s, the first %d update steps, %d thread%s"
+                " (one below %d living animals), median of %d\n",
                 static_cast<unsigned long long>(seed), mode == SteeringMode::Momentum ? "Momentum" : "Kinematic",
-                steps, repeats);
+                steps, threads, threads == 1 ? "" : "s", parallelStepThreshold, repeats);
     std::printf("  %-16s %-12s", "animals/pellets", "world");
     for (const Path& path : paths) std::printf(" %-24s", path.name);
     std::printf(" generation end, fastest path\n");
@@ -211,7 +216,7 @@ int scalingTable(const std::vector<Path>& paths, const std::vector<WorldSize>& s
         for (std::size_t p = 0; p < paths.size(); ++p) {
             std::vector<double> perAnimalStep;
             for (int r = 0; r < repeats; ++r) {
-                const ScaledRun run = runScaled(paths[p], rules, seed, steps, mode);
+                const ScaledRun run = runScaled(paths[p], rules, seed, steps, mode, threads);
                 perAnimalStep.push_back(run.perAnimalStep);
                 if (p == 0) ends.insert(ends.end(), run.endExtra.begin(), run.endExtra.end());
             }
@@ -241,6 +246,7 @@ int main(int argc, char** argv) {
     bool fastOnly = false;
     std::string only;  // one path alone, for profiling it
     bool scaling = false;
+    int32_t threads = 1;
     int steps = 600;
     std::vector<WorldSize> sizes = {{50, 100}, {500, 1000}, {2000, 4000}};
     for (int i = 1; i < argc; ++i) {
@@ -253,11 +259,12 @@ int main(int argc, char** argv) {
         else if (arg == "--fast-only") fastOnly = true;
         else if (arg == "--only" && hasValue) only = argv[++i];
         else if (arg == "--scaling") scaling = true;
+        else if (arg == "--threads" && hasValue) threads = std::atoi(argv[++i]);
         else if (arg == "--steps" && hasValue) steps = std::atoi(argv[++i]);
         else if (arg == "--sizes" && hasValue) { if (!parseSizes(argv[++i], sizes)) return usage(); }
         else return usage();
     }
-    if (generations < 1 || repeats < 1 || steps < 1) return usage();
+    if (generations < 1 || repeats < 1 || steps < 1 || threads < 1 || threads > 256) return usage();
 
     std::vector<Path> paths;
     if (supportedSimdLevel() >= SimdLevel::Avx512)
@@ -277,13 +284,13 @@ int main(int argc, char** argv) {
     }
 
     const SteeringMode mode = momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
-    if (scaling) return scalingTable(paths, sizes, seed, steps, repeats, mode);
+    if (scaling) return scalingTable(paths, sizes, seed, steps, repeats, mode, threads);
     std::vector<std::vector<double>> perAnimalStep(paths.size());
     std::vector<TimedRun> last(paths.size());
     // Interleaved, so that a busy moment of the machine hits every path alike.
     for (int r = 0; r < repeats; ++r) {
         for (std::size_t p = 0; p < paths.size(); ++p) {
-            last[p] = runOnce(paths[p], seed, generations, mode);
+            last[p] = runOnce(paths[p], seed, generations, mode, threads);
             perAnimalStep[p].push_back(last[p].seconds * 1e6 / static_cast<double>(last[p].animalSteps));
         }
     }

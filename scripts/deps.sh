@@ -9,7 +9,8 @@
 # (-). A package not listed here is looked for as a command of its name.
 declare -A ZELVANE_PROVIDES=(
   [g++]="cmd:g++" [cmake]="cmd:cmake" [ninja-build]="cmd:ninja" [pkg-config]="cmd:pkg-config"
-  [nlohmann-json3-dev]="pc:nlohmann_json" [libtomlplusplus-dev]="pc:tomlplusplus" [libsdl2-dev]="pc:sdl2" [libsdl2-mixer-dev]="pc:SDL2_mixer"
+  [nlohmann-json3-dev]="pc:nlohmann_json" [libtomlplusplus-dev]="pc:tomlplusplus" [libcli11-dev]="pc:CLI11"
+  [libsdl2-dev]="pc:sdl2" [libsdl2-mixer-dev]="pc:SDL2_mixer"
   [libimgui-dev]="pc:imgui" [libfreetype-dev]="pc:freetype2" [libgl-dev]="pc:gl" [libgtest-dev]="pc:gtest_main"
   [fonts-dejavu-core]="-"
   [xvfb]="cmd:Xvfb" [xdotool]="cmd:xdotool" [imagemagick]="cmd:convert cmd:import cmd:identify"
@@ -95,7 +96,7 @@ zelvane_install() {
 # driver.
 ZELVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config nlohmann-json3-dev
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libfreetype-dev libgl-dev fonts-dejavu-core
-  libtomlplusplus-dev ffmpeg libegl-mesa0)
+  libtomlplusplus-dev libcli11-dev ffmpeg libegl-mesa0)
 ZELVANE_TEST_PACKAGES=(libgtest-dev
   xvfb xdotool imagemagick libgl1-mesa-dri libglx-mesa0
   clang libclang-rt-14-dev

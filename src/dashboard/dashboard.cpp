@@ -8,6 +8,7 @@
 #include "dashboard/file_settings_window.h"
 #include "dashboard/fitness_plot.h"
 #include "dashboard/generation_list.h"
+#include "dashboard/genomes_window.h"
 #include "dashboard/help_panel.h"
 #include "dashboard/inspector.h"
 #include "dashboard/output_plot.h"
@@ -43,6 +44,7 @@ void drawDashboard(DashboardState& state, const World& world, FileActionState& f
     const std::vector<GenerationEnd> noEnds;
     followGenerationEnds(state.generationSpreads, stats, frame.generationEnds != nullptr ? *frame.generationEnds : noEnds,
                          frame.commands.has(Command::Reset));
+    followGenomes(state.genomes, world, frame);
     drawChoiceMarks(state, animals, frame.worldScale);
 
     // Flags 14: no resize, no move, no scroll bar. 6: no resize, no move.
@@ -79,6 +81,7 @@ void drawDashboard(DashboardState& state, const World& world, FileActionState& f
 
     drawFileSettingsWindow(state, files);
     drawInspector(state, world);
+    drawGenomesWindow(state.genomes, world, state.chosenAnimal);
     drawPausedBadge(world);
     drawHelp(state, world, frame);
 }

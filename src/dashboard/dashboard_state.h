@@ -7,6 +7,7 @@
 #include "actions/file_settings_view.h"
 #include "dashboard/animal_choice.h"
 #include "dashboard/generation_spread.h"
+#include "dashboard/genomes_window.h"
 #include "dashboard/line_plot.h"
 #include "dashboard/output_history.h"
 #include "dashboard/step_rate.h"
@@ -65,6 +66,9 @@ struct DashboardState {
     // The fitness plot's y axis on a logarithmic scale (sign kept: see
     // PlotAxes::logY).
     bool fitnessLogScale = false;
+
+    // The Genomes window (M): the population on its weights' main axes.
+    GenomeView genomes;
 
     // Room the plots reuse every frame, one after the other.
     PlotScratch plotScratch;

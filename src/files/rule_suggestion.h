@@ -5,10 +5,10 @@
 // "Did you mean": the known name nearest to a mistyped rule or table.
 
 // The known name nearest to `name` (a rule as world.width, or a table as
-// world) when near enough to be what was meant: at most a third of the
-// shorter name's letters apart, and one at least. The last part of `name`
-// is also matched against the rules' keys, so that a rule in the wrong table
-// or outside any table finds its place (`[world] size` -> population.size).
+// world) when near enough to be what was meant (nameDistance). The last
+// part of `name` is also matched against the rules' keys, so that a rule in
+// the wrong table or outside any table finds its place (`[world] size` ->
+// population.size).
 // Empty when nothing is near.
 std::string nearestName(std::string_view name);
 

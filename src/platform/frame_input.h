@@ -6,7 +6,11 @@
 
 // The keys the program reacts to, by their physical position. What each one
 // does is written once, in key_map.h.
-enum class Key { F, Space, R, A, W, Down, D, One, Two, Three, Four, Enter, P, N, H, S, Tab, I, V, Count };
+enum class Key {
+    F, Space, R, A, W, Down, D, One, Two, Three, Four, Enter, P, N, H, S, Tab, I, V,
+    M,  // the Genomes window
+    Count
+};
 
 // Keyboard, mouse and frame time, read once per frame by the platform and
 // handed to everything that reacts to input. Every update step of a frame

@@ -27,6 +27,7 @@ enum class Command {
     NextAnimal,       // Tab: choose the next living animal
     Inspect,          // I: the inspector of the chosen animal on and off
     Record,           // V: start and stop recording the window into movies/
+    Genomes,          // M: the Genomes window (the population's weights on a map) on and off
     Count
 };
 
@@ -44,7 +45,7 @@ struct KeyBinding {
 
 // Every binding, in the order the help lists them. One key may serve two
 // commands (A) and one command may have several keys (KeepSpeed).
-extern const std::array<KeyBinding, 21> keyBindings;
+extern const std::array<KeyBinding, 22> keyBindings;
 
 // The physical position of each key: its USB usage code (SDL_Scancode has
 // the same values), in the order of the Key enumeration.

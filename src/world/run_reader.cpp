@@ -303,6 +303,8 @@ RunFileResult parse(std::string_view text, World& world) {
     loaded.path = world.path;
     loaded.simd = world.simd;
     loaded.vectorBearings = world.vectorBearings;
+    loaded.threads = world.threads;
+    loaded.parallelFrom = world.parallelFrom;
     std::string refusal;
     try {
         readRun(root, history, loaded, refusal);

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "base/worker_team.h"
 #include "evolution/breeding.h"
 #include "fast/evaluation.h"
 #include "fast/feeding.h"
@@ -12,6 +13,16 @@
 #include "sim/feeding.h"
 #include "sim/population.h"
 #include "sim/sensing.h"
+
+StepThreads::StepThreads() = default;
+StepThreads::~StepThreads() = default;
+StepThreads::StepThreads(StepThreads&&) noexcept = default;
+StepThreads& StepThreads::operator=(StepThreads&&) noexcept = default;
+StepThreads& StepThreads::operator=(const StepThreads&) {
+    team.reset();
+    searches.clear();
+    return *this;
+}
 
 void populateWorld(World& world) {
     spawnFood(world.run.food, world.run.rng, world.run.rules);
@@ -95,6 +106,9 @@ void recordGenerationEnd(World& world) {
     for (const Animal& animal : world.run.animals) end.fitness.push_back(animal.fitness);
     std::sort(end.fitness.begin(), end.fitness.end());
     end.diversity = weightDiversity(world.run.animals);
+    end.weights.clear();
+    for (const Animal& animal : world.run.animals)
+        end.weights.insert(end.weights.end(), animal.network.packedWeights.begin(), animal.network.packedWeights.end());
 }
 
 void endGeneration(World& world) {
@@ -111,6 +125,56 @@ void endGeneration(World& world) {
     breedNextGeneration(world.run.animals, world.scratch.breedingParents, world.run.rng, world.run.rules);
     respawnFood(world.run.food, world.run.rng, world.run.rules);
     world.run.generationSteps = 0;
+}
+
+// The threads of this step: the world's, from parallelStepThreshold living
+// animals on; their team is started (or started again at another count)
+// here.
+int32_t stepThreads(World& world) {
+    const int32_t wanted = world.scratch.lanes.count >= world.parallelFrom ? std::max(world.threads, 1) : 1;
+    if (wanted == 1) return 1;
+    StepThreads& threads = world.scratch.threads;
+    if (threads.team == nullptr || threads.team->size() != wanted) {
+        threads.team.reset();
+        threads.team = std::make_unique<WorkerTeam>(wanted);
+        threads.searches.resize(static_cast<std::size_t>(wanted - 1));
+    }
+    return wanted;
+}
+
+// The lanes of job `job` of `jobs`: nearly equal runs of whole vector
+// blocks, in lane order, the last taking what is left.
+int32_t jobStart(int32_t lanes, int32_t job, int32_t jobs) {
+    const int64_t blocks = (lanes + blockLanes - 1) / blockLanes;
+    return static_cast<int32_t>(std::min<int64_t>(lanes, blocks * job / jobs * blockLanes));
+}
+
+// The first half of the fast step: every living animal senses the pellets
+// as they stand at the start of the step, and its network runs on what it
+// sensed. Each lane's work depends on nothing another lane's writes, so the
+// lanes are cut into one job per thread of whole vector blocks, in lane
+// order; the same bits come out whatever thread takes which job. A thread
+// keeps its lanes from step to step (they move only when animals die), and
+// with them the weights in its own caches.
+void senseAndEvaluate(World& world) {
+    AnimalLanes& lanes = world.scratch.lanes;
+    const int32_t threads = stepThreads(world);
+    if (threads == 1) {
+        senseLanes(lanes, 0, lanes.count, world.run.animals, world.run.food, world.scratch.pelletIndex,
+                   world.scratch.search, world.vectorBearings, world.scratch.sensed);
+        evaluateLanes(lanes, world.run.animals, 0, lanes.count, world.simd);
+        return;
+    }
+    StepThreads& team = world.scratch.threads;
+    team.team->run(threads, [&](int32_t job, int32_t thread) {
+        const int32_t begin = jobStart(lanes.count, job, threads);
+        const int32_t end = jobStart(lanes.count, job + 1, threads);
+        if (begin == end) return;
+        SearchScratch& search = thread == 0 ? world.scratch.search : team.searches[static_cast<std::size_t>(thread - 1)];
+        senseLanes(lanes, begin, end, world.run.animals, world.run.food, world.scratch.pelletIndex, search,
+                   world.vectorBearings, world.scratch.sensed);
+        evaluateLanes(lanes, world.run.animals, begin, end, world.simd);
+    });
 }
 
 // The animals' turns of a step, as the rules give them: each living animal in
@@ -145,9 +209,7 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
     syncLanes(lanes, world.run.animals, world.simd, world.run.rules.network.hidden);
     world.scratch.sensed.resize(world.run.animals.size());
 
-    senseLanes(lanes, 0, lanes.count, world.run.animals, world.run.food, pellets, world.scratch.search,
-               world.vectorBearings, world.scratch.sensed);
-    evaluateLanes(lanes, world.run.animals, 0, lanes.count, world.simd);
+    senseAndEvaluate(world);
 
     for (std::size_t i = 0; i < world.run.animals.size(); ++i) {
         Animal& animal = world.run.animals[i];

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/rng.h"
@@ -48,6 +49,10 @@ struct GenerationEnd {
     // each animal's weights from the population's mean weights (0 when all
     // networks are the same), before breeding.
     float diversity = 0.0f;
+    // Every animal's weights (packedWeights) before breeding, in array order,
+    // one network after another: for what is worked out from them after the
+    // step, such as the principal components of the trainer's log.
+    std::vector<float> weights;
 };
 
 // Everything that decides a run's future, and nothing else: what a run file
@@ -71,12 +76,35 @@ struct Run {
 // the run before it trusts it (the lanes' copy of the weights, which
 // syncLanes compares at every step, and the lanes' cosine memos, which
 // carry the angle they were worked out for).
+class WorkerTeam;
+
+// The threads of the fast step: a team started by the first step that uses
+// it, and a search scratch for each of its workers (the caller searches with
+// StepScratch::search). A copy starts with none: threads belong to the world
+// that started them, and a copy starts its own when it steps.
+struct StepThreads {
+    StepThreads();
+    ~StepThreads();
+    StepThreads(const StepThreads&) : StepThreads() {}
+    StepThreads& operator=(const StepThreads&);
+    StepThreads(StepThreads&&) noexcept;
+    StepThreads& operator=(StepThreads&&) noexcept;
+
+    std::unique_ptr<WorkerTeam> team;
+    std::vector<SearchScratch> searches;  // per worker
+};
+
+// Below this many living animals the fast step runs on one thread whatever
+// the world may use: sharing out a step costs more than it gains there.
+constexpr int32_t parallelStepThreshold = 256;
+
 struct StepScratch {
     PelletIndex pelletIndex;
     SearchScratch search;  // the pellet searches' scratch
     AnimalLanes lanes;
     std::vector<SensedFood> sensed;  // per animal: its sensing of this step
     std::vector<Network> breedingParents;
+    StepThreads threads;
 };
 
 // One simulation: the run, the scratch its step works in, and how the step
@@ -88,6 +116,12 @@ struct World {
     StepPath path = StepPath::Fast;
     SimdLevel simd = SimdLevel::Portable;  // the vector path of the fast step; one the processor runs
     bool vectorBearings = false;  // the fast step takes bearings by atan2Array (where the C library allows)
+    // Threads the fast step may use, the caller's among them: 1 to 256. The
+    // same bits at every count.
+    int32_t threads = 1;
+    // The fewest living animals whose step is shared out over the threads
+    // (the tests share out the smallest worlds).
+    int32_t parallelFrom = parallelStepThreshold;
     // What the step reports, beside the run: how the generation that ended
     // last ended.
     GenerationEnd lastEnd;

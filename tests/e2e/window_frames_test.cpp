@@ -278,6 +278,53 @@ TEST_F(WindowFrames, CtrlSSavesTheRunAndItLoadsBack) {
     for (const std::string& name : names) EXPECT_TRUE(std::regex_match(name, runName)) << name;
 }
 
+// M shows and hides the Genomes window: a dot for every animal on the map of
+// the current generation's weights, made again when a generation ends, with
+// the trail of the population's centre growing by the generation that ended.
+TEST_F(WindowFrames, MShowsEveryAnimalOnTheGenomesMap) {
+    frame({});
+    EXPECT_FALSE(shown("Genomes"));
+    frame({{Key::M}});
+    EXPECT_TRUE(dashboard.genomes.shown);
+    EXPECT_TRUE(shown("Genomes"));
+    EXPECT_EQ(dashboard.genomes.dotsDrawn, static_cast<int32_t>(world.run.animals.size()));
+    EXPECT_GT(dashboard.genomes.map.share[0], 0.0) << "new random networks differ";
+    EXPECT_EQ(dashboard.genomes.trail.size(), 1u) << "only the current centre before any generation ended";
+
+    frame({{Key::Space}});
+    for (int i = 0; i < 20 && world.run.stats.history.size() < 2; ++i) frame({});
+    ASSERT_GE(world.run.stats.history.size(), 2u);
+    EXPECT_EQ(dashboard.genomes.generation, world.run.stats.generation) << "the map of the current generation";
+    EXPECT_EQ(dashboard.genomes.trail.size(), world.run.stats.history.size() + 1);
+    EXPECT_EQ(dashboard.genomes.dotsDrawn, static_cast<int32_t>(world.run.animals.size()));
+
+    // F: a new world, whose map has no past generations.
+    frame({{Key::Space, Key::F}});
+    EXPECT_EQ(world.run.stats.generation, 0);
+    EXPECT_EQ(dashboard.genomes.trail.size(), 1u) << "the trail starts again with the new world";
+    EXPECT_EQ(dashboard.genomes.dotsDrawn, static_cast<int32_t>(world.run.animals.size()));
+
+    frame({{Key::M}});
+    EXPECT_FALSE(dashboard.genomes.shown);
+    EXPECT_FALSE(shown("Genomes"));
+    EXPECT_EQ(dashboard.genomes.dotsDrawn, 0);
+}
+
+// The map takes networks of any shape and population of any size.
+TEST_F(WindowFrames, TheGenomesMapTakesAnyShape) {
+    for (const std::vector<int32_t>& hidden : {std::vector<int32_t>{}, std::vector<int32_t>{5, 3}}) {
+        Rules rules = defaultRules();
+        rules.network.hidden = hidden;
+        rules.population.size = 300;
+        world = makeWorld(rules, 7);
+        dashboard = DashboardState();
+        frame({{Key::M}});
+        EXPECT_TRUE(shown("Genomes")) << hidden.size() << " hidden layers";
+        EXPECT_EQ(dashboard.genomes.dotsDrawn, 300) << hidden.size() << " hidden layers";
+        EXPECT_EQ(dashboard.genomes.map.mean.size(), world.run.animals.front().network.packedWeights.size());
+    }
+}
+
 // Tab chooses the next living animal, I shows and hides the inspector, a
 // click on empty ground clears the choice and a click on an animal chooses
 // it; none of it changes the world.

@@ -1,0 +1,124 @@
+// One run's step shared out over threads: the same bits at every thread
+// count, on every vector path, as the plain path, in worlds from two animals
+// to thousands, through meals, refills, deaths and generation ends, and a
+// run resumed on another thread count.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+#include "world/run_file.h"
+#include "world/world.h"
+
+namespace {
+
+struct Shape {
+    const char* name;
+    int32_t animals;
+    int32_t pellets;
+    std::vector<int32_t> hidden;
+    float side;  // the world's width and height
+    int steps;   // update steps to compare after
+};
+
+// Short generations that end in the steps run, and little energy, so that
+// animals die and the living lanes shrink; refills come with the meals.
+Rules rulesOf(const Shape& shape) {
+    Rules rules = defaultRules();
+    rules.population.size = shape.animals;
+    rules.world.pellets = shape.pellets;
+    rules.network.hidden = shape.hidden;
+    rules.world.width = shape.side;
+    rules.world.height = shape.side;
+    rules.time.generationSeconds = 2.0f;  // 240 steps
+    rules.energy.start = 40.0f;
+    return rules;
+}
+
+World threadedWorld(const Rules& rules, uint64_t seed, SteeringMode mode, SimdLevel level, int32_t threads) {
+    World world = makeWorld(rules, seed, mode, level);
+    world.threads = threads;
+    world.parallelFrom = 0;  // share out even the smallest world
+    return world;
+}
+
+World played(World world, int steps) { return afterSteps(std::move(world), steps); }
+
+// Each shape run in both models, on the plain path and at every vector
+// level on 1, 2, 3, 4 and 7 threads.
+void expectEveryThreadCountLikePlain(const std::vector<Shape>& shapes) {
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const Rules rules = rulesOf(shape);
+        for (SteeringMode mode : {SteeringMode::Kinematic, SteeringMode::Momentum}) {
+            SCOPED_TRACE(static_cast<int>(mode));
+            World plainWorld = makeWorld(rules, 9, mode, SimdLevel::Portable);
+            plainWorld.path = StepPath::Plain;
+            const World plain = played(std::move(plainWorld), shape.steps);
+            if (shape.steps >= 240) {
+                ASSERT_GE(plain.run.stats.generation, 1) << "the steps should end a generation";
+            }
+            atEveryLevel([&](SimdLevel level) {
+                for (int32_t threads : {1, 2, 3, 4, 7}) {
+                    SCOPED_TRACE(testing::Message() << threads << " threads");
+                    expectSameWorld(played(threadedWorld(rules, 9, mode, level, threads), shape.steps), plain);
+                    if (testing::Test::HasFailure()) return;
+                }
+            });
+        }
+    }
+}
+
+}  // namespace
+
+TEST(ThreadedStepThreads, SmallWorldsGiveThePlainPathsBitsAtEveryThreadCount) {
+    expectEveryThreadCountLikePlain({
+        {"2 animals, 1 pellet", 2, 1, {32, 32}, 300, 500},
+        {"17 animals, 5 pellets, no hidden layer", 17, 5, {}, 500, 500},
+        {"the default world", 50, 100, {32, 32}, 1200, 300},
+        {"130 animals, odd layers", 130, 300, {5, 17, 3}, 1600, 260},
+    });
+}
+
+TEST(ThreadedStepThreads, LargeWorldsGiveThePlainPathsBitsAtEveryThreadCount) {
+    expectEveryThreadCountLikePlain({
+        {"600 animals in the grid's world", 600, 1500, {16}, 4000, 260},
+        {"5000 animals, 20000 pellets", 5000, 20000, {8}, 12000, 6},
+    });
+}
+
+// A run saved on one thread count and resumed on another goes on as the run
+// never stopped.
+TEST(ThreadedStepThreads, ARunResumedOnAnotherThreadCountGoesOnBitForBit) {
+    const Rules rules = rulesOf({"", 400, 900, {32, 32}, 3000, 0});
+    World uninterrupted = threadedWorld(rules, 12, SteeringMode::Momentum, supportedSimdLevel(), 3);
+    uninterrupted = played(std::move(uninterrupted), 150);
+    const std::string saved = formatRun(uninterrupted);
+    uninterrupted = played(std::move(uninterrupted), 200);  // through a generation end
+    ASSERT_GE(uninterrupted.run.stats.generation, 1);
+    for (int32_t threads : {1, 2, 7}) {
+        SCOPED_TRACE(threads);
+        World resumed = threadedWorld(rules, 1, SteeringMode::Kinematic, supportedSimdLevel(), threads);
+        ASSERT_TRUE(parseRun(saved, resumed).ok());
+        EXPECT_EQ(resumed.threads, threads) << "a run file does not say how the step computes";
+        expectSameWorld(played(std::move(resumed), 200), uninterrupted);
+    }
+}
+
+// Two worlds, each with threads of its own, stepped side by side from two
+// threads end as each ends alone.
+TEST(ThreadedStepThreads, TwoThreadedWorldsSideBySide) {
+    const Rules rules = rulesOf({"", 300, 700, {32, 32}, 2500, 0});
+    const World alone[2] = {played(threadedWorld(rules, 21, SteeringMode::Kinematic, supportedSimdLevel(), 1), 300),
+                            played(threadedWorld(rules, 22, SteeringMode::Momentum, supportedSimdLevel(), 1), 300)};
+    World together[2];
+    std::thread other(
+        [&] { together[1] = played(threadedWorld(rules, 22, SteeringMode::Momentum, supportedSimdLevel(), 3), 300); });
+    together[0] = played(threadedWorld(rules, 21, SteeringMode::Kinematic, supportedSimdLevel(), 2), 300);
+    other.join();
+    expectSameWorld(together[0], alone[0]);
+    expectSameWorld(together[1], alone[1]);
+}
