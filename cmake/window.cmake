@@ -27,6 +27,7 @@ add_library(zelvane_window STATIC
   src/app/world_renderer.cpp
   src/app/frame_drawing.cpp
   src/app/window_frame.cpp
+  src/app/frame_speed.cpp
   src/app/recording.cpp
   src/app/movie_render.cpp
   src/app/window_arguments.cpp
@@ -40,6 +41,7 @@ add_library(zelvane_window STATIC
   src/dashboard/step_rate.cpp
   src/dashboard/generation_list.cpp
   src/dashboard/file_settings_window.cpp
+  src/dashboard/lab_windows.cpp
   src/dashboard/animal_choice.cpp
   src/dashboard/inspector.cpp
   src/dashboard/generation_spread.cpp

@@ -140,7 +140,10 @@ TEST(ParseWeights, RejectsBadTextAndSaysWhy) {
         {"[1,2,3.4028235677973366e38]", 3, "beyond the float range"},
         {"[1,2,3,1e400]", 3, "element 4 (1e400) is beyond the float range"},
         {"[NaN,1,2]", 3, "not JSON"},
-        {std::string("[1,2\0,3]", 8), 3, "not JSON"},
+        {std::string("[1,2\0,3]", 8), 3, "not JSON: a NUL byte at byte 5"},
+        // The json library's lexer ends its input at a NUL, as at a C string's end.
+        {std::string("[1,2,3]\0garbage", 15), 3, "not JSON: a NUL byte at byte 8"},
+        {std::string("[1,2,3]\n\0", 9), 3, "not JSON: a NUL byte at byte 9"},
     };
     for (const Case& c : cases) {
         const ParsedWeights parsed = parseWeights(c.text, c.count);

@@ -136,8 +136,23 @@ struct SetEveryFloat {
 
     void operator()(const char*, field_check::AnyValue, float& field) const { field = value; }
     void operator()(const char*, field_check::AnyValue, Vector2& field) const { field = {value, value}; }
+    // Where and how fast things move, bounded by the rules: the values
+    // within 10 (inside every bound of the default rules, the pellets'
+    // drift the least of them).
+    void operator()(const char*, field_check::AnimalSpeed, float& field) const { setWithin(field); }
+    void operator()(const char*, field_check::AnimalPosition, Vector2& field) const { setWithin(field); }
+    void operator()(const char*, field_check::AnimalVelocity, Vector2& field) const { setWithin(field); }
+    void operator()(const char*, field_check::PelletPosition, Vector2& field) const { setWithin(field); }
+    void operator()(const char*, field_check::PelletVelocity, Vector2& field) const { setWithin(field); }
     template <class Check, class T>
     void operator()(const char*, Check, T&) const {}
+
+    void setWithin(float& field) const {
+        if (std::fabs(value) <= 10.0f) field = value;
+    }
+    void setWithin(Vector2& field) const {
+        if (std::fabs(value) <= 10.0f) field = {value, value};
+    }
 };
 
 }  // namespace
@@ -166,6 +181,10 @@ TEST(RunFile, EveryFloatComesBackBitForBit) {
         EXPECT_EQ(loaded.run.controls.stepsPerFrame, loaded.run.rules.time.stepsPerSecond * loaded.run.rules.time.fastFactor);
         EXPECT_TRUE(sameBits(loaded.run.stats.history[0].averageFitness, v));
         EXPECT_TRUE(sameBits(loaded.run.food[3].nutrition, v));
+        if (std::fabs(v) <= 10.0f) {
+            EXPECT_TRUE(sameBits(loaded.run.animals[7].position.y, v) && sameBits(loaded.run.animals[7].speed, v) &&
+                        sameBits(loaded.run.food[3].velocity.x, v));
+        }
         EXPECT_EQ(formatRun(loaded), text);
     }
     // The stored networks are empty until something scores, and stay so.
@@ -377,6 +396,9 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
         {"truncated", good.substr(0, good.size() / 2), "not JSON: "},
         {"trailing garbage", good + "x", "not JSON: "},
         {"a second value", good + "{}", "not JSON: "},
+        // The json library's lexer ends its input at a NUL, as at a C string's end.
+        {"garbage after a NUL", good + std::string("\0garbage", 8), "not JSON: a NUL byte at byte " + std::to_string(good.size() + 1)},
+        {"a NUL alone after the run", good + std::string(1, '\0'), "not JSON: a NUL byte"},
         {"a number", "42", "not a run file (a number, not an object)"},
         {"an array", "[1,\"x\"]", "not a run file (an array, not an object)"},
         {"a weight file", formatWeights(networkWeights(world.run.animals[0].network)), "a weight file, not a run file"},
@@ -413,6 +435,22 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
          "animals[4].foodBearing: 4.0 is out of range (-pi to pi)"},
         {"a negative distance", edit([](Json& j) { j["animals"][4]["foodDistance"] = -1.0; }),
          "animals[4].foodDistance: -1.0 is out of range (0 or more)"},
+        // What the rules can give in a generation: a float's largest value
+        // once printed as -inf and could not be saved again.
+        {"a position beyond any reach", edit([](Json& j) { j["animals"][3]["position"][0] = 3.4e38; }),
+         "animals[3].position[0]: 3.4e+38 is out of range (-", "the world and an animal's reach in a generation)"},
+        {"a position just beyond reach", edit([](Json& j) { j["animals"][3]["position"][1] = -66000.0; }),
+         "animals[3].position[1]: -66000.0 is out of range (-"},
+        {"a speed beyond any the rules give", edit([](Json& j) { j["animals"][3]["speed"] = 3.4e38; }),
+         "animals[3].speed: 3.4e+38 is out of range (-", "the speeds the rules give)"},
+        {"a velocity twice the cap and more", edit([](Json& j) { j["animals"][3]["velocity"][0] = -1000.5; }),
+         "animals[3].velocity[0]: -1000.5 is out of range (-1000.0 to 1000.0: the rules' velocity cap)"},
+        {"another acceleration than the rules'", edit([](Json& j) { j["animals"][3]["acceleration"] = 3.4e38; }),
+         "animals[3].acceleration: 3.4e+38, but every animal takes the rules' acceleration, 200.0"},
+        {"a pellet beyond its drift", edit([](Json& j) { j["food"][2]["position"][0] = 1e7; }),
+         "food[2].position[0]: 10000000.0 is out of range (-", "a pellet's drift in a generation)"},
+        {"a pellet faster than the drift", edit([](Json& j) { j["food"][2]["velocity"][1] = 10.5; }),
+         "food[2].velocity[1]: 10.5 is out of range (-10.0 to 10.0: the rules' pellet drift)"},
         {"alive as a number", edit([](Json& j) { j["animals"][4]["alive"] = 1; }),
          "animals[4].alive: a number, not true or false"},
         {"a field too many", edit([](Json& j) { j["animals"][5]["colour"] = 1; }),
@@ -447,6 +485,9 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
         {"an unknown model", edit([](Json& j) { j["model"] = "Fast"; }), "model: \"Fast\", not \"Kinematic\" or \"Momentum\""},
         {"fast mode as text", edit([](Json& j) { j["fastMode"] = "yes"; }), "fastMode: a string, not true or false"},
         {"a negative seed", edit([](Json& j) { j["seed"] = -1; }), "seed: -1 is not a whole number"},
+        {"a seed written as a decimal", replaced(good, "\"seed\":41,", "\"seed\":41.0,"),
+         "seed: 41.0 is written as a decimal, not as a whole number"},
+        {"a seed of -0.0", replaced(good, "\"seed\":41,", "\"seed\":-0.0,"), "seed: -0.0 is written as a decimal"},
         {"a record not a list", edit([](Json& j) { j["stats"]["history"][0] = 5; }),
          "stats.history[0]: a number, not an array"},
         {"a record of two numbers", edit([](Json& j) { j["stats"]["history"][0].erase(2); }),
@@ -479,6 +520,13 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
         }
     }
     expectUnchanged(target, before);
+
+    // "-0" is the whole number 0, as in every whole-number field.
+    ASSERT_NE(good.find("\"seed\":41,"), std::string::npos);
+    World zeroSeed = midRun(98);
+    const RunFileResult signedZero = parseRun(replaced(good, "\"seed\":41,", "\"seed\":-0,"), zeroSeed);
+    EXPECT_TRUE(signedZero.ok()) << signedZero.error;
+    EXPECT_EQ(zeroSeed.run.seed, 0u);
 }
 
 // ---------------------------------------------------------------- files

@@ -11,6 +11,8 @@
 #include "actions/file_actions.h"
 #include "actions/run_actions.h"
 #include "app/frame_drawing.h"
+#include "app/frame_speed.h"
+#include "base/printable.h"
 #include "app/movie_render.h"
 #include "app/recording.h"
 #include "app/window_arguments.h"
@@ -36,11 +38,11 @@ constexpr int windowSize = 1200;
 // per simulated second keeps simulated time in step with the clock.
 constexpr int framesPerSecond = 120;
 
-// How the help names the experiment: its file's name, "default", and "+ --set"
-// when settings change it.
+// How the help names the experiment: its file's name, "default rules", and
+// "+ --set" when settings change it.
 std::string experimentName(const WindowArguments& arguments) {
     std::string name = arguments.experimentPath.empty()
-                           ? std::string("default")
+                           ? std::string("default rules")
                            : std::filesystem::path(arguments.experimentPath).filename().string();
     if (!arguments.ruleSettings.empty()) name += " + --set";
     return name;
@@ -57,6 +59,13 @@ int main(int argc, char** argv) {
         std::fputs(read.error.c_str(), stderr);
         std::fputs(read.output.c_str(), stdout);
         return read.status;
+    }
+    // The movie's container, from its name's extension.
+    if (!arguments.movie.path.empty()) {
+        if (const std::string wrong = movieContainerOf(arguments.movie.path, arguments.movie.container); !wrong.empty()) {
+            std::fputs(commandLine->usageError(wrong).c_str(), stderr);
+            return 2;
+        }
     }
     const std::string& runFile = arguments.runFile;
     // The seed: --seed, else ZELVANE_SEED, else the clock; a run file brings its own.
@@ -90,7 +99,8 @@ int main(int argc, char** argv) {
     const bool recordOnly = !arguments.movie.path.empty();
     FileActionState saveFiles = recordOnly ? FileActionState{} : listSaveFiles();
     DashboardState dashboard;
-    dashboard.experimentName = experimentName(arguments);
+    dashboard.rulesName = experimentName(arguments);
+    dashboard.rulesOfName = rules;
 
     // A run named on the command line is read before the window opens: one
     // that cannot be read ends the program with the reason, rather than
@@ -103,6 +113,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zelvane: cannot start on the run %s\n", loaded.error.c_str());
             return 1;
         }
+        dashboard.rulesName = "the run " + printable(runFile);
+        dashboard.rulesOfName = world.run.rules;
     } else {
         world = makeWorld(rules, seedGiven ? seed : clockSeed(),
                           arguments.momentum ? SteeringMode::Momentum : SteeringMode::Kinematic);
@@ -124,23 +136,23 @@ int main(int argc, char** argv) {
     setupUi(window);
 
     Music music = startMusic(findMusic("(16432).mp3", ZELVANE_MUSIC_DIR).c_str());
-    // A run loaded now or later brings its own rules; the help then names them so.
-    const Rules startedRules = world.run.rules;
-    const std::string startedName = dashboard.experimentName;
     FramePacer pacer(framesPerSecond);
 
     WindowRecording recording;
+    // The speed keys and the budget that keeps the window answering.
+    FrameSpeed speed;
+    speed.clock = steadyClock();
 
     FrameInput input;
     bool closing = readFrameInput(input, 0.0f, window.scale);
     while (!closing) {
         const FrameCommands commands = frameCommands(input);
         if (commands.has(Command::Record)) toggleRecording(recording, window.pictureWidth, window.pictureHeight);
-        const FrameSteps steps = advanceWorldFrame(world, saveFiles, input, commands, runFolder);
+        if (performWindowPanels(world, saveFiles, dashboard)) forgetStepTime(speed);
+        const FrameSteps steps = advanceWorldFrame(world, saveFiles, input, commands, runFolder, &speed);
+        dashboard.stepsAsked = speed.asked;
+        dashboard.speedChanged = speed.changed;
         updateMusic(music);
-
-        if (world.run.rules != startedRules) dashboard.experimentName = "the loaded run's";
-        else dashboard.experimentName = startedName;
 
         // Drawn after the step, so even the first frame shows a stepped world.
         drawFrame(window, world, dashboard, saveFiles, input, commands, steps);

@@ -8,7 +8,7 @@ const char* const description =
     "Opens the window of the world: 50 animals, each steered by its own small\n"
     "neural network, chase drifting food. An option's value goes after it or\n"
     "after '=': --experiment x.toml, --experiment=x.toml. With --record it renders\n"
-    "a movie off screen instead: zelvane [RUNFILE] --record FILE.mp4 --frames N.";
+    "a movie off screen instead: zelvane [RUNFILE] --record MOVIE --frames N.";
 
 const char* const footer =
     "ZELVANE_SEED=N in the environment is the same as --seed N (the command line\n"
@@ -58,10 +58,14 @@ std::unique_ptr<CommandLine> windowCommandLine(WindowArguments& arguments, const
             "threads of the world's step (default: every CPU the program\n"
             "may use); worlds of fewer than 256 living animals step on one",
             [](const std::string* value) { return "--threads needs a whole number from 1 to 256, not " + shownValue(value); });
-    CLI::Option* record = c.file("--record", arguments.movie.path, "FILE.mp4",
+    CLI::Option* record = c.file("--record", arguments.movie.path, "MOVIE",
                                  "render the window's picture off screen into a movie\n"
-                                 "(H.264, 1200 x 1200, 60 frames per second; needs ffmpeg),\n"
-                                 "with no window, display or sound, then exit");
+                                 "(1200 x 1200, 60 frames per second; needs ffmpeg), with\n"
+                                 "no window, display or sound, then exit; its extension\n"
+                                 "names the container: .mp4 or .mkv (H.264), .webm (VP9),\n"
+                                 ".gif (for sharing). A file there is replaced once the\n"
+                                 "movie is complete; a device or fifo is written into (a\n"
+                                 "fifo with no reader refused); a link is followed");
     CLI::Option* frames = c.number(
             "--frames", 1, static_cast<uint64_t>(maxMovieFrames),
             [&arguments](uint64_t n) { arguments.movie.frames = static_cast<int64_t>(n); }, "N",

@@ -21,7 +21,16 @@ constexpr int circleSegments = 36;  // one every 10 degrees
 ImU32 toImU32(Color c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 
 // Window pixels given as integers are the coordinates truncated toward zero.
-float truncated(float v) { return static_cast<float>(static_cast<int>(v)); }
+// A coordinate beyond what an int holds (or not a number) is first held to
+// a billion pixels either way, far off the window all the same: the cast of
+// such a float would be undefined.
+int pixel(float v) {
+    constexpr float far = 1e9f;
+    if (!(v > -far)) return -static_cast<int>(far);
+    if (!(v < far)) return static_cast<int>(far);
+    return static_cast<int>(v);
+}
+float truncated(float v) { return static_cast<float>(pixel(v)); }
 
 // The segments of a pellet's disc drawn at `scale`: all of them at full
 // size; fewer in a larger world drawn smaller, where a pellet is a pixel or
@@ -134,8 +143,8 @@ void drawWorld(const std::vector<Animal>& animals, const std::vector<Food>& food
     const int segments = pelletSegments(scale);
     for (const Food& pellet : food)
         if (!pellet.eaten)
-            drawCircleGradient(draw, static_cast<int>(pellet.position.x * scale),
-                               static_cast<int>(pellet.position.y * scale), pellet.radius * scale, pellet.innerColor,
+            drawCircleGradient(draw, pixel(pellet.position.x * scale),
+                               pixel(pellet.position.y * scale), pellet.radius * scale, pellet.innerColor,
                                pellet.outerColor, segments);
     if (scale >= 1.0f) {
         for (const Animal& animal : animals) drawAnimal(animal, input, labelFont, scale);

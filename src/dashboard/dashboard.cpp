@@ -11,6 +11,7 @@
 #include "dashboard/genomes_window.h"
 #include "dashboard/help_panel.h"
 #include "dashboard/inspector.h"
+#include "dashboard/lab_windows.h"
 #include "dashboard/output_plot.h"
 #include "sim/animal.h"
 #include "sim/run_stats.h"
@@ -59,6 +60,12 @@ void drawDashboard(DashboardState& state, const World& world, FileActionState& f
     ImGui::Text("%04d: Animals Alive", static_cast<int>(stats.animalsAlive));
     ImGui::Text("%04.2f: Best Score", stats.bestScore);
     ImGui::Text("%04.2f: Generation Best", stats.generationBest);
+    // The speed, once it is other than the mode's or the budget holds it back.
+    if (state.speedChanged || (frame.steps > 0 && frame.steps < state.stepsAsked)) {
+        ImGui::Text("%04d: Steps per Frame", static_cast<int>(frame.steps > 0 ? frame.steps : state.stepsAsked));
+        if (frame.steps > 0 && frame.steps < state.stepsAsked)
+            ImGui::Text("      of %d asked (held to a quarter second)", static_cast<int>(state.stepsAsked));
+    }
     ImGui::End();
 
     assert(stats.bestAnimal < animals.size());
@@ -83,5 +90,6 @@ void drawDashboard(DashboardState& state, const World& world, FileActionState& f
     drawInspector(state, world);
     drawGenomesWindow(state.genomes, world, state.chosenAnimal);
     drawPausedBadge(world);
+    drawLabWindows(state, world, frame.commands);
     drawHelp(state, world, frame);
 }

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "actions/experiment_panel.h"
 #include "actions/file_settings_view.h"
+#include "actions/open_panel.h"
 #include "dashboard/animal_choice.h"
 #include "dashboard/generation_spread.h"
 #include "dashboard/genomes_window.h"
@@ -45,9 +47,23 @@ struct DashboardState {
     // Update steps per second, for the help.
     StepRate stepRate;
 
-    // The experiment the world runs, as the help names it: the experiment
-    // file's name, or "default". `main` keeps it.
-    std::string experimentName = "default";
+    // Where the rules in use came from, as the help names them while the
+    // world's rules are still these (see rulesInUseName): an experiment
+    // file's name, "default rules", a run's file. `main` sets it at the
+    // start, the Experiment and Open windows when they start a world.
+    std::string rulesName = "default rules";
+    Rules rulesOfName = defaultRules();
+
+    // The update steps the latest frame asked for (+ and -, or the mode's),
+    // which the steps it ran may fall short of when the window held them to
+    // its budget; and whether + or - was ever pressed. The window's loop
+    // sets them; 0 asked shows nothing.
+    int32_t stepsAsked = 0;
+    bool speedChanged = false;
+
+    // The Experiment window (E) and the Open window (O).
+    ExperimentPanel experiment;
+    OpenPanel open;
 
     // The animal chosen by a click in the world or by Tab: an index into the
     // world's animals, or noAnimal. It follows the index, not the animal, so

@@ -239,6 +239,23 @@ bool applyDocument(const toml::table& document, Rules& rules, std::string& probl
     return true;
 }
 
+// Whether `start`, the first bytes of a file, begin a run file: its writer
+// puts {"format": "zelvane-run" first. A run of any size given as an
+// experiment is then named as such, not by its size or its first TOML error.
+bool beginsARunFile(std::string_view start) {
+    std::size_t at = 0;
+    const auto skipBlanks = [&] {
+        while (at < start.size() && (start[at] == ' ' || start[at] == '\t' || start[at] == '\n' || start[at] == '\r'))
+            ++at;
+    };
+    for (const std::string_view token : {"{", "\"format\"", ":", "\"zelvane-run\""}) {
+        skipBlanks();
+        if (start.substr(at, token.size()) != token) return false;
+        at += token.size();
+    }
+    return true;
+}
+
 // The reason in a readSmallFile error, without the path in front and
 // without a "cannot read" of its own.
 std::string readFailure(const std::string& error, const std::string& path) {
@@ -288,6 +305,10 @@ bool loadExperimentFile(const std::string& path, Rules& rules, std::string& erro
         if (::stat(path.c_str(), &info) != 0) {
             const int failure = errno;
             error = "cannot read " + path + ": " + std::generic_category().message(failure);
+            return false;
+        }
+        if (const FileText start = readFileStart(path, 256); start.ok() && beginsARunFile(start.text)) {
+            error = printable(path) + " is a run file, not an experiment: give it as a run to resume or open";
             return false;
         }
         const FileText file = readSmallFile(path, experimentFileLimit);

@@ -1,12 +1,14 @@
 #include "files/file_io.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -103,7 +105,8 @@ std::string tooLarge(const std::string& path, off_t size, std::size_t limitBytes
            " bytes allowed";
 }
 
-FileText readBounded(const std::string& path, std::size_t limitBytes) {
+// `cut`: the first limitBytes bytes of a larger file, rather than a refusal.
+FileText readBounded(const std::string& path, std::size_t limitBytes, bool cut = false) {
     limitBytes = std::min<std::size_t>(limitBytes, SIZE_MAX - 1);  // one byte past it must still count
     // A look before opening, so that no device is opened at all ...
     struct stat info {};
@@ -112,7 +115,7 @@ FileText readBounded(const std::string& path, std::size_t limitBytes) {
         return refused(path + ": cannot read: " + systemError(errno));
     }
     if (!S_ISREG(info.st_mode)) return refused(path + ": " + kindOf(info.st_mode) + ", not a regular file");
-    if (static_cast<std::uintmax_t>(info.st_size) > limitBytes)
+    if (!cut && static_cast<std::uintmax_t>(info.st_size) > limitBytes)
         return refused(tooLarge(path, info.st_size, limitBytes));
 
     // ... and a look at what was opened, since the name may have been given
@@ -125,19 +128,20 @@ FileText readBounded(const std::string& path, std::size_t limitBytes) {
     }
     if (::fstat(file.fd(), &info) != 0) return refused(path + ": cannot read: " + systemError(errno));
     if (!S_ISREG(info.st_mode)) return refused(path + ": " + kindOf(info.st_mode) + ", not a regular file");
-    if (static_cast<std::uintmax_t>(info.st_size) > limitBytes)
+    if (!cut && static_cast<std::uintmax_t>(info.st_size) > limitBytes)
         return refused(tooLarge(path, info.st_size, limitBytes));
 
     // The stated size is only a hint (it is 0 for many files under /proc, and
     // a file can grow while it is read), so the buffer grows as needed, to
     // one byte past the limit at most: reading that byte means too large.
-    const std::size_t ceiling = limitBytes + 1;
+    const std::size_t ceiling = cut ? limitBytes : limitBytes + 1;
     FileText result;
     std::string& text = result.text;
-    text.resize(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), limitBytes) + 1);
+    text.resize(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), limitBytes) + (cut ? 0 : 1));
     std::size_t used = 0;
     for (;;) {
         if (used == text.size()) {
+            if (cut && used >= ceiling) break;
             if (used >= ceiling)
                 return refused(path + ": too large: grew past the " + std::to_string(limitBytes) +
                                " bytes allowed while being read");
@@ -302,6 +306,16 @@ FileText readSmallFile(const std::string& path, std::size_t limitBytes) {
     }
 }
 
+FileText readFileStart(const std::string& path, std::size_t bytes) {
+    try {
+        FileText result = readBounded(path, bytes, true);
+        if (!result.ok()) result.error = printable(result.error);
+        return result;
+    } catch (...) {
+        return refused(printable(path) + ": " + caughtError("not enough memory to read it"));
+    }
+}
+
 FileWrite writeFileAtomically(const std::string& path, std::string_view text) {
     try {
         FileWrite result = writeFile(path, text);
@@ -309,6 +323,44 @@ FileWrite writeFileAtomically(const std::string& path, std::string_view text) {
         return result;
     } catch (...) {
         return {printable(path) + ": cannot write: " + caughtError("not enough memory")};
+    }
+}
+
+OutputTarget outputTarget(const std::string& path) {
+    OutputTarget result;
+    try {
+        fs::path target;
+        if (const int error = followLinks(path, target); error != 0) {
+            result.error = systemError(error);
+            return result;
+        }
+        result.path = target.string();
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0) {
+            if (errno != ENOENT) result.error = systemError(errno);
+            return result;
+        }
+        if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))
+            result.stream = true;
+        else if (!S_ISREG(info.st_mode))
+            result.error = kindOf(info.st_mode);
+    } catch (...) {
+        result.error = caughtError("not enough memory");
+    }
+    return result;
+}
+
+int copyDescriptor(int from, int to) {
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return 0;
+        if (const int error = writeToDescriptor(to, std::string_view(buffer, static_cast<std::size_t>(got))); error != 0)
+            return error;
     }
 }
 
@@ -321,16 +373,26 @@ int openOutputFile(const std::string& path, std::string& why) {
     }
 }
 
-int writeToDescriptor(int fd, std::string_view text) {
+int writeToDescriptor(int fd, std::string_view text, int stallMilliseconds) {
     PipeSignalHeld held;
     const char* data = text.data();
     std::size_t left = text.size();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(stallMilliseconds, 0));
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0) {
             if (errno == EINTR) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && stallMilliseconds >= 0) {
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                if (wait <= 0) return ETIMEDOUT;
+                pollfd ready{fd, POLLOUT, 0};
+                if (::poll(&ready, 1, static_cast<int>(wait)) < 0 && errno != EINTR) return errno;
+                continue;
+            }
             return errno;
         }
+        deadline = Clock::now() + std::chrono::milliseconds(std::max(stallMilliseconds, 0));
         data += written;
         left -= static_cast<std::size_t>(written);
     }

@@ -9,6 +9,8 @@
 enum class Key {
     F, Space, R, A, W, Down, D, One, Two, Three, Four, Enter, P, N, H, S, Tab, I, V,
     M,  // the Genomes window
+    // The lab's windows and the speed.
+    E, O, Minus, Equals,
     Count
 };
 

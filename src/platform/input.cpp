@@ -1,7 +1,9 @@
 #include "platform/input.h"
 
 #include <SDL.h>
+#include <imgui.h>
 #include <imgui_impl_sdl.h>
+#include <imgui_internal.h>  // the text input asked for the next frame
 
 #include "platform/key_map.h"
 
@@ -57,13 +59,38 @@ void readHeldKeys(const Uint8* keyboardState, FrameInput& input) {
     for (std::size_t i = 0; i < FrameInput::keyCount; ++i) input.held[i] = keyboardState[keyUsageCodes[i]] != 0;
 }
 
+bool textBeingTyped() {
+    const ImGuiContext* context = ImGui::GetCurrentContext();
+    if (context == nullptr) return false;
+    // A field active in the frame just drawn asks for text in the next one
+    // (io.WantTextInput follows only when that frame begins, a frame late).
+    return context->WantTextInputNextFrame == 1;
+}
+
 bool readFrameInput(FrameInput& input, float frameTime, float scale) {
     beginFrameInput(input, frameTime);
+    bool typing = textBeingTyped();
     bool close = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         ImGui_ImplSDL2_ProcessEvent(&event);
+        if (typing && event.type == SDL_KEYDOWN) {
+            // Esc and Enter leave a text field (rather than the program), even
+            // when pressed and let go between two frames, which ImGui's key
+            // state alone would miss. A field's value is taken as it is typed.
+            const SDL_Scancode code = event.key.keysym.scancode;
+            // The keys after it are the program's again.
+            if (code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) {
+                ImGui::ClearActiveID();
+                typing = false;
+            }
+            continue;
+        }
         close = applyEvent(event, input, scale) || close;
+    }
+    if (typing) {
+        input.held.fill(false);
+        return close;
     }
     readHeldKeys(SDL_GetKeyboardState(nullptr), input);
     // The pointer as it is now, while it is over the window; elsewhere the

@@ -23,9 +23,15 @@ bool applyEvent(const SDL_Event& event, FrameInput& input, float scale = 1.0f);
 // The held keys from SDL's keyboard state array, indexed by scancode.
 void readHeldKeys(const Uint8* keyboardState, FrameInput& input);
 
+// Whether a text field of the dashboard takes the keys (ImGui's
+// WantTextInput, or a field activated in the frame just drawn).
+bool textBeingTyped();
+
 // Polls every pending event (each also goes to ImGui) into the snapshot of
 // the next frame, the mouse in picture pixels of a window shown at `scale`.
-// Returns true when the program should close.
+// While text is being typed no key goes to the program, none counts as held,
+// and Esc or Enter leaves the field rather than acting. Returns true when the
+// program should close.
 bool readFrameInput(FrameInput& input, float frameTime, float scale = 1.0f);
 
 // Polls every pending event and drops it; true when one asks the program to

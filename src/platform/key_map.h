@@ -28,6 +28,11 @@ enum class Command {
     Inspect,          // I: the inspector of the chosen animal on and off
     Record,           // V: start and stop recording the window into movies/
     Genomes,          // M: the Genomes window (the population's weights on a map) on and off
+    // The lab's windows and the speed.
+    Experiment,       // E: the Experiment window on and off
+    Open,             // O: the Open window on and off
+    SpeedUp,          // +: twice the update steps per frame
+    SpeedDown,        // -: half the update steps per frame
     Count
 };
 
@@ -45,7 +50,7 @@ struct KeyBinding {
 
 // Every binding, in the order the help lists them. One key may serve two
 // commands (A) and one command may have several keys (KeepSpeed).
-extern const std::array<KeyBinding, 22> keyBindings;
+extern const std::array<KeyBinding, 26> keyBindings;
 
 // The physical position of each key: its USB usage code (SDL_Scancode has
 // the same values), in the order of the Key enumeration.

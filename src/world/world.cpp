@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 #include "base/worker_team.h"
 #include "evolution/breeding.h"
@@ -37,6 +38,19 @@ void resetWorld(World& world) {
     resetRunStats(world.run.stats);
     world.run.food.clear();
     world.run.animals.clear();
+    populateWorld(world);
+}
+
+void restartWorld(World& world, const Rules& rules) {
+    Run next;
+    next.rules = rules;
+    next.rng = world.run.rng;
+    next.seed = world.run.seed;
+    next.controls = world.run.controls;
+    next.stats.elapsed = world.run.stats.elapsed;
+    world.run = std::move(next);
+    world.scratch = StepScratch{};
+    world.lastEnd = GenerationEnd{};
     populateWorld(world);
 }
 
@@ -271,7 +285,8 @@ FrameSteps stepWorld(World& world, const FrameRequest& request, const FrameHook*
     controls.stepsPerFrame = controls.fastMode ? rules.time.stepsPerSecond * rules.time.fastFactor : 1;
 
     FrameSteps frame;
-    frame.steps = !controls.paused ? controls.stepsPerFrame : request.singleStep ? 1 : 0;
+    const int32_t running = request.steps > 0 ? request.steps : controls.stepsPerFrame;
+    frame.steps = !controls.paused ? running : request.singleStep ? 1 : 0;
     if (frame.steps == 0) {
         if (hook != nullptr) hook->call(hook->context, world);
         return frame;

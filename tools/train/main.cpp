@@ -381,7 +381,10 @@ int main(int argc, char** argv) {
                      std::strerror(errno));
         result = 1;
     }
-    if (result == 0 || result == 128 + SIGPIPE) {
+    // A reader of standard output known to be gone is not asked about
+    // again: the stream's error flag stays, but errno by now tells of
+    // whatever ran since (the save of the run, say).
+    if (result == 0) {
         const int written = standardOutputStatus();
         if (written != 0) result = written;
     }
