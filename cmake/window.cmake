@@ -43,6 +43,7 @@ add_library(zelvane_window STATIC
   src/dashboard/file_settings_window.cpp
   src/dashboard/lab_windows.cpp
   src/dashboard/animal_choice.cpp
+  src/dashboard/camera.cpp
   src/dashboard/inspector.cpp
   src/dashboard/generation_spread.cpp
   src/dashboard/genomes_window.cpp

@@ -618,6 +618,23 @@ TEST_F(RunFolder, WindowSavesNeverOverwriteAndSaySo) {
     EXPECT_EQ(printed, "Run save failed: " + state.failure + "\n");
     EXPECT_EQ(state.runFile, at("blocked") + "/2024-05-01 09.00.json");
 
+    // A save that fails before its file takes a name (every temporary name
+    // is held) names the file it would have written, not the older one that
+    // holds the minute's first name.
+    for (int attempt = 0; attempt < 100; ++attempt) writeFile(runs + "/" + temporaryFileName(attempt), "held");
+    testing::internal::CaptureStderr();
+    saveRunToFolder(world, runs, minute(14, 7), state);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(state.runFile, runs + "/2024-05-01 14.07 4.json");
+    EXPECT_EQ(state.failure.rfind(runs + "/2024-05-01 14.07 4.json: cannot write: ", 0), 0u) << state.failure;
+    float countdown = confirmationStart;
+    const FileSettingsLines lines = fileSettingsFrame(state, countdown);
+    ASSERT_GE(lines.count, 3u);
+    EXPECT_EQ(lines.lines[lines.count - 3], "Run save failed!");
+    EXPECT_EQ(lines.lines[lines.count - 2], runs + "/2024-05-01 14.07 4.json");
+    EXPECT_EQ(lines.lines[lines.count - 1].rfind("cannot write: ", 0), 0u) << lines.lines[lines.count - 1];
+    for (int attempt = 0; attempt < 100; ++attempt) fs::remove(runs + "/" + temporaryFileName(attempt));
+
     // A missing folder is made.
     saveRunToFolder(world, at("new/runs"), minute(9, 0), state);
     EXPECT_EQ(state.failure, "");
@@ -700,7 +717,8 @@ std::vector<std::string> linesOf(const FileSettingsLines& frame) {
 }  // namespace
 
 // A run's save shows its line and the file's name for as long as "File
-// action done!" shows; a failed load stays until the next action.
+// action done!" shows; a failed save or load stays, with why, until the next
+// action.
 TEST(FileSettingsView, RunSavesAndLoadsAreConfirmed) {
     struct Case {
         FileActionKind kind;
@@ -710,7 +728,8 @@ TEST(FileSettingsView, RunSavesAndLoadsAreConfirmed) {
     };
     const Case cases[] = {
         {FileActionKind::RunSave, "", {"Run saved", "runs/a.json"}, 267},
-        {FileActionKind::RunSave, "runs/a.json: cannot write: No space left on device", {"Run save failed!", "runs/a.json"}, 267},
+        {FileActionKind::RunSave, "runs/a.json: cannot write: No space left on device", {"Run save failed!", "runs/a.json", "cannot write: No space left on device"}, 0},
+        {FileActionKind::RunSave, "cannot create runs/: Permission denied", {"Run save failed!", "runs/a.json", "cannot create runs/: Permission denied"}, 0},
         {FileActionKind::RunLoad, "", {"Run loaded", "runs/a.json"}, 267},
         {FileActionKind::RunLoad, "runs/a.json: version: 2 is not a version", {"Run load failed!", "runs/a.json: version: 2 is not a version"}, 0},
     };
@@ -754,7 +773,10 @@ TEST(FileSettingsView, WeightActionAfterARunSaveConfirmsItself) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(state.lastAction, FileActionKind::Weights);
     float countdown = confirmationStart;
-    EXPECT_EQ(linesOf(fileSettingsFrame(state, countdown)).back(), "File action failed!");
+    const std::vector<std::string> lines = linesOf(fileSettingsFrame(state, countdown));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "File action failed!");
+    EXPECT_EQ(lines.back(), state.failure) << "the reason shows under it";
 }
 
 // A run under other rules is written as version 2 with every rule, reads back

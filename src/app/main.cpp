@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     DashboardState dashboard;
     dashboard.rulesName = experimentName(arguments);
     dashboard.rulesOfName = rules;
+    dashboard.evolutionShown = arguments.showEvolution;
 
     // A run named on the command line is read before the window opens: one
     // that cannot be read ends the program with the reason, rather than
@@ -134,6 +135,12 @@ int main(int argc, char** argv) {
     AppWindow window;
     if (!openWindow(window, "Zelvane", windowSize, windowSize)) return 1;
     setupUi(window);
+    // The inspector's edges are drawn once per network into a picture of
+    // their own, which costs a software renderer far less to show.
+    dashboard.baker.bake = [&window](ImDrawList& list, int width, int height) {
+        return bakeDrawList(window.inspectorEdges, list, width, height);
+    };
+    dashboard.baker.blend = premultipliedBlend;
 
     Music music = startMusic(findMusic("(16432).mp3", ZELVANE_MUSIC_DIR).c_str());
     FramePacer pacer(framesPerSecond);

@@ -75,6 +75,20 @@ std::unique_ptr<CommandLine> windowCommandLine(WindowArguments& arguments, const
                 return "--frames " + *value + ": not a whole number from 1 to " + std::to_string(maxMovieFrames);
             });
     CLI::Option* fast = c.flag("--fast", arguments.movie.fast, "fast mode from the first frame: a generation per frame");
+    c.value(
+            "--show", "WINDOW",
+            "open a window of the dashboard from the first frame, in the\n"
+            "window or in a movie: evolution (G: the fitness and\n"
+            "diversity plots)",
+            [&arguments](const std::string& text) {
+                if (text != "evolution") return false;
+                arguments.showEvolution = true;
+                return true;
+            },
+            [](const std::string* value) {
+                if (value == nullptr || value->empty()) return std::string("--show needs a window: evolution");
+                return "--show " + *value + ": the one window it shows is evolution";
+            });
 
     // A run file brings its own rules, seed, model and networks.
     const char* const ownRules = "a run continues under its own rules: --experiment and --set cannot go with a run file";

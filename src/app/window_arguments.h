@@ -18,6 +18,7 @@ struct WindowArguments {
     bool momentum = false;   // start in the Momentum model
     std::string importPath;  // a weight file for every animal at the start
     int32_t threads = 0;     // of the world's step; 0: every CPU the program may use
+    bool showEvolution = false;  // --show evolution: the Evolution window from the first frame
 };
 
 // The window program's command line, every option declared on it storing

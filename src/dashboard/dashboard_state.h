@@ -8,8 +8,10 @@
 #include "actions/file_settings_view.h"
 #include "actions/open_panel.h"
 #include "dashboard/animal_choice.h"
+#include "dashboard/camera.h"
 #include "dashboard/generation_spread.h"
 #include "dashboard/genomes_window.h"
+#include "dashboard/inspector.h"
 #include "dashboard/line_plot.h"
 #include "dashboard/output_history.h"
 #include "dashboard/step_rate.h"
@@ -75,6 +77,9 @@ struct DashboardState {
     // A copy of the inspected animal's network that the inspector evaluates
     // for its hidden values; the animal's own network is never touched.
     Network inspected;
+    // Its edges as last drawn, and how the window bakes them into a picture.
+    NetworkEdgesCache inspectorEdges;
+    PictureBaker baker;
 
     // Every generation's fitness spread and diversity as it ended, for the
     // plots; a reset starts them again.
@@ -85,6 +90,10 @@ struct DashboardState {
 
     // The Genomes window (M): the population on its weights' main axes.
     GenomeView genomes;
+    // The camera over the world, and whether labels are shown (L).
+    WorldCamera camera;
+    // The Evolution window (G): the fitness and diversity plots at a size of their own.
+    bool evolutionShown = false;
 
     // Room the plots reuse every frame, one after the other.
     PlotScratch plotScratch;

@@ -50,6 +50,8 @@ void drawMouse() {
     ImGui::TextUnformatted("click an animal: choose it (a ring, a line to its food)");
     ImGui::TextUnformatted("click the ground: clear the choice; Tab: the next one");
     ImGui::TextUnformatted("I: its brain in the inspector; near an animal: its outputs");
+    ImGui::TextUnformatted("wheel over the world: zoom around the pointer");
+    ImGui::TextUnformatted("right or middle drag: pan; C: follow the chosen; Home: all");
 }
 
 void drawRun(const World& world, const DashboardState& state, uint64_t seed, int32_t steps) {

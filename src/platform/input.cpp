@@ -21,6 +21,7 @@ void beginFrameInput(FrameInput& input, float frameTime) {
     input.pressed.fill(false);
     input.ctrl = false;
     input.mouseClicked = false;
+    input.wheel = 0.0f;
     input.frameTime = frameTime;
 }
 
@@ -50,6 +51,12 @@ bool applyEvent(const SDL_Event& event, FrameInput& input, float scale) {
             if (!input.mouseClicked)
                 input.mouse = {static_cast<float>(event.motion.x) / scale, static_cast<float>(event.motion.y) / scale};
             return false;
+        case SDL_MOUSEWHEEL: {
+            // Turned away from the user is up, whatever the system's setting.
+            const float turn = static_cast<float>(event.wheel.y);
+            input.wheel += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -turn : turn;
+            return false;
+        }
         default:
             return false;
     }
@@ -95,12 +102,12 @@ bool readFrameInput(FrameInput& input, float frameTime, float scale) {
     readHeldKeys(SDL_GetKeyboardState(nullptr), input);
     // The pointer as it is now, while it is over the window; elsewhere the
     // last position it had there. A click of this frame keeps its place.
-    if (SDL_GetMouseFocus() != nullptr && !input.mouseClicked) {
-        int x = 0;
-        int y = 0;
-        SDL_GetMouseState(&x, &y);
+    int x = 0;
+    int y = 0;
+    const Uint32 buttons = SDL_GetMouseState(&x, &y);
+    if (SDL_GetMouseFocus() != nullptr && !input.mouseClicked)
         input.mouse = {static_cast<float>(x) / scale, static_cast<float>(y) / scale};
-    }
+    input.panHeld = (buttons & (SDL_BUTTON_RMASK | SDL_BUTTON_MMASK)) != 0;
     return close;
 }
 

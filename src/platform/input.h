@@ -16,7 +16,7 @@ void beginFrameInput(FrameInput& input, float frameTime);
 // non-repeat key-down arrives, even if it is released again before the frame
 // runs. Mouse positions are divided by `scale`, the window pixels per picture
 // pixel; once a left click has come, the mouse stays where it clicked for the
-// rest of the frame. Returns true when the event asks the program to close: Esc or the
+// rest of the frame. The wheel's turns add up over the frame. Returns true when the event asks the program to close: Esc or the
 // window's close button.
 bool applyEvent(const SDL_Event& event, FrameInput& input, float scale = 1.0f);
 

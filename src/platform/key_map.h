@@ -33,6 +33,11 @@ enum class Command {
     Open,             // O: the Open window on and off
     SpeedUp,          // +: twice the update steps per frame
     SpeedDown,        // -: half the update steps per frame
+    // The camera and the windows of the dashboard.
+    Follow,           // C: the camera follows the chosen animal, and stops
+    HomeView,         // Home: the default view of the whole world
+    Labels,           // L: the animals' labels on and off
+    Evolution,        // G: the Evolution window (fitness and diversity plots) on and off
     Count
 };
 
@@ -50,7 +55,7 @@ struct KeyBinding {
 
 // Every binding, in the order the help lists them. One key may serve two
 // commands (A) and one command may have several keys (KeepSpeed).
-extern const std::array<KeyBinding, 26> keyBindings;
+extern const std::array<KeyBinding, 30> keyBindings;
 
 // The physical position of each key: its USB usage code (SDL_Scancode has
 // the same values), in the order of the Key enumeration.

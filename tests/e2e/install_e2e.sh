@@ -4,6 +4,7 @@
 # an empty working folder, plays the installed music.
 #   install_e2e.sh <cmake> <build dir> <config> <version> <window ON|OFF>
 #                  <trainer lines for seed 1> <bindir> <datadir> <docdir> <source dir>
+#                  <python module ON|OFF> <its folder under the prefix> <its python>
 set -uo pipefail
 
 cmake=$1
@@ -16,6 +17,9 @@ bindir=$7
 datadir=$8
 docdir=$9
 source_dir=${10}
+python=${11}
+pythondir=${12}
+python_executable=${13}
 
 if [ "$window" = ON ]; then
     program=""  # set once installed
@@ -43,11 +47,11 @@ if ! "$cmake" --install "$build" --config "$config" --prefix "$prefix" > "$work/
     fail "cmake --install failed"; cat "$work/install.log"
     finish
 fi
-files=("$bindir/zelvane-train" "$bindir/zelvane-sweep" "$bindir/zelvane-plot" "$docdir/README.md" "$docdir/LICENSE" "$docdir/docs/screenshot.png"
+files=("$bindir/zelvane-train" "$bindir/zelvane-sweep" "$bindir/zelvane-plot" "$docdir/README.md" "$docdir/LICENSE" "$docdir/docs/screenshot.png" "$docdir/docs/camera.png"
   "$docdir/docs/sweep-kinematic-momentum.png" "$docdir/docs/sweep-hidden-drain.png")
 # The README's links into docs/ hold in the installed copy too.
-for page in model trainer files performance architecture building window experiments; do files+=("$docdir/docs/$page.md"); done
-files+=("$docdir/docs/genomes.png" "$docdir/docs/experiments-curated.png")
+for page in model trainer files performance architecture building window experiments python; do files+=("$docdir/docs/$page.md"); done
+files+=("$docdir/docs/genomes.png" "$docdir/docs/experiments-curated.png" "$docdir/docs/python-sweep.png")
 for group in world population network energy fitness locomotion breeding time; do files+=("$docdir/docs/rules-$group.png"); done
 # The curated experiments, each one the trainer reads.
 shipped=("$source_dir"/experiments/*.toml)
@@ -103,6 +107,23 @@ if "$prefix/$bindir/zelvane-plot" "$work/sweep/log.csv" "$work/sweep.png" > "$wo
     pass "zelvane-plot draws the sweep's log"
 else
     fail "zelvane-plot: $(cat "$work/plot.log")"
+fi
+
+if [ "$python" = ON ]; then
+    echo "== the Python module from the prefix"
+    # Imported from the installed folder alone, never from the build.
+    out=$(cd "$work" && env -u PYTHONHOME PYTHONPATH="$prefix/$pythondir" PYTHONDONTWRITEBYTECODE=1 \
+        "$python_executable" -c '
+import zelvane
+print(zelvane.__file__)
+print(zelvane.__version__)
+for generation, average, best in zelvane.World(seed=1).run(2):
+    print("%d %.9g %.9g" % (generation, average, best))' 2> "$work/err")
+    status=$?
+    [ "$status" = 0 ] && [ "$(sed -n 1p <<< "$out")" = "$prefix/$pythondir/zelvane/__init__.py" ] &&
+        [ "$(sed -n 2p <<< "$out")" = "$version" ] && [ "$(sed -n '3,$p' <<< "$out")" = "$(head -2 "$expected")" ] &&
+        pass "import zelvane from $pythondir: version $version, the first two generations of seed 1" ||
+        fail "import zelvane from the prefix: status $status, printed \"$out\", $(cat "$work/err")"
 fi
 
 [ "$window" = ON ] || finish

@@ -66,6 +66,9 @@ expect_usage "unknown argument --bogus" --bogus
 expect_usage "a second run file b.json" a.json b.json
 expect_usage "--experiment needs a file name" --experiment=
 expect_usage "--version takes no value" --version=2
+expect_usage "--show needs a window: evolution" --show
+expect_usage "--show graphs: the one window it shows is evolution" --show graphs
+expect_usage "--show Evolution: the one window it shows is evolution" --show=Evolution
 expect_usage "a run continues under its own rules: --experiment and --set cannot go with a run file" \
     --set=world.pellets=300 run.json
 

@@ -3,7 +3,8 @@
 # a real window, a real keyboard and the screen's pixels. Its window, a
 # screenshot of the world and the dashboard, Space and F from the keyboard,
 # the fitness plot with its band and the diversity plot scrolled to with the
-# wheel, crisp labels, the help's hint, runs saved with Ctrl+S and continued
+# wheel, crisp labels, the camera (wheel zoom around the pointer, a pan drag,
+# Home, L, G, C), the help's hint, runs saved with Ctrl+S and continued
 # by the trainer and by the window, the Experiment (E) and Open (O) windows
 # and typing into a field, movies with V, Esc, and starts without
 # the music file, without saves/, without an audio device, on a small
@@ -362,6 +363,97 @@ wait_count() {
     done
     echo "$n"
 }
+echo "== the camera: the wheel, a drag, Home, L, G and C on a paused world"
+run=$work/camera
+mkdir -p "$run"
+# The world's border (30, 50, 60), drawn just outside its edges.
+border_pixels() { colour_pixels "$1" "$2" 'rgb(30,50,60)' 10%; }
+# Where the left and the bottom edge of the world lie after two notches down
+# at (600, 800): 0.64 times as large around the pointer, from x = 216 and
+# to y = 1056, the border 3 pixels outside.
+left_edge() { border_pixels "$1" 12x400+207+450; }
+bottom_edge() { border_pixels "$1" 300x12+450+1053; }
+# The same left edge after the drag right: anywhere from 20 to 100 pixels on.
+dragged_edge() { border_pixels "$1" 90x400+233+450; }
+# Exactly yellow pixels of the fitness labels in the world (no elite ring
+# yet at the start).
+yellow_pixels() { colour_pixels "$1" 1200x880+0+320 'rgb(253,249,0)' 1%; }
+# White pixels of the chosen animal's ring at the centre of the picture.
+centre_ring() { colour_pixels "$1" 60x60+570+570 'rgb(255,255,255)' 3%; }
+# Waits for the world region of screenshot $1 to equal that of $2 again.
+wait_same_world() {
+    for _ in $(seq 40); do
+        shot "$1"
+        same_region "$1" "$2" $world_region && return 0
+        sleep 0.5
+    done
+    return 1
+}
+if start "$run" SDL_AUDIODRIVER=dummy; then
+    xdotool key p
+    wait_still "$run/home.png" || fail "camera: the paused world did not stand still"
+    n=$(left_edge "$run/home.png")
+    [ "$n" -lt 50 ] && pass "camera: no border where it shows zoomed out ($n pixels)" ||
+        fail "camera: $n border pixels in the default view"
+
+    xdotool mousemove --window "$wid" 600 800
+    xdotool click 5 click 5
+    n=$(wait_count left_edge "$run/zoomed.png" more 300)
+    b=$(bottom_edge "$run/zoomed.png")
+    if [ "$n" -gt 300 ] && [ "$b" -gt 200 ]; then
+        pass "camera: the wheel zooms out around the pointer (the world's edges at x 213, y 1059: $n, $b pixels)"
+    else
+        fail "camera: after two notches down the world's edges are not where they belong ($n, $b pixels)"
+    fi
+
+    # A right-button drag to the right and down pans the world with it.
+    xdotool mousedown 3
+    for step in $(seq 20); do xdotool mousemove --window "$wid" $((600 + step * 5)) $((800 + step * 2)); done
+    xdotool mouseup 3
+    n=$(wait_count dragged_edge "$run/panned.png" more 300)
+    left=$(left_edge "$run/panned.png")
+    [ "$n" -gt 300 ] && [ "$left" -lt 50 ] && pass "camera: a right drag pans ($n border pixels further right)" ||
+        fail "camera: the right drag did not pan ($n pixels on, $left where it was)"
+    xdotool mousemove 1279 1279
+
+    xdotool key Home
+    wait_same_world "$run/back.png" "$run/home.png" && pass "camera: Home brings back the default picture, pixel for pixel" ||
+        fail "camera: Home left another picture"
+
+    before=$(yellow_pixels "$run/home.png")
+    xdotool key l
+    n=$(wait_count yellow_pixels "$run/unlabelled.png" less $((before / 10)))
+    [ "$before" -gt 300 ] && [ "$n" -le $((before / 10)) ] && pass "camera: L hides the labels ($before -> $n yellow pixels)" ||
+        fail "camera: L left the labels ($before -> $n yellow pixels)"
+    xdotool key l
+    wait_same_world "$run/relabelled.png" "$run/home.png" && pass "camera: L again shows them as before" ||
+        fail "camera: L again did not bring the labels back"
+
+    xdotool key g
+    found=""
+    for _ in $(seq 40); do
+        shot "$run/evolution.png"
+        read -r colour _ <<< "$(dominant "$run/evolution.png" 200x60+520+420 | tr '\n' ' ')"
+        # The window's dark, nearly opaque background (or its plot area).
+        IFS=, read -r r g b <<< "$colour"
+        [ $((r + g + b)) -lt 150 ] && { found=yes; break; }
+        sleep 0.5
+    done
+    [ -n "$found" ] && pass "camera: G shows the Evolution window ($colour)" || fail "camera: no Evolution window ($colour)"
+    xdotool key g
+    wait_same_world "$run/noevolution.png" "$run/home.png" && pass "camera: G again hides it" ||
+        fail "camera: G again left the Evolution window"
+
+    # Tab chooses an animal; C brings it, with its ring, to the centre.
+    xdotool key Tab c
+    n=$(wait_count centre_ring "$run/followed.png" more 30)
+    [ "$n" -gt 30 ] && pass "camera: C centres the chosen animal ($n ring pixels at the centre)" ||
+        fail "camera: C did not centre the chosen animal ($n ring pixels)"
+    xdotool key c Home Escape
+    wait_exit
+    [ "$status" = 0 ] && pass "camera: exit status 0" || fail "camera: exit status $status"
+fi
+
 echo "== runs: Ctrl+S, the trainer continues them, the window starts on them"
 run=$work/runs
 mkdir -p "$run"

@@ -4,6 +4,8 @@
 
 #include <stdlib.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <regex>
@@ -98,6 +100,11 @@ protected:
         input.ctrl = keys.ctrl;
         input.mouse = mouse;
         input.mouseClicked = click;
+        return frameOf(input);
+    }
+
+    // The same for any input: the wheel and the pan buttons too.
+    int32_t frameOf(FrameInput input) {
         input.frameTime = 1.0f / 120.0f;
         const FrameCommands commands = frameCommands(input);
         if (performWindowPanels(world, files, dashboard)) forgetStepTime(speed);
@@ -106,6 +113,8 @@ protected:
         dashboard.speedChanged = speed.changed;
         drawFramePicture(world, dashboard, files, input, commands, steps, 1200, nullptr);
         backgroundVertices = ImGui::GetBackgroundDrawList()->VtxBuffer.Size;
+        const ImDrawList* background = ImGui::GetBackgroundDrawList();
+        picture.assign(background->VtxBuffer.begin(), background->VtxBuffer.end());
         ImGui::Render();
         ImGui::NewFrame();
         return steps.steps;
@@ -154,6 +163,7 @@ protected:
     FileActionState files;
     DashboardState dashboard;
     int backgroundVertices = 0;
+    std::vector<ImDrawVert> picture;  // the world's drawing in the latest frame
 };
 
 TEST_F(WindowFrames, SpaceEndsGenerationsAndFStartsANewWorld) {
@@ -426,6 +436,189 @@ TEST_F(WindowFrames, TabIAndClicksChooseAndInspect) {
     frame({}, world.run.animals[target].position, true);
     EXPECT_EQ(dashboard.chosenAnimal, target) << "a click on an animal chooses it";
     EXPECT_EQ(world.run.stats.generationTime, 0.0f) << "paused from the first frame";
+}
+
+// ---------------------------------------------------------------- the camera
+
+FrameInput wheelAt(Vector2 mouse, float turns) {
+    FrameInput input;
+    input.mouse = mouse;
+    input.wheel = turns;
+    return input;
+}
+
+FrameInput panAt(Vector2 mouse) {
+    FrameInput input;
+    input.mouse = mouse;
+    input.panHeld = true;
+    return input;
+}
+
+bool samePicture(const std::vector<ImDrawVert>& a, const std::vector<ImDrawVert>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(ImDrawVert)) == 0;
+}
+
+// The wheel zooms around the pointer, a right or middle drag pans (from the
+// whole world's view too), Home brings back the very picture of the start,
+// and none of it changes the run.
+TEST_F(WindowFrames, WheelZoomsAroundThePointerDragPansAndHomeGoesBack) {
+    frame({{Key::P}});
+    frame({});
+    const std::vector<ImDrawVert> start = picture;
+    EXPECT_FALSE(dashboard.camera.moved);
+    const WorldView home = cameraView(dashboard.camera, world.run.rules, 1200.0f);
+    EXPECT_EQ(home.scale, 1.0f);
+
+    const Vector2 pointer = {640.0f, 820.0f};
+    const Vector2 under = home.toWorld(pointer);
+    frameOf(wheelAt(pointer, 1.0f));
+    WorldView view = cameraView(dashboard.camera, world.run.rules, 1200.0f);
+    EXPECT_FLOAT_EQ(view.scale, zoomStep) << "up zooms in";
+    EXPECT_NEAR(view.toWorld(pointer).x, under.x, 1e-3f) << "the point under the pointer stays";
+    EXPECT_NEAR(view.toWorld(pointer).y, under.y, 1e-3f);
+    frameOf(wheelAt(pointer, -3.0f));
+    view = cameraView(dashboard.camera, world.run.rules, 1200.0f);
+    EXPECT_NEAR(view.scale, 1.0f / (zoomStep * zoomStep), 1e-5f) << "down zooms out";
+    EXPECT_NEAR(view.toWorld(pointer).x, under.x, 1e-2f);
+    for (int i = 0; i < 20; ++i) frameOf(wheelAt(pointer, -1.0f));
+    EXPECT_FLOAT_EQ(cameraView(dashboard.camera, world.run.rules, 1200.0f).scale, 0.5f) << "zoomed out no further";
+
+    // Home, then a pan from the whole world's view.
+    frame({{Key::Home}});
+    EXPECT_TRUE(samePicture(picture, start)) << "Home: the start's picture, vertex for vertex";
+    frameOf(panAt({600.0f, 600.0f}));
+    frameOf(panAt({650.0f, 580.0f}));
+    frameOf(panAt({700.0f, 560.0f}));
+    view = cameraView(dashboard.camera, world.run.rules, 1200.0f);
+    EXPECT_FLOAT_EQ(view.origin.x, -100.0f) << "dragged right: the world moves with the pointer";
+    EXPECT_FLOAT_EQ(view.origin.y, 40.0f);
+    frame({}, {700.0f, 560.0f});
+    frameOf(panAt({900.0f, 900.0f}));  // a new drag starts where it is pressed
+    EXPECT_FLOAT_EQ(cameraView(dashboard.camera, world.run.rules, 1200.0f).origin.x, -100.0f);
+    frame({{Key::Home}});
+    EXPECT_TRUE(samePicture(picture, start));
+    EXPECT_EQ(world.run.stats.generationTime, 0.0f) << "paused throughout";
+}
+
+// A wheel turned or a drag begun over a dashboard window is the window's.
+TEST_F(WindowFrames, WheelAndDragOverADashboardWindowLeaveTheView) {
+    frame({});
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(200.0f, 150.0f);  // over Statistics, from the next frame on
+    frame({});
+    ASSERT_TRUE(io.WantCaptureMouse);
+    frameOf(wheelAt({200.0f, 150.0f}, 2.0f));
+    frameOf(panAt({200.0f, 150.0f}));
+    frameOf(panAt({300.0f, 250.0f}));
+    EXPECT_FALSE(dashboard.camera.moved);
+}
+
+// Zoomed in, a click chooses the animal drawn under it, not the one at the
+// click's world coordinates of the default view.
+TEST_F(WindowFrames, PickingFollowsTheZoom) {
+    frame({{Key::P}});
+    int32_t target = noAnimal;
+    for (std::size_t i = 0; i < world.run.animals.size() && target == noAnimal; ++i) {
+        const Vector2 p = world.run.animals[i].position;
+        if (world.run.animals[i].alive && p.x > 300 && p.x < 900 && p.y > 400 && p.y < 900)
+            target = static_cast<int32_t>(i);
+    }
+    ASSERT_NE(target, noAnimal);
+    const Vector2 p = world.run.animals[target].position;
+    frameOf(wheelAt({p.x + 150.0f, p.y + 100.0f}, 4.0f));  // the animal moves away from the pointer
+    const WorldView view = cameraView(dashboard.camera, world.run.rules, 1200.0f);
+    const Vector2 drawn = view.toPicture(p);
+    ASSERT_GT(std::hypot(drawn.x - p.x, drawn.y - p.y), 100.0f);
+    frame({}, drawn, true);
+    EXPECT_EQ(dashboard.chosenAnimal, target) << "the click on where it is drawn";
+    frame({}, world.run.animals[target].position, true);
+    EXPECT_NE(dashboard.chosenAnimal, target) << "not where it would be drawn unzoomed";
+}
+
+// C follows the chosen animal, keeping it at the picture's centre while the
+// world runs; C again leaves the view where it is.
+TEST_F(WindowFrames, CFollowsTheChosenAnimalAndStops) {
+    frame({{Key::Tab}});
+    const int32_t chosen = dashboard.chosenAnimal;
+    ASSERT_NE(chosen, noAnimal);
+    frame({{Key::C}});
+    for (int i = 0; i < 60; ++i) {
+        frame({});
+        if (!world.run.animals[chosen].alive) break;
+        const Vector2 at = cameraView(dashboard.camera, world.run.rules, 1200.0f).toPicture(world.run.animals[chosen].position);
+        // A step later than the view was set for: the animal moved on by at most a step.
+        ASSERT_NEAR(at.x, 600.0f, 5.0f) << i;
+        ASSERT_NEAR(at.y, 600.0f, 5.0f) << i;
+    }
+    frame({{Key::C}});
+    const WorldView stopped = cameraView(dashboard.camera, world.run.rules, 1200.0f);
+    for (int i = 0; i < 30; ++i) frame({});
+    const WorldView later = cameraView(dashboard.camera, world.run.rules, 1200.0f);
+    EXPECT_EQ(later.origin.x, stopped.origin.x);
+    EXPECT_EQ(later.origin.y, stopped.origin.y);
+    EXPECT_FALSE(dashboard.camera.following);
+
+    // C with nothing chosen follows the generation's best, and chooses it.
+    frame({}, {-1.0f, -1.0f}, true);
+    frame({{Key::C}});
+    EXPECT_EQ(dashboard.chosenAnimal, static_cast<int32_t>(world.run.stats.bestAnimal));
+    EXPECT_TRUE(dashboard.camera.following);
+}
+
+// The camera changes only the picture: a run zoomed, panned and followed is
+// the run of one left alone, bit for bit.
+TEST_F(WindowFrames, TheCameraNeverChangesTheRun) {
+    World alone = makeWorld(defaultRules(), 20240611);
+    FileActionState otherFiles = files;
+    const auto stepAlone = [&](const Keys& keys) {
+        FrameInput input;
+        for (Key key : keys.pressed) input.press(key);
+        input.frameTime = 1.0f / 120.0f;
+        advanceWorldFrame(alone, otherFiles, input, frameCommands(input), runs());
+    };
+    const std::vector<FrameInput> camera = {wheelAt({500, 700}, 3), panAt({500, 700}), panAt({540, 760}),
+                                            wheelAt({100, 1100}, -1)};
+    for (int i = 0; i < 200; ++i) {
+        FrameInput input = camera[static_cast<std::size_t>(i) % camera.size()];
+        if (i == 20) input.press(Key::Tab);
+        if (i == 21) input.press(Key::C);
+        if (i == 150) input.press(Key::Home);
+        if (i == 160) input.press(Key::L);
+        frameOf(input);
+        stepAlone(i == 20 ? Keys{{Key::Tab}} : i == 21 ? Keys{{Key::C}} : i == 150 ? Keys{{Key::Home}} : i == 160 ? Keys{{Key::L}} : Keys{{}});
+    }
+    ASSERT_EQ(world.run.animals.size(), alone.run.animals.size());
+    for (std::size_t i = 0; i < alone.run.animals.size(); ++i) {
+        EXPECT_TRUE(sameBits(world.run.animals[i].position.x, alone.run.animals[i].position.x)) << i;
+        EXPECT_TRUE(sameBits(world.run.animals[i].position.y, alone.run.animals[i].position.y)) << i;
+        EXPECT_TRUE(sameBits(world.run.animals[i].energy, alone.run.animals[i].energy)) << i;
+    }
+    EXPECT_TRUE(sameBits(world.run.stats.elapsed, alone.run.stats.elapsed));
+}
+
+// L hides the labels and shows them again; G shows the Evolution window at
+// a size where its plots read.
+TEST_F(WindowFrames, LHidesTheLabelsAndGShowsTheEvolutionWindow) {
+    frame({{Key::P}});
+    frame({});
+    const std::vector<ImDrawVert> labelled = picture;
+    frame({{Key::L}});
+    EXPECT_LT(picture.size() + 20 * 10, labelled.size()) << "L: the labels' glyphs are gone";
+    frame({{Key::L}});
+    EXPECT_TRUE(samePicture(picture, labelled)) << "L again: the same picture";
+
+    EXPECT_FALSE(shown("Evolution"));
+    frame({{Key::G}});
+    frame({});
+    ASSERT_TRUE(shown("Evolution"));
+    const ImGuiWindow* evolution = ImGui::FindWindowByName("Evolution");
+    EXPECT_GE(evolution->Size.x, 500.0f);
+    EXPECT_GE(evolution->Size.y, 350.0f);
+    EXPECT_EQ(evolution->Flags & (ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove), 0) << "moved and resized";
+    EXPECT_TRUE(shown("Graphs")) << "the Graphs window keeps its plots";
+    frame({{Key::G}});
+    frame({});
+    EXPECT_FALSE(shown("Evolution"));
 }
 
 // ---------------------------------------------------------------- the key map
