@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every #include between the source folders follows the graph of layers
 # below: a folder includes itself and the layers it lists, nothing else.
-# The programs and helpers outside src/ (tools/train, bench, fuzz) are
+# The programs and helpers outside src/ (tools/train, bench, fuzz, the
+# Python module) are
 # checked the same way. Prints each folder with the layers it includes.
 # The simulation (every core layer) also includes no UI library and writes
 # to no standard stream.
@@ -25,6 +26,7 @@ declare -A allowed=(
     [app]="$core actions platform dashboard"
     [tools/train]="$core"
     [fuzz]="$core"
+    [python]="$core"
     [bench]="$core"
     # The benchmarks built on the window library (bench/CMakeLists.txt).
     [bench/window]="$core actions platform dashboard app"
@@ -69,6 +71,10 @@ done
 [ ${#window[@]} -gt 0 ] && check bench/window "${window[@]}"
 fuzzers=("$root"/fuzz/*.cpp)
 [ -e "${fuzzers[0]}" ] && check fuzz "${fuzzers[@]}"
+shopt -s nullglob
+module=("$root"/python/*.h "$root"/python/*.cpp)
+shopt -u nullglob
+[ ${#module[@]} -gt 0 ] && check python "${module[@]}"
 
 # The core knows no UI: no window, drawing or ImGui header, and nothing
 # written to the standard streams; the layers above report what it returns.
