@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "files/experiment_file.h"
+#include "files/rule_setting.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

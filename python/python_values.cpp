@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "files/experiment_file.h"
+#include "files/rule_setting.h"
 
 namespace py = pybind11;
 
@@ -69,6 +70,6 @@ Rules rulesFromPython(py::handle experiment, py::handle settings) {
     }
     Rules rules;
     std::string error;
-    if (rulesFromArguments(path, assignments, rules, error) != 0) throw py::value_error(error);
+    if (rulesFromArguments(path, assignments, rules, error) != RulesFailure::None) throw py::value_error(error);
     return rules;
 }

@@ -13,6 +13,7 @@
 #include "base/rules.h"
 #include "network/network.h"
 #include "files/experiment_file.h"
+#include "files/rule_setting.h"
 #include "file_support.h"
 
 namespace fs = std::filesystem;

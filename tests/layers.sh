@@ -1,41 +1,90 @@
 #!/usr/bin/env bash
-# Every #include of a source folder points down the list of layers: a folder
-# includes only itself and the folders before it. Prints the folder graph.
-# The simulation (every layer up to world) also includes no UI library and
-# writes to no standard stream.
-#   layers.sh <src directory>
+# Every #include between the source folders follows the graph of layers
+# below: a folder includes itself and the layers it lists, nothing else.
+# The programs and helpers outside src/ (tools/train, bench, fuzz, the
+# Python module) are
+# checked the same way. Prints each folder with the layers it includes.
+# The simulation (every core layer) also includes no UI library and writes
+# to no standard stream.
+#   layers.sh <project directory>
 set -euo pipefail
-src=$1
-layers=(base network sim fast evolution files world actions platform dashboard app)
-rank() { local i; for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done; echo -1; }
+root=$1
+
+# The core: the simulation and its file formats, built without SDL or ImGui.
+core="base network sim fast evolution files world"
+declare -A allowed=(
+    [base]=""
+    [network]="base"
+    [sim]="base network"
+    [fast]="base network sim"
+    [evolution]="base network sim"
+    [files]="base network sim"
+    [world]="base network sim fast evolution files"
+    [actions]="$core"
+    [platform]="base files"
+    [dashboard]="$core actions platform"
+    [app]="$core actions platform dashboard"
+    [tools/train]="$core"
+    [fuzz]="$core"
+    [python]="$core"
+    [bench]="$core"
+    # The benchmarks built on the window library (bench/CMakeLists.txt).
+    [bench/window]="$core actions platform dashboard app"
+)
+window_benchmarks=(dashboard_bench.cpp record_bench.cpp)
 
 status=0
-for dir in "$src"/*/; do
-    folder=$(basename "$dir")
-    mine=$(rank "$folder")
-    if [ "$mine" -lt 0 ]; then echo "folder $folder is not a layer"; status=1; continue; fi
-    uses=$(grep -ho '^#include "[a-z_]*/' "$dir"* | sed 's/#include "//; s/\///' | sort -u | grep -vx "$folder" || true)
-    echo "$folder -> ${uses//$'\n'/ }"
+
+# check NAME FILE...: every include of a layer in FILEs is one NAME may use.
+check() {
+    local name=$1 used
+    shift
+    local uses
+    uses=$(grep -ho '^#include "[a-z_]*/' "$@" | sed 's/#include "//; s/\///' | sort -u | grep -vx "$name" || true)
+    echo "$name -> ${uses//$'\n'/ }"
     for used in $uses; do
-        if [ "$(rank "$used")" -lt 0 ] || [ "$(rank "$used")" -gt "$mine" ]; then
-            echo "  $folder includes $used, which is not below it:"
-            grep -n "^#include \"$used/" "$dir"* | sed 's/^/    /'
+        if [[ " ${allowed[$name]} " != *" $used "* ]]; then
+            echo "  $name includes $used, which it may not:"
+            grep -Hn "^#include \"$used/" "$@" | sed 's/^/    /'
             status=1
         fi
     done
+}
+
+for dir in "$root"/src/*/ "$root"/tools/*/; do
+    folder=${dir%/}
+    folder=${folder#"$root"/}
+    folder=${folder#src/}
+    if [ -z "${allowed[$folder]+listed}" ]; then echo "folder $folder is not a layer"; status=1; continue; fi
+    shopt -s nullglob
+    files=("$dir"*.h "$dir"*.cpp)
+    shopt -u nullglob
+    [ ${#files[@]} -gt 0 ] && check "$folder" "${files[@]}"
 done
 
-# The simulation and its file formats (every layer up to world) know no UI:
-# no window, drawing or ImGui header, and nothing written to the standard
-# streams; the app-side layers above report what the core returns.
-core=(base network sim fast evolution files world)
-for folder in "${core[@]}"; do
-    [ -d "$src/$folder" ] || continue
-    if grep -n '^#include <\(SDL\|imgui\|GL/\|EGL/\|backends/\)' "$src/$folder"/*; then
+plain=()
+window=()
+for file in "$root"/bench/*.cpp; do
+    if [[ " ${window_benchmarks[*]} " == *" $(basename "$file") "* ]]; then window+=("$file"); else plain+=("$file"); fi
+done
+[ ${#plain[@]} -gt 0 ] && check bench "${plain[@]}"
+[ ${#window[@]} -gt 0 ] && check bench/window "${window[@]}"
+fuzzers=("$root"/fuzz/*.cpp)
+[ -e "${fuzzers[0]}" ] && check fuzz "${fuzzers[@]}"
+shopt -s nullglob
+module=("$root"/python/*.h "$root"/python/*.cpp)
+shopt -u nullglob
+[ ${#module[@]} -gt 0 ] && check python "${module[@]}"
+
+# The core knows no UI: no window, drawing or ImGui header, and nothing
+# written to the standard streams; the layers above report what it returns.
+for folder in $core; do
+    [ -d "$root/src/$folder" ] || continue
+    if grep -n '^#include <\(SDL\|imgui\|GL/\|EGL/\|backends/\)' "$root/src/$folder"/*; then
         echo "  $folder includes a UI library's header (above)"
         status=1
     fi
-    if grep -nE '\b(stderr|stdout|std::cerr|std::cout|std::clog|puts\()|[^sn]printf\(' "$src/$folder"/*; then
+    if grep -nE '\b(stderr|stdout|std::cerr|std::cout|std::clog|puts\()|[^sn]printf\(' "$root/src/$folder"/*; then
         echo "  $folder writes to a standard stream (above)"
         status=1
     fi

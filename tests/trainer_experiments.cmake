@@ -11,7 +11,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/trainer_support.cmake)
 
 function(expect_same what actual expected)
   if(NOT actual STREQUAL expected)
-    message(FATAL_ERROR "${what} printed\n${actual}\nnot\n${expected}")
+    fail("${what} printed\n${actual}\nnot\n${expected}")
   endif()
 endfunction()
 
@@ -32,6 +32,7 @@ endfunction()
 # deep brain with more mutation and a short generation (Momentum). The runs
 # here are short, since the sanitizer build runs them too: the first three
 # of the six pinned generations.
+case("pinned experiments")
 file(READ ${DATA}/train_small_brains_seed3_g6.txt small6)
 file(READ ${DATA}/train_momentum_deep_seed5_g6.txt deep6)
 first_lines("${small6}" 3 small)
@@ -42,20 +43,22 @@ train(0 --experiment ${DATA}/momentum_deep.toml --momentum --seed 5 --generation
 expect_same("momentum_deep.toml" "${out}" "${deep}")
 
 # The same rules by --set alone, and a --set that overrides the file.
+case("--set alone and over a file")
 train(0 --set world.width=800 --set world.height=600 --set world.pellets=300 --set population.size=30
         --set network.hidden=[8] --set energy.drain=20 --set breeding.survivors=4 --seed 3 --generations 3)
 expect_same("the same rules by --set" "${out}" "${small}")
 train(0 --experiment ${DATA}/small_brains.toml --set energy.drain=25 --seed 3 --generations 1)
 if(out STREQUAL "")
-  message(FATAL_ERROR "--set after --experiment printed nothing")
+  fail("--set after --experiment printed nothing")
 endif()
 string(SUBSTRING "${small}" 0 40 smallStart)
 string(FIND "${out}" "${smallStart}" same)
 if(same EQUAL 0)
-  message(FATAL_ERROR "--set energy.drain=25 after the file changed nothing: ${out}")
+  fail("--set energy.drain=25 after the file changed nothing: ${out}")
 endif()
 
 # The printed experiment reads back to the same rules, defaults included.
+case("the printed experiment reads back")
 train(0 --experiment ${DATA}/momentum_deep.toml --print-experiment)
 file(WRITE ${WORK}/printed.toml "${out}")
 set(printed "${out}")
@@ -66,10 +69,11 @@ expect_same("the printed momentum_deep.toml" "${out}" "${deep}")
 train(0 --print-experiment)
 file(WRITE ${WORK}/default.toml "${out}")
 # The documentation's reference is the printed default experiment, as it stands.
+case("docs/files.md quotes the printed experiment")
 file(READ ${DOCS}/files.md page)
 string(FIND "${page}" "```toml\n${out}```" documented)
 if(documented EQUAL -1)
-  message(FATAL_ERROR "docs/files.md does not end its experiment section with today's --print-experiment:\n${out}")
+  fail("docs/files.md does not end its experiment section with today's --print-experiment:\n${out}")
 endif()
 train(0 --experiment default.toml --seed 1 --generations 2)
 file(READ ${DATA}/train_seed1_g5.txt seed1)
@@ -77,32 +81,35 @@ first_lines("${seed1}" 2 seed1)
 expect_same("the printed default experiment" "${out}" "${seed1}")
 
 # A run under other rules records them and resumes exactly, in them.
+case("a run under other rules resumes")
 train(0 --experiment ${DATA}/small_brains.toml --seed 3 --generations 2 --save-run part.json)
 file(READ ${WORK}/part.json part)
 if(NOT part MATCHES "^{\"format\":\"zelvane-run\",\"version\":2,\"rules\":{\"world\":{\"width\":800,")
-  message(FATAL_ERROR "the run file does not record its rules: ${part}")
+  fail("the run file does not record its rules: ${part}")
 endif()
 train(0 --resume part.json --generations 1)
 string(REGEX REPLACE "^[^\n]*\n[^\n]*\n" "" third "${small}")
 expect_same("the resumed experiment" "${out}" "${third}")
 foreach(args "--experiment;${DATA}/small_brains.toml" "--set;energy.drain=20")
+  case("resume under ${args}")
   train(2 --resume part.json ${args})
   if(NOT err MATCHES "own rules" OR NOT out STREQUAL "")
-    message(FATAL_ERROR "--resume with ${args}: no usage error: ${out}${err}")
+    fail("--resume with ${args}: no usage error: ${out}${err}")
   endif()
 endforeach()
 
 # Weight files must fit the networks of an experiment of another shape.
+case("weight files of another shape")
 train(0 --experiment ${DATA}/small_brains.toml --generations 1 --export small.json)
 train(0 --generations 1 --export classic.json)
 train(0 --experiment ${DATA}/small_brains.toml --generations 1 --import small.json)
 train(1 --experiment ${DATA}/small_brains.toml --generations 1 --import classic.json)
 if(NOT err MATCHES "1248 weights, but the networks of this experiment have 56 connections" OR NOT out STREQUAL "")
-  message(FATAL_ERROR "a default network's file imported into [8]-brains: ${out}${err}")
+  fail("a default network's file imported into [8]-brains: ${out}${err}")
 endif()
 train(1 --generations 1 --import small.json)
 if(NOT err MATCHES "only 56 of the 1248 weights")
-  message(FATAL_ERROR "an [8]-brain's file imported into the default world: ${err}")
+  fail("an [8]-brain's file imported into the default world: ${err}")
 endif()
 
 # Bad experiments: refused before any step, nothing on standard output; a
@@ -121,6 +128,7 @@ foreach(case "1|--experiment;typo.toml|typo.toml: world.widht is not a rule; did
              "2|--set;network.hidden=[16,0]|network.hidden"
              "2|--set;breeding.survivors=60|breeding.survivors = 60 is out of range: 2 to population.size (50)"
              "2|--set;world.widht=3|did you mean world.width?")
+  case("bad experiment: ${case}")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 status)
   list(GET parts 1 option)
@@ -129,11 +137,14 @@ foreach(case "1|--experiment;typo.toml|typo.toml: world.widht is not a rule; did
   train(${status} ${option} ${value} --generations 1)
   string(FIND "${err}" "${message}" at)
   if(at EQUAL -1 OR NOT out STREQUAL "")
-    message(FATAL_ERROR "${option} ${value}: expected \"${message}\" and no output, got: ${out}${err}")
+    fail("${option} ${value}: expected \"${message}\" and no output, got: ${out}${err}")
   endif()
 endforeach()
 # Rules each in range whose population would not fit in memory.
+case("a population too large for memory")
 train(2 --set population.size=1000 --set network.hidden=[256,256,256,256])
 if(NOT err MATCHES "makes 198400000 weights, more than the 100000000 a world may hold" OR NOT out STREQUAL "")
-  message(FATAL_ERROR "a population of 198 million weights: ${out}${err}")
+  fail("a population of 198 million weights: ${out}${err}")
 endif()
+
+report_cases()

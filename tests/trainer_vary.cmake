@@ -15,12 +15,13 @@ train(0 ${sweep} --jobs 1 --log vary.csv)
 set(whole "${out}")
 train(0 ${sweep} --jobs 2)
 if(NOT out STREQUAL whole)
-  message(FATAL_ERROR "--jobs 1 printed\n${whole}\n--jobs 2 printed\n${out}")
+  fail("--jobs 1 printed\n${whole}\n--jobs 2 printed\n${out}")
 endif()
 
 # The combinations in the order given, the first --vary slowest, the seeds
 # ascending in each; every run's lines its single run's, led by the values
 # as TOML writes them and the seed.
+case("the combinations in order")
 set(expected "")
 foreach(hidden "[8]" "[16,16]")
   foreach(drain 10 20)
@@ -32,11 +33,12 @@ foreach(hidden "[8]" "[16,16]")
   endforeach()
 endforeach()
 if(NOT whole STREQUAL expected)
-  message(FATAL_ERROR "the sweep printed\n${whole}\nits single runs print\n${expected}")
+  fail("the sweep printed\n${whole}\nits single runs print\n${expected}")
 endif()
 
 # The log: a column per varied rule, named by it, before the seed; a value
 # with a comma quoted.
+case("the log's columns")
 file(STRINGS ${WORK}/vary.csv rows)
 list(LENGTH rows row_count)
 list(GET rows 0 header)
@@ -44,11 +46,12 @@ list(GET rows 1 first)
 list(GET rows 9 ninth)
 if(NOT row_count EQUAL 17 OR NOT header MATCHES "^network\\.hidden,energy\\.drain,seed,generation,steps,"
    OR NOT first MATCHES "^\\[8\\],10\\.0,1,1," OR NOT ninth MATCHES "^\"\\[16,16\\]\",10\\.0,1,1,")
-  message(FATAL_ERROR "the log's columns of the varied rules are wrong:\n${header}\n${first}\n${ninth}")
+  fail("the log's columns of the varied rules are wrong:\n${header}\n${first}\n${ninth}")
 endif()
 
 # The manifest beside the log: how the results were made, and that the sweep
 # ended complete.
+case("the manifest")
 file(READ ${WORK}/vary.manifest.json manifest)
 string(JSON version GET "${manifest}" version)
 string(JSON command_length LENGTH "${manifest}" command)
@@ -70,22 +73,23 @@ if(NOT version EQUAL 1 OR NOT command_length EQUAL 17 OR NOT varied_key STREQUAL
    OR NOT runs EQUAL 8 OR NOT how STREQUAL "complete" OR steps LESS 8 OR animal_steps LESS steps
    OR host STREQUAL "" OR NOT vector_path MATCHES "^(AVX-512|AVX2|SSE2)$"
    OR NOT started MATCHES "^20[0-9][0-9]-[01][0-9]-[0-3][0-9]T")
-  message(FATAL_ERROR "the manifest is not what the sweep was:\n${manifest}")
+  fail("the manifest is not what the sweep was:\n${manifest}")
 endif()
 
 # Three slices of the eight runs, as three array tasks run them, join into
 # the whole sweep; --print-slices names the runs of each.
+case("three slices join into the sweep")
 set(joined "")
 foreach(k 0 1 2)
   train(0 ${sweep} --slice ${k}/3)
   string(APPEND joined "${out}")
 endforeach()
 if(NOT joined STREQUAL whole)
-  message(FATAL_ERROR "the slices printed\n${joined}\nthe whole sweep\n${whole}")
+  fail("the slices printed\n${joined}\nthe whole sweep\n${whole}")
 endif()
 train(0 ${sweep} --print-slices 3)
 if(NOT out STREQUAL "1-2\n3-5\n6-8\n")
-  message(FATAL_ERROR "--print-slices 3 of 8 runs printed\n${out}")
+  fail("--print-slices 3 of 8 runs printed\n${out}")
 endif()
 
 # Refused before any run, with status 2 and nothing on standard output.
@@ -106,6 +110,7 @@ set(refusals
   "--seed 1 --slice 0/2|--slice needs --seeds or --vary"
   "--seeds 1-2 --slice 1|--slice needs K/N")
 foreach(refusal IN LISTS refusals)
+  case("refused: ${refusal}")
   string(REPLACE "|" ";" parts "${refusal}")
   list(GET parts 0 arguments)
   list(GET parts 1 said)
@@ -113,6 +118,8 @@ foreach(refusal IN LISTS refusals)
   train(2 ${arguments} --generations 1)
   string(FIND "${err}" "${said}" at)
   if(at EQUAL -1 OR NOT out STREQUAL "")
-    message(FATAL_ERROR "zelvane-train ${arguments} said\n${err}\nprinted\n${out}\nexpected it to say\n${said}")
+    fail("zelvane-train ${arguments} said\n${err}\nprinted\n${out}\nexpected it to say\n${said}")
   endif()
 endforeach()
+
+report_cases()

@@ -8,6 +8,7 @@
 #include "files/experiment_file.h"
 #include "files/file_io.h"
 #include "files/new_file.h"
+#include "files/rule_setting.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "base/worker_team.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
-#include "files/experiment_file.h"
+#include "files/rule_setting.h"
 #include "files/weight_file.h"
 #include "platform/frame_pacer.h"
 #include "platform/input.h"
@@ -85,9 +85,10 @@ int main(int argc, char** argv) {
     // A bad experiment file exits 1, a bad --set 2, before any window opens.
     Rules rules;
     std::string error;
-    if (const int bad = rulesFromArguments(arguments.experimentPath, arguments.ruleSettings, rules, error); bad != 0) {
+    if (const RulesFailure failure = rulesFromArguments(arguments.experimentPath, arguments.ruleSettings, rules, error);
+        failure != RulesFailure::None) {
         std::fprintf(stderr, "zelvane: %s\n", error.c_str());
-        return bad;
+        return failure == RulesFailure::BadSetting ? 2 : 1;
     }
 
     // The save files and the export/import settings, listed from "saves/"

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+
+#include "base/decimal.h"
+#include "base/member_count.h"
 
 Rules defaultRules() { return Rules{}; }
 
@@ -24,19 +28,30 @@ std::vector<int32_t> networkLayerSizes(const Rules& rules) {
 
 namespace {
 
+// `member` is a lambda taking a Rules or a const Rules (auto&) and returning
+// the address of the rule's value in it: one lambda gives both accessors.
+template <class T, class Access>
+constexpr RuleField::Member<T> memberOf(Access member) {
+    return {static_cast<T* (*)(Rules&)>(member), static_cast<const T* (*)(const Rules&)>(member)};
+}
+
+template <class Access>
 constexpr RuleField integerRule(const char* table, const char* key, double min, double max, const char* meaning,
-                      int32_t* (*member)(Rules&), const char* maxRule = nullptr) {
-    return {table, key, RuleKind::Integer, min, max, 0, maxRule, meaning, member, nullptr, nullptr};
+                                Access member, const char* maxRule = nullptr) {
+    return {table, key, RuleKind::Integer, min, max, 0, maxRule, meaning, memberOf<int32_t>(member), {}, {}};
 }
 
+template <class Access>
 constexpr RuleField decimalRule(const char* table, const char* key, double min, double max, const char* meaning,
-                      float* (*member)(Rules&)) {
-    return {table, key, RuleKind::Decimal, min, max, 0, nullptr, meaning, nullptr, member, nullptr};
+                                Access member) {
+    return {table, key, RuleKind::Decimal, min, max, 0, nullptr, meaning, {}, memberOf<float>(member), {}};
 }
 
+template <class Access>
 constexpr RuleField sizesRule(const char* table, const char* key, double min, double max, int32_t maxCount,
-                    const char* meaning, std::vector<int32_t>* (*member)(Rules&)) {
-    return {table, key, RuleKind::LayerSizes, min, max, maxCount, nullptr, meaning, nullptr, nullptr, member};
+                              const char* meaning, Access member) {
+    return {table,   key, RuleKind::LayerSizes, min, max, maxCount, nullptr,
+            meaning, {},  {},                   memberOf<std::vector<int32_t>>(member)};
 }
 
 // Ranges keep every count and product in 32 bits and every run finite; they
@@ -47,92 +62,113 @@ constexpr RuleField sizesRule(const char* table, const char* key, double min, do
 // A constant table: no state.
 constexpr RuleField fieldTable[] = {
         integerRule("world", "width", 1, 100000, "spawn positions are drawn in 0..width pixels",
-                    [](Rules& r) { return &r.world.width; }),
+                    [](auto& r) { return &r.world.width; }),
         integerRule("world", "height", 1, 100000, "spawn positions are drawn in 0..height pixels",
-                    [](Rules& r) { return &r.world.height; }),
+                    [](auto& r) { return &r.world.height; }),
         integerRule("world", "pellets", 1, 100000, "number of food pellets",
-                    [](Rules& r) { return &r.world.pellets; }),
+                    [](auto& r) { return &r.world.pellets; }),
         decimalRule("world", "pellet_nutrition", 0, 1e6, "energy one pellet gives when eaten",
-                    [](Rules& r) { return &r.world.pelletNutrition; }),
+                    [](auto& r) { return &r.world.pelletNutrition; }),
         decimalRule("world", "pellet_radius", 0, 1e4, "pellet radius in pixels",
-                    [](Rules& r) { return &r.world.pelletRadius; }),
+                    [](auto& r) { return &r.world.pelletRadius; }),
         integerRule("world", "pellet_drift", 0, 10000,
                     "each drift component is drawn in -pellet_drift..pellet_drift pixels per second",
-                    [](Rules& r) { return &r.world.pelletDrift; }),
+                    [](auto& r) { return &r.world.pelletDrift; }),
         integerRule("population", "size", 2, 10000, "animals made at the start; breeding keeps the count",
-                    [](Rules& r) { return &r.population.size; }),
+                    [](auto& r) { return &r.population.size; }),
         sizesRule("network", "hidden", 1, 256, 4, "hidden layer sizes between the 3 inputs and the 4 outputs",
-                  [](Rules& r) { return &r.network.hidden; }),
+                  [](auto& r) { return &r.network.hidden; }),
         decimalRule("energy", "start", 0, 1e9, "energy at creation and after every breeding",
-                    [](Rules& r) { return &r.energy.start; }),
+                    [](auto& r) { return &r.energy.start; }),
         decimalRule("energy", "drain", 0, 1e9, "energy lost per second (0: animals never starve)",
-                    [](Rules& r) { return &r.energy.drain; }),
+                    [](auto& r) { return &r.energy.drain; }),
         decimalRule("fitness", "nearness_scale", 1e-3, 1e9,
                     "distance in pixels at which the nearness reward falls to 0",
-                    [](Rules& r) { return &r.fitness.nearnessScale; }),
+                    [](auto& r) { return &r.fitness.nearnessScale; }),
         decimalRule("fitness", "meal_reward", 0, 1e9, "fitness per meal, plus this much times the alignment",
-                    [](Rules& r) { return &r.fitness.mealReward; }),
+                    [](auto& r) { return &r.fitness.mealReward; }),
         decimalRule("fitness", "mouth_length", 0, 1e4, "the mouth reaches this far ahead along the facing, pixels",
-                    [](Rules& r) { return &r.fitness.mouthLength; }),
+                    [](auto& r) { return &r.fitness.mouthLength; }),
         decimalRule("locomotion", "turn_rate", 0, 1e6, "heading change per second while turning",
-                    [](Rules& r) { return &r.locomotion.turnRate; }),
+                    [](auto& r) { return &r.locomotion.turnRate; }),
         decimalRule("locomotion", "speed_limit", 0, 1e6, "no forward push at or above this speed, pixels per second",
-                    [](Rules& r) { return &r.locomotion.speedLimit; }),
+                    [](auto& r) { return &r.locomotion.speedLimit; }),
         decimalRule("locomotion", "slow_down", 0, 1e6,
                     "Kinematic: speed lost per second while no steering key is held",
-                    [](Rules& r) { return &r.locomotion.slowDown; }),
+                    [](auto& r) { return &r.locomotion.slowDown; }),
         decimalRule("locomotion", "acceleration", 0, 1e6, "Kinematic: speed change per second, forward or back",
-                    [](Rules& r) { return &r.locomotion.acceleration; }),
+                    [](auto& r) { return &r.locomotion.acceleration; }),
         decimalRule("locomotion", "thrust", 0, 1e6, "Momentum: push forward or back",
-                    [](Rules& r) { return &r.locomotion.thrust; }),
+                    [](auto& r) { return &r.locomotion.thrust; }),
         decimalRule("locomotion", "drag", 0, 1e6, "Momentum: speed lost per second",
-                    [](Rules& r) { return &r.locomotion.drag; }),
+                    [](auto& r) { return &r.locomotion.drag; }),
         decimalRule("locomotion", "rest_threshold", 0, 1e6, "Momentum: slower than this stops",
-                    [](Rules& r) { return &r.locomotion.restThreshold; }),
+                    [](auto& r) { return &r.locomotion.restThreshold; }),
         decimalRule("locomotion", "velocity_cap", 0, 1e6, "Momentum: the largest speed",
-                    [](Rules& r) { return &r.locomotion.velocityCap; }),
+                    [](auto& r) { return &r.locomotion.velocityCap; }),
         integerRule("breeding", "survivors", 2, 10000,
                     "the fittest animals kept unchanged; children are bred from the top two",
-                    [](Rules& r) { return &r.breeding.survivors; }, "population.size"),
+                    [](auto& r) { return &r.breeding.survivors; }, "population.size"),
         integerRule("breeding", "mutation_from", 0, 101,
                     "a weight's draw of 0..100 below this inherits, else it mutates",
-                    [](Rules& r) { return &r.breeding.mutationFrom; }),
+                    [](auto& r) { return &r.breeding.mutationFrom; }),
         integerRule("breeding", "first_parent_up_to", 0, 100,
                     "an inheriting draw up to this takes the fittest parent's weight, above it the second's",
-                    [](Rules& r) { return &r.breeding.firstParentUpTo; }),
+                    [](auto& r) { return &r.breeding.firstParentUpTo; }),
         integerRule("breeding", "colour_change", 0, 100,
                     "a mutation shifts each colour channel by -colour_change..colour_change percent",
-                    [](Rules& r) { return &r.breeding.colourChange; }),
+                    [](auto& r) { return &r.breeding.colourChange; }),
         integerRule("time", "steps_per_second", 1, 1000, "update steps per simulated second",
-                    [](Rules& r) { return &r.time.stepsPerSecond; }),
+                    [](auto& r) { return &r.time.stepsPerSecond; }),
         decimalRule("time", "generation_seconds", 1e-3, 3600,
                     "a generation ends after this many simulated seconds, or when every animal has died",
-                    [](Rules& r) { return &r.time.generationSeconds; }),
+                    [](auto& r) { return &r.time.generationSeconds; }),
         integerRule("time", "fast_factor", 1, 1000, "simulated seconds per frame in fast mode",
-                    [](Rules& r) { return &r.time.fastFactor; }),
+                    [](auto& r) { return &r.time.fastFactor; }),
 };
+
+constexpr bool sameName(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// The rules the table lists in `table`.
+constexpr std::size_t rulesListedIn(const char* table) {
+    std::size_t count = 0;
+    for (const RuleField& field : fieldTable) count += sameName(field.table, table) ? 1 : 0;
+    return count;
+}
+
+// The tables the table lists, each once.
+constexpr std::size_t tablesListed() {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < std::size(fieldTable); ++i) {
+        bool first = true;
+        for (std::size_t j = 0; j < i; ++j) first = first && !sameName(fieldTable[i].table, fieldTable[j].table);
+        count += first ? 1 : 0;
+    }
+    return count;
+}
+
+// A member added to Rules or to one of its groups must be added to the
+// table above (and a group, with its table, here).
+static_assert(member_count::of<Rules>() == tablesListed());
+static_assert(member_count::of<Rules::World>() == rulesListedIn("world"));
+static_assert(member_count::of<Rules::Population>() == rulesListedIn("population"));
+static_assert(member_count::of<Rules::Network>() == rulesListedIn("network"));
+static_assert(member_count::of<Rules::Energy>() == rulesListedIn("energy"));
+static_assert(member_count::of<Rules::Fitness>() == rulesListedIn("fitness"));
+static_assert(member_count::of<Rules::Locomotion>() == rulesListedIn("locomotion"));
+static_assert(member_count::of<Rules::Breeding>() == rulesListedIn("breeding"));
+static_assert(member_count::of<Rules::Time>() == rulesListedIn("time"));
 
 std::string integerText(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.0f", value);
     return text;
-}
-
-// The fewest significant digits that read back to the same float, with a
-// decimal point so that TOML reads a float.
-std::string decimalText(float value) {
-    char text[48];
-    if (value == std::trunc(value) && std::fabs(value) < 1e15f) {
-        std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
-        return text;
-    }
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(text, nullptr) == value) break;
-    }
-    std::string result = text;
-    if (result.find_first_of(".eEn") == std::string::npos) result += ".0";
-    return result;
 }
 
 const RuleField& fieldNamed(const char* name) {
@@ -143,7 +179,7 @@ const RuleField& fieldNamed(const char* name) {
 double upperBound(const RuleField& field, const Rules& rules) {
     if (field.maxRule == nullptr) return field.max;
     const RuleField& bound = fieldNamed(field.maxRule);
-    return *bound.integer(const_cast<Rules&>(rules));
+    return *bound.integer(rules);
 }
 
 }  // namespace
@@ -159,13 +195,12 @@ const RuleField* findRule(const std::string& name) {
 }
 
 std::string ruleValueText(const RuleField& field, const Rules& rules) {
-    Rules& r = const_cast<Rules&>(rules);  // the accessors only read here
     switch (field.kind) {
-        case RuleKind::Integer: return std::to_string(*field.integer(r));
-        case RuleKind::Decimal: return decimalText(*field.decimal(r));
+        case RuleKind::Integer: return std::to_string(*field.integer(rules));
+        case RuleKind::Decimal: return decimalText(*field.decimal(rules));
         case RuleKind::LayerSizes: {
             std::string text = "[";
-            const std::vector<int32_t>& sizes = *field.sizes(r);
+            const std::vector<int32_t>& sizes = *field.sizes(rules);
             for (std::size_t i = 0; i < sizes.size(); ++i) text += (i > 0 ? ", " : "") + std::to_string(sizes[i]);
             return text + "]";
         }
@@ -186,23 +221,22 @@ std::string ruleRangeText(const RuleField& field, const Rules& rules) {
 }
 
 std::string rulesProblem(const Rules& rules) {
-    Rules& r = const_cast<Rules&>(rules);
     for (const RuleField& field : ruleFields()) {
         const double high = upperBound(field, rules);
         bool inRange = true;
         switch (field.kind) {
             case RuleKind::Integer: {
-                const double value = *field.integer(r);
+                const double value = *field.integer(rules);
                 inRange = value >= field.min && value <= high;
                 break;
             }
             case RuleKind::Decimal: {
-                const double value = *field.decimal(r);
+                const double value = *field.decimal(rules);
                 inRange = std::isfinite(value) && value >= field.min && value <= high;
                 break;
             }
             case RuleKind::LayerSizes: {
-                const std::vector<int32_t>& sizes = *field.sizes(r);
+                const std::vector<int32_t>& sizes = *field.sizes(rules);
                 inRange = sizes.size() <= static_cast<std::size_t>(field.maxCount);
                 for (int32_t size : sizes) inRange = inRange && size >= field.min && size <= high;
                 break;
@@ -227,12 +261,10 @@ namespace {
 // The rule holds the same value in both, decimals bit for bit (so -0 and 0
 // differ, as their files do).
 bool sameValue(const RuleField& field, const Rules& a, const Rules& b) {
-    Rules& x = const_cast<Rules&>(a);  // the accessors only read here
-    Rules& y = const_cast<Rules&>(b);
     switch (field.kind) {
-        case RuleKind::Integer: return *field.integer(x) == *field.integer(y);
-        case RuleKind::Decimal: return std::memcmp(field.decimal(x), field.decimal(y), sizeof(float)) == 0;
-        case RuleKind::LayerSizes: return *field.sizes(x) == *field.sizes(y);
+        case RuleKind::Integer: return *field.integer(a) == *field.integer(b);
+        case RuleKind::Decimal: return std::memcmp(field.decimal(a), field.decimal(b), sizeof(float)) == 0;
+        case RuleKind::LayerSizes: return *field.sizes(a) == *field.sizes(b);
     }
     return false;
 }

@@ -92,9 +92,23 @@ struct RuleField {
     int32_t maxCount;     // LayerSizes only
     const char* maxRule;  // when not null, the rule (an integer) that is the upper bound instead of max
     const char* meaning;  // one line, for the printed file and the documentation
-    int32_t* (*integer)(Rules&);              // Integer
-    float* (*decimal)(Rules&);                // Decimal
-    std::vector<int32_t>* (*sizes)(Rules&);   // LayerSizes
+
+    // Where the rule's value lives in a Rules, to change it or to read it.
+    template <class T>
+    struct Member {
+        T* (*in)(Rules&);
+        const T* (*of)(const Rules&);
+    };
+    Member<int32_t> integerMember;             // Integer
+    Member<float> decimalMember;               // Decimal
+    Member<std::vector<int32_t>> sizesMember;  // LayerSizes
+
+    int32_t* integer(Rules& rules) const { return integerMember.in(rules); }
+    const int32_t* integer(const Rules& rules) const { return integerMember.of(rules); }
+    float* decimal(Rules& rules) const { return decimalMember.in(rules); }
+    const float* decimal(const Rules& rules) const { return decimalMember.of(rules); }
+    std::vector<int32_t>* sizes(Rules& rules) const { return sizesMember.in(rules); }
+    const std::vector<int32_t>* sizes(const Rules& rules) const { return sizesMember.of(rules); }
 };
 
 struct RuleSpan {

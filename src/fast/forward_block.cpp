@@ -15,7 +15,6 @@ constexpr int32_t hiddenCount = fixedHiddenCount;
 // Offsets of each layer's first connection in connection order.
 constexpr int32_t secondHiddenWeights = inputCount * hiddenCount;                   // 96
 constexpr int32_t outputWeights = secondHiddenWeights + hiddenCount * hiddenCount;  // 1120
-constexpr int32_t defaultConnections = outputWeights + hiddenCount * outputCount;   // 1248
 
 // The largest layer the general pass takes (as the experiment's rules allow).
 constexpr int32_t largestLayer = 256;

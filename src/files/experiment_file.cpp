@@ -15,9 +15,12 @@
 #include <vector>
 
 #include "base/caught_error.h"
-#include "base/nearest_name.h"
+#include "base/decimal.h"
 #include "base/printable.h"
 #include "files/file_io.h"
+#include "files/rule_setting.h"
+#include "files/rule_suggestion.h"
+#include "files/shown_text.h"
 
 // toml++ is compiled here, header-only and in this file alone, so that its
 // internal checks are ours to route:
@@ -79,9 +82,6 @@ constexpr std::size_t maxDotsInCode = 1000;
 // Far more than every rule with its comment.
 constexpr std::size_t experimentFileLimit = 1 << 20;
 
-// Text read from outside, cut after this many bytes in messages.
-constexpr std::size_t shownLimit = 60;
-
 // The number of '.' outside comments and strings of TOML text, skipping
 // strings as toml++ does (the closing run of quotes of a multi-line string
 // may hold two more).
@@ -124,110 +124,11 @@ std::size_t dotsInCode(std::string_view text) {
     return dots;
 }
 
-// Control characters escaped, for messages.
-std::string escapedControls(std::string_view text) {
-    std::string escaped;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(byte));
-            escaped += escape;
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-// Text read from outside, fit for a one-line message: control characters
-// escaped, and cut (at a character boundary) after about shownLimit bytes.
-std::string shownText(std::string_view text) {
-    std::size_t cut = 0;
-    while (cut < text.size() && (cut < shownLimit || (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)) ++cut;
-    return escapedControls(text.substr(0, cut)) + (cut < text.size() ? "..." : "");
-}
-
-bool isBareKey(std::string_view key) {
-    return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    });
-}
-
-// A key as TOML writes it: bare when it can be, else quoted.
-std::string shownKey(std::string_view key) {
-    if (isBareKey(key)) return shownText(key);
-    std::string escaped;
-    for (const char c : key) {
-        if (c == '"' || c == '\\') escaped += '\\';
-        escaped += c;
-    }
-    return "\"" + shownText(escaped) + "\"";
-}
-
-bool isTableName(std::string_view name) {
-    for (const RuleField& field : ruleFields())
-        if (name == field.table) return true;
-    return false;
-}
-
-// The known name nearest to `name` (a rule as world.width, or a table as
-// world) when near enough to be what was meant (nameDistance). The last
-// part of `name` is also matched against the rules' keys, so that a rule in
-// the wrong table or outside any table finds its place (`[world] size` ->
-// population.size).
-// Empty when nothing is near.
-std::string nearestName(std::string_view name) {
-    std::string best;
-    std::size_t bestDistance = SIZE_MAX;
-    const auto consider = [&](std::string_view written, std::string_view known, const std::string& suggestion) {
-        const std::size_t distance = nameDistance(written, known);
-        if (distance != notNear && distance < bestDistance) {
-            best = suggestion;
-            bestDistance = distance;
-        }
-    };
-    const std::size_t dot = name.rfind('.');
-    const std::string_view last = dot == std::string_view::npos ? name : name.substr(dot + 1);
-    for (const RuleField& field : ruleFields()) {
-        const std::string rule = ruleName(field);
-        consider(name, rule, rule);
-        consider(name, field.table, field.table);
-        consider(last, field.key, rule);
-    }
-    return best;
-}
-
-// "world.widht is not a rule; did you mean world.width?"
-std::string notKnown(std::string_view name, const std::string& shownName, const char* what) {
-    const std::string nearest = nearestName(name);
-    return shownName + " is not " + what + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
-}
-
-// A decimal as given, for messages: the fewest digits that read back to the
-// same double, with a decimal point or an exponent as TOML writes a float.
-std::string doubleText(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    char text[40];
-    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-        std::snprintf(text, sizeof text, "%.1f", value);
-        return text;
-    }
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strtod(text, nullptr) == value) break;
-    }
-    std::string result = text;
-    if (result.find_first_of(".e") == std::string::npos) result += ".0";
-    return result;
-}
-
 // What a value is, for messages: the value itself when short, else its kind.
 std::string shownNode(const toml::node& node) {
     switch (node.type()) {
         case toml::node_type::integer: return std::to_string(node.as_integer()->get());
-        case toml::node_type::floating_point: return doubleText(node.as_floating_point()->get());
+        case toml::node_type::floating_point: return decimalText(node.as_floating_point()->get());
         case toml::node_type::boolean: return node.as_boolean()->get() ? "true" : "false";
         case toml::node_type::string: return "a string";
         case toml::node_type::date: return "a date";
@@ -240,71 +141,28 @@ std::string shownNode(const toml::node& node) {
     }
 }
 
-// "[16, 300]", at most a few sizes past the most a rule allows.
-std::string sizesText(const std::vector<int64_t>& sizes, std::size_t shown) {
-    std::string text = "[";
-    for (std::size_t i = 0; i < sizes.size() && i < shown; ++i) text += (i > 0 ? ", " : "") + std::to_string(sizes[i]);
-    return text + (sizes.size() > shown ? ", ...]" : "]");
-}
-
-// Checks `node` as the value of `field`, against the rule's own range, and
-// stores it in `rules`; else says why in `problem` and leaves `rules` as it was.
-bool applyValue(const RuleField& field, const toml::node& node, Rules& rules, std::string& problem) {
-    const std::string name = ruleName(field);
-    const std::string range = ruleRangeText(field, rules);
-    const auto outOfRange = [&](const std::string& given) {
-        problem = name + " = " + given + " is out of range: " + range;
-        return false;
-    };
-    const auto wrongType = [&](const char* kind, const std::string& found) {
-        problem = name + " must be " + kind + " (" + range + "), not " + found;
-        return false;
-    };
-    const auto inRange = [&](double value) { return value >= field.min && value <= field.max; };
-    switch (field.kind) {
-        case RuleKind::Integer: {
-            const toml::value<int64_t>* integer = node.as_integer();
-            if (integer == nullptr) return wrongType("an integer", shownNode(node));
-            const int64_t value = integer->get();
-            if (!inRange(static_cast<double>(value))) return outOfRange(std::to_string(value));
-            *field.integer(rules) = static_cast<int32_t>(value);
-            return true;
-        }
-        case RuleKind::Decimal: {
-            double value = 0;
-            if (const toml::value<double>* decimal = node.as_floating_point())
-                value = decimal->get();
-            else if (const toml::value<int64_t>* integer = node.as_integer())
-                value = static_cast<double>(integer->get());
-            else
-                return wrongType("a number", shownNode(node));
-            // The range holds for the value as written, and for the float kept.
-            const float kept = static_cast<float>(value);
-            if (!inRange(value) || !std::isfinite(kept) || !inRange(kept)) return outOfRange(shownNode(node));
-            *field.decimal(rules) = kept;
-            return true;
-        }
-        case RuleKind::LayerSizes: {
-            const toml::array* array = node.as_array();
-            if (array == nullptr) return wrongType("an array of integers", shownNode(node));
-            std::vector<int64_t> given;
-            for (const toml::node& element : *array) {
-                const toml::value<int64_t>* integer = element.as_integer();
-                if (integer == nullptr)
-                    return wrongType("an array of integers", "an array holding " + shownNode(element));
-                given.push_back(integer->get());
+// The value of `node`, as a rule takes it.
+GivenValue givenValue(const toml::node& node) {
+    GivenValue value;
+    value.shown = shownNode(node);
+    if (const toml::value<int64_t>* integer = node.as_integer()) {
+        value.kind = GivenValue::Kind::Integer;
+        value.integer = integer->get();
+    } else if (const toml::value<double>* decimal = node.as_floating_point()) {
+        value.kind = GivenValue::Kind::Float;
+        value.decimal = decimal->get();
+    } else if (const toml::array* array = node.as_array()) {
+        value.kind = GivenValue::Kind::Array;
+        for (const toml::node& element : *array) {
+            const toml::value<int64_t>* elementInteger = element.as_integer();
+            if (elementInteger == nullptr) {
+                value.notInteger = shownNode(element);
+                break;
             }
-            const std::size_t maxCount = static_cast<std::size_t>(field.maxCount);
-            const bool sizesInRange = std::all_of(given.begin(), given.end(),
-                                                  [&](int64_t size) { return inRange(static_cast<double>(size)); });
-            if (given.size() > maxCount || !sizesInRange) return outOfRange(sizesText(given, maxCount + 1));
-            std::vector<int32_t> sizes;
-            for (const int64_t size : given) sizes.push_back(static_cast<int32_t>(size));
-            *field.sizes(rules) = std::move(sizes);
-            return true;
+            value.integers.push_back(elementInteger->get());
         }
     }
-    return false;
+    return value;
 }
 
 // Why a text is not TOML; `line` is 0 when toml++ gave no place.
@@ -352,7 +210,7 @@ bool applyDocument(const toml::table& document, Rules& rules, std::string& probl
     std::vector<Entry> entries;
     for (const auto& [tableKey, tableNode] : document) {
         const toml::table* table = tableNode.as_table();
-        if (table != nullptr && isTableName(tableKey.str())) {
+        if (table != nullptr && isRuleTable(tableKey.str())) {
             for (const auto& [key, node] : *table)
                 entries.push_back({key.source().begin, tableKey.str(), key.str(), &node, true});
         } else {
@@ -362,7 +220,7 @@ bool applyDocument(const toml::table& document, Rules& rules, std::string& probl
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.where < b.where; });
     for (const Entry& entry : entries) {
         if (!entry.inTable) {
-            if (isTableName(entry.table))
+            if (isRuleTable(entry.table))
                 problem = std::string(entry.table) + " must be a table of rules ([" + std::string(entry.table) +
                           "]), not " + shownNode(*entry.node);
             else
@@ -376,16 +234,9 @@ bool applyDocument(const toml::table& document, Rules& rules, std::string& probl
             problem = notKnown(name, shownKey(entry.table) + "." + shownKey(entry.key), "a rule");
             return false;
         }
-        if (!applyValue(*field, *entry.node, rules, problem)) return false;
+        if (!applyValue(*field, givenValue(*entry.node), rules, problem)) return false;
     }
     return true;
-}
-
-std::string trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
 }
 
 // Whether `start`, the first bytes of a file, begin a run file: its writer
@@ -472,60 +323,20 @@ bool loadExperimentFile(const std::string& path, Rules& rules, std::string& erro
     }
 }
 
-bool applyRuleSetting(const std::string& assignment, Rules& rules, std::string& error, const std::string& named) {
-    try {
-        const std::string source = named.empty() ? "--set " + shownText(assignment) : named;
-        const std::size_t equals = assignment.find('=');
-        if (equals == std::string::npos) {
-            error = source + ": expected KEY=VALUE, as in world.width=1600";
-            return false;
-        }
-        const std::string name = trimmed(std::string_view(assignment).substr(0, equals));
-        const std::string value = trimmed(std::string_view(assignment).substr(equals + 1));
-        if (name.empty()) {
-            error = source + ": no rule named before '='";
-            return false;
-        }
-        const RuleField* field = findRule(name);
-        if (field == nullptr) {
-            if (isTableName(name)) {
-                for (const RuleField& first : ruleFields()) {
-                    if (name != first.table) continue;
-                    error = source + ": " + name + " is a table of rules; name one of them, as in " + ruleName(first);
-                    break;
-                }
-            } else {
-                error = source + ": " + notKnown(name, shownText(name), "a rule");
-            }
-            return false;
-        }
-        if (value.empty()) {
-            error = source + ": no value after '='";
-            return false;
-        }
-        toml::table snippet;
-        TomlProblem problem;
-        if (!parseToml("v = " + value, snippet, problem)) {
-            error = source + ": " + shownText(value) + " is not a TOML value (" + problem.description + ")";
-            return false;
-        }
-        const toml::node* given = snippet.get("v");
-        if (snippet.size() != 1 || given == nullptr) {
-            error = source + ": " + shownText(value) + " is not one TOML value";
-            return false;
-        }
-        Rules candidate = rules;
-        std::string why;
-        if (!applyValue(*field, *given, candidate, why)) {
-            error = source + ": " + why;
-            return false;
-        }
-        rules = std::move(candidate);
-        return true;
-    } catch (...) {  // nothing but an allocation should throw here
-        error = "--set: " + caughtError("not enough memory");
+bool readTomlValue(std::string_view text, GivenValue& value, std::string& problem) {
+    toml::table snippet;
+    TomlProblem notToml;
+    if (!parseToml("v = " + std::string(text), snippet, notToml)) {
+        problem = "is not a TOML value (" + notToml.description + ")";
         return false;
     }
+    const toml::node* given = snippet.get("v");
+    if (snippet.size() != 1 || given == nullptr) {
+        problem = "is not one TOML value";
+        return false;
+    }
+    value = givenValue(*given);
+    return true;
 }
 
 std::string experimentText(const Rules& rules) {
@@ -560,32 +371,4 @@ std::string experimentText(const Rules& rules) {
         }
     }
     return text;
-}
-
-int rulesFromArguments(const std::string& path, const std::vector<std::string>& settings, Rules& rules,
-                       std::string& error) {
-    Rules chosen = defaultRules();
-    // A name or a value in the file or a setting may hold any bytes.
-    if (!path.empty() && !loadExperimentFile(path, chosen, error)) {
-        error = printable(error);
-        return 1;
-    }
-    for (const std::string& setting : settings) {
-        if (!applyRuleSetting(setting, chosen, error)) {
-            error = printable(error);
-            return 2;
-        }
-    }
-    try {
-        const std::string problem = rulesProblem(chosen);
-        if (!problem.empty()) {
-            error = "--set: " + problem;
-            return 2;
-        }
-        rules = std::move(chosen);
-    } catch (...) {  // nothing but an allocation should fail here
-        error = caughtError("not enough memory for the rules");
-        return 1;
-    }
-    return 0;
 }

@@ -1,9 +1,10 @@
 #pragma once
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/rules.h"
+
+struct GivenValue;
 
 // The experiment file: the rules of a run as TOML, one table per group of
 // ruleFields() ([world], [network], ...), each rule as `key = value`.
@@ -30,21 +31,10 @@ bool readExperiment(std::string_view text, const std::string& source, Rules& rul
 // error naming the path. Never throws.
 bool loadExperimentFile(const std::string& path, Rules& rules, std::string& error);
 
-// One `--set KEY=VALUE` argument, VALUE in TOML syntax (`network.hidden=[16,16]`,
-// `energy.drain=20`). Refuses a value out of its rule's own range; limits
-// between rules (breeding.survivors up to population.size) are for the caller
-// to check with rulesProblem once every setting is applied. On failure
-// returns false, sets `error`, and leaves `rules` unchanged. Never throws.
-// Messages name the setting as "--set ASSIGNMENT", or as `source` when given.
-bool applyRuleSetting(const std::string& assignment, Rules& rules, std::string& error,
-                      const std::string& source = std::string());
-
-// The rules a command line asks for: the defaults, then the experiment file
-// at `path` (none when empty), then each `--set` in order, then the checks
-// between rules. Returns 0, or, with `error` set, 1 for a bad file and 2 for
-// a bad setting (a usage error). Never throws.
-int rulesFromArguments(const std::string& path, const std::vector<std::string>& settings, Rules& rules,
-                       std::string& error);
+// One TOML value (`[16, 16]`, `20`, `0.5`) as a rule takes it. On failure
+// returns false with `problem` saying why ("is not one TOML value"), for a
+// message that shows the text in front of it. Never throws but for memory.
+bool readTomlValue(std::string_view text, GivenValue& value, std::string& problem);
 
 // The whole experiment as a commented TOML file that reads back to the same
 // rules: a header comment, then each table `[world]` ... with each

@@ -1,6 +1,8 @@
 // GCC 12 takes the deliberately undefined vectors inside its AVX-512
 // intrinsics for uninitialised reads (its bug 105593).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "network/tanh_avx512.h"
 

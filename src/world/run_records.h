@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/member_count.h"
 #include "world/world.h"
 
 // The fields of every record a run file holds, each listed once, in the
@@ -177,35 +178,6 @@ inline constexpr RunFields runFields{};
 
 namespace record_members {
 
-// Converts to anything, to count the members an aggregate takes.
-struct AnyMember {
-    template <class T>
-    operator T() const;
-};
-
-// Braces with fewer initializers than members are what the count tries
-// first, so the warning about them says nothing here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-template <class T, class... A>
-constexpr auto takes(int) -> decltype(T{std::declval<A>()...}, true) {
-    return true;
-}
-#pragma GCC diagnostic pop
-template <class T, class... A>
-constexpr bool takes(...) {
-    return false;
-}
-
-// The members of the aggregate T: the most initializers its braces take.
-template <class T, class... A>
-constexpr std::size_t count() {
-    if constexpr (takes<T, A..., AnyMember>(0))
-        return count<T, A..., AnyMember>();
-    else
-        return sizeof...(A);
-}
-
 struct CountVisits {
     std::size_t visits = 0;
     template <class... Any>
@@ -224,12 +196,12 @@ constexpr std::size_t listed(List list) {
 }  // namespace record_members
 
 // A field added to one of these records must be added to its list above.
-static_assert(record_members::count<Animal>() == record_members::listed(animalFields));
-static_assert(record_members::count<Food>() == record_members::listed(pelletFields));
-static_assert(record_members::count<RunStats>() == record_members::listed(statsFields));
-static_assert(record_members::count<GenerationRecord>() == record_members::listed(historyRecordFields));
-static_assert(record_members::count<WorldControls>() == record_members::listed(controlsFields));
-static_assert(record_members::count<Run>() == record_members::listed(runFields));
+static_assert(member_count::of<Animal>() == record_members::listed(animalFields));
+static_assert(member_count::of<Food>() == record_members::listed(pelletFields));
+static_assert(member_count::of<RunStats>() == record_members::listed(statsFields));
+static_assert(member_count::of<GenerationRecord>() == record_members::listed(historyRecordFields));
+static_assert(member_count::of<WorldControls>() == record_members::listed(controlsFields));
+static_assert(member_count::of<Run>() == record_members::listed(runFields));
 
 // The elements of a history record.
-constexpr std::size_t historyRecordSize = record_members::count<GenerationRecord>();
+constexpr std::size_t historyRecordSize = member_count::of<GenerationRecord>();

@@ -65,13 +65,12 @@ Json object(const Record& record, List list) {
 // Every rule, grouped in tables as the experiment file groups them.
 Json rules(const Rules& r) {
     Json out = Json::object();
-    Rules& values = const_cast<Rules&>(r);  // the accessors only read here
     for (const RuleField& field : ruleFields()) {
         Json& table = out[field.table];
         switch (field.kind) {
-            case RuleKind::Integer: table[field.key] = *field.integer(values); break;
-            case RuleKind::Decimal: table[field.key] = value(*field.decimal(values)); break;
-            case RuleKind::LayerSizes: table[field.key] = *field.sizes(values); break;
+            case RuleKind::Integer: table[field.key] = *field.integer(r); break;
+            case RuleKind::Decimal: table[field.key] = value(*field.decimal(r)); break;
+            case RuleKind::LayerSizes: table[field.key] = *field.sizes(r); break;
         }
     }
     return out;

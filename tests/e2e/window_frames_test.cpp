@@ -29,6 +29,7 @@
 #include "dashboard/dashboard_state.h"
 #include "dashboard/lab_windows.h"
 #include "files/experiment_file.h"
+#include "files/rule_setting.h"
 #include "files/weight_file.h"
 #include "world/run_file.h"
 #include "world/scenario.h"

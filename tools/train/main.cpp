@@ -27,6 +27,7 @@
 #include "base/worker_team.h"
 #include "files/experiment_file.h"
 #include "files/file_io.h"
+#include "files/rule_setting.h"
 #include "files/weight_file.h"
 #include "generation_log.h"
 #include "manifest.h"
@@ -181,9 +182,10 @@ int main(int argc, char** argv) {
     // The rules of the run, before anything else can fail: a bad file exits 1, a bad --set 2.
     Rules rules;
     std::string error;
-    if (const int bad = rulesFromArguments(options.experimentPath, options.ruleSettings, rules, error); bad != 0) {
+    if (const RulesFailure failure = rulesFromArguments(options.experimentPath, options.ruleSettings, rules, error);
+        failure != RulesFailure::None) {
         std::fprintf(stderr, "zelvane-train: %s\n", error.c_str());
-        return bad;
+        return failure == RulesFailure::BadSetting ? 2 : 1;
     }
     if (options.printExperiment) {
         std::fputs(experimentText(rules).c_str(), stdout);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/printable.h"
-#include "files/experiment_file.h"
+#include "files/rule_setting.h"
 
 namespace {
 
