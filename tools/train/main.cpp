@@ -548,12 +548,18 @@ int main(int argc, char** argv) {
         const unsigned jobs = options.jobs > 0 ? options.jobs : availableCpus();
         result = runSweep(places, jobs, run, output, stopSignal);
     } else {
+        // The run as of the last generation written, and the generations
+        // handed to the writer, so that the run saved never runs ahead of
+        // its lines and rows.
+        RunSnapshot snapshot;
+        long long handed = 0;
         const SeedRunner run = [&](uint64_t seed, const GenerationEmitter& emit) {
             // Every --checkpoint-every generations the run is saved as it
             // stands between two update steps, so that even a kill -9 loses
             // no more; the last generation's save is the one at the end.
             long long ended = 0;
             const GenerationEmitter emitAndKeep = [&](const std::string& line, const std::string& row) {
+                ++handed;
                 if (!emit(line, row)) return false;
                 ++ended;
                 if (options.checkpointEvery == 0 || ended % options.checkpointEvery != 0 ||
@@ -561,8 +567,11 @@ int main(int argc, char** argv) {
                     return true;
                 return saveRunTo(options.saveRunPath, single, "the checkpoint") == 0;
             };
-            return runSeed(single, seed, options.settings, false, emitAndKeep, stopSignal, &counts);
+            return runSeed(single, seed, options.settings, false, emitAndKeep, stopSignal, &counts,
+                           options.saveRunPath.empty() ? nullptr : &snapshot);
         };
+        std::vector<long long> written;
+        output.generationsWritten = &written;
         result = runSweep({single.run.seed}, 1, run, output, stopSignal);
         if (result == 0 && !options.exportPath.empty()) {
             const WeightFileResult exported = exportWeights(options.exportPath, single.run.stats.allTimeBest);
@@ -574,7 +583,12 @@ int main(int argc, char** argv) {
         // However the run ended, it is saved as far as it went: a run
         // stopped between two update steps goes on from there with --resume
         // exactly as if it had never stopped.
-        if (!options.saveRunPath.empty() && saveRunTo(options.saveRunPath, single, "the run") != 0) result = 1;
+        if (!options.saveRunPath.empty() && !runAsWritten(single, snapshot, handed, written.front())) {
+            std::fprintf(stderr, "zelvane-train: the run is not saved: its output ran ahead of what was written\n");
+            result = 1;
+        } else if (!options.saveRunPath.empty() && saveRunTo(options.saveRunPath, single, "the run") != 0) {
+            result = 1;
+        }
     }
     if (log != nullptr && std::fclose(log) != 0 && result == 0) {
         std::fprintf(stderr, "zelvane-train: cannot write the log %s: %s\n", output.logName.c_str(),

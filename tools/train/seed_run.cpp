@@ -17,8 +17,29 @@ GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
     return summary;
 }
 
+void RunSnapshot::keep(World& world) {
+    // The history stays out of the copy: only its length is kept.
+    std::vector<GenerationRecord> history;
+    history.swap(world.run.stats.history);
+    run_ = world.run;
+    history.swap(world.run.stats.history);
+    historyLength_ = world.run.stats.history.size();
+    kept_ = true;
+}
+
+bool RunSnapshot::restore(World& world) const {
+    if (!kept_) return false;
+    std::vector<GenerationRecord> history;
+    history.swap(world.run.stats.history);
+    history.resize(historyLength_);
+    world.run = run_;
+    world.run.stats.history.swap(history);
+    return true;
+}
+
 bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool withSeed, const GenerationEmitter& emit,
-             const std::atomic<int>& stop, StepCounts* counts) {
+             const std::atomic<int>& stop, StepCounts* counts, RunSnapshot* snapshot) {
+    if (snapshot != nullptr) snapshot->keep(world);
     FrameRequest request;
     request.keepSpeed = settings.keepSpeed;
     std::string line;
@@ -48,6 +69,12 @@ bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool wi
         appendOutputLine(line, summary, withSeed);
         appendLogRow(row, summary);
         if (!emit(line, row)) return false;
+        if (snapshot != nullptr) snapshot->keep(world);
     }
     return true;
+}
+
+bool runAsWritten(World& world, const RunSnapshot& snapshot, long long handed, long long written) {
+    if (written == handed) return true;
+    return written + 1 == handed && snapshot.restore(world);
 }
