@@ -8,6 +8,11 @@
 #   checkpoint      --checkpoint-every N: after a kill -9 the file is a whole run
 #                   that goes on exactly
 #   full-output     standard output on a full device: a message, exit 1
+#   failed-output   standard output that fails, with --save-run: the saved run
+#                   resumes at the first line not written
+#   stalled-log     a log fifo whose reader stalls: the run waits rather than
+#                   filling memory; SIGTERM then ends it with 143, whole lines
+#                   and rows, the saved run where they end
 #   closed-pipe     standard output's reader gone: quiet, exit 141
 #   log-fifo        a log fifo with no reader refused at once; one whose reader
 #                   leaves: a message, exit 1
@@ -104,6 +109,65 @@ case_full_output() {
   done
 }
 
+# The output's whole lines, and the lines of the saved run resumed for three
+# generations, are the start of the run that never stopped: no line lost,
+# none run twice. $1: the output, $2: whole lines of it that count.
+resumes_after() {
+  local kept=$2
+  head -n "$kept" "$1" >joined.txt
+  "$train" --resume run.json --generations 3 >>joined.txt 2>resume-err ||
+    { problem "the saved run does not resume: $(cat resume-err)"; return 1; }
+  "$train" --seed 6 "${small[@]}" --generations $((kept + 3)) >whole.txt
+  cmp -s joined.txt whole.txt ||
+    { problem "the saved run resumes at $(head -n $((kept + 1)) joined.txt | tail -n 1 | cut -d' ' -f1), after $kept lines written"; return 1; }
+}
+
+case_failed_output() {
+  # Nothing can be written: the saved run is the run before its first line.
+  rm -f run.json
+  run --seed 6 "${small[@]}" --generations 1000000 --save-run run.json >/dev/full
+  [ $status -eq 1 ] && grep -q "cannot write standard output: No space left on device" err ||
+    { problem "--save-run >/dev/full: exit $status: $(cat err)"; return 1; }
+  resumes_after /dev/null 0 || return 1
+}
+
+# A log whose reader stops reading: the run waits for it rather than running
+# ahead into memory, and a signal while it waits ends the run as a signal
+# does, the lines and rows whole and the saved run where they end.
+case_stalled_log() {
+  local pid rows lines
+  mkfifo stalled.fifo
+  exec 7<>stalled.fifo
+  "$train" --seed 6 "${small[@]}" --generations 1000000 --save-run run.json --log stalled.fifo --quiet \
+    >out.txt 2>err &
+  pid=$!
+  # The fifo's buffer is full (its pages hold whole rows): the trainer waits on it.
+  pipe_full() { python3 -c 'import fcntl, sys, termios, array
+a = array.array("i", [0]); fcntl.ioctl(7, termios.FIONREAD, a); sys.exit(a[0] < 65536 - 8192)'; }
+  wait_for 120 pipe_full || { reap $pid; exec 7>&-; problem "the log's fifo never filled"; return 1; }
+  # And every thread of it sleeps, in three looks running: nothing runs ahead.
+  local still=0
+  asleep() {
+    if grep -qv '^[0-9]* ([^)]*) S ' /proc/$pid/task/*/stat 2>/dev/null; then still=0; else still=$((still + 1)); fi
+    [ $still -ge 3 ]
+  }
+  wait_for 60 asleep || { reap $pid; exec 7>&-; problem "the run goes on while its log is stalled"; return 1; }
+  kill -TERM $pid
+  wait_for 60 ended $pid || { reap $pid; exec 7>&-; problem "SIGTERM did not end a run waiting on its log"; return 1; }
+  status=0
+  wait $pid || status=$?
+  dd iflag=nonblock bs=65536 <&7 >log.csv 2>/dev/null
+  exec 7>&-
+  [ $status -eq 143 ] && grep -q "stopped by signal 15" err ||
+    { problem "SIGTERM while the log waits: exit $status: $(cat err)"; return 1; }
+  [ -z "$(tail -c 1 log.csv)" ] && [ -z "$(tail -c 1 out.txt)" ] || { problem "a cut line or row"; return 1; }
+  rows=$(($(wc -l <log.csv) - 1))
+  lines=$(wc -l <out.txt)
+  # The line of a generation whose row could not go out is run again.
+  [ "$lines" -eq "$rows" ] || [ "$lines" -eq $((rows + 1)) ] || { problem "$lines lines but $rows rows"; return 1; }
+  resumes_after out.txt "$rows"
+}
+
 case_closed_pipe() {
   local statuses
   "$train" --seed 1 "${small[@]}" --generations 1000000 2>err | head -n 1 >/dev/null
@@ -186,7 +250,7 @@ case_escaped_names() {
   return $bad
 }
 
-all=(signals checkpoint full-output closed-pipe log-fifo same-files escaped-names)
+all=(signals checkpoint full-output failed-output stalled-log closed-pipe log-fifo same-files escaped-names)
 for name in "${@:-${all[@]}}"; do
   mkdir -p "$work/$name" && cd "$work/$name" || exit 1
   if "case_${name//-/_}"; then
