@@ -103,7 +103,7 @@ std::string tooLarge(const std::string& path, off_t size, std::size_t limitBytes
            " bytes allowed";
 }
 
-FileText readBounded(const std::string& path, std::size_t limitBytes) {
+FileText readBounded(const std::string& path, std::size_t limitBytes, bool startOnly) {
     limitBytes = std::min<std::size_t>(limitBytes, SIZE_MAX - 1);  // one byte past it must still count
     // A look before opening, so that no device is opened at all ...
     struct stat info {};
@@ -112,7 +112,7 @@ FileText readBounded(const std::string& path, std::size_t limitBytes) {
         return refused(path + ": cannot read: " + systemError(errno));
     }
     if (!S_ISREG(info.st_mode)) return refused(path + ": " + kindOf(info.st_mode) + ", not a regular file");
-    if (static_cast<std::uintmax_t>(info.st_size) > limitBytes)
+    if (!startOnly && static_cast<std::uintmax_t>(info.st_size) > limitBytes)
         return refused(tooLarge(path, info.st_size, limitBytes));
 
     // ... and a look at what was opened, since the name may have been given
@@ -125,7 +125,7 @@ FileText readBounded(const std::string& path, std::size_t limitBytes) {
     }
     if (::fstat(file.fd(), &info) != 0) return refused(path + ": cannot read: " + systemError(errno));
     if (!S_ISREG(info.st_mode)) return refused(path + ": " + kindOf(info.st_mode) + ", not a regular file");
-    if (static_cast<std::uintmax_t>(info.st_size) > limitBytes)
+    if (!startOnly && static_cast<std::uintmax_t>(info.st_size) > limitBytes)
         return refused(tooLarge(path, info.st_size, limitBytes));
 
     // The stated size is only a hint (it is 0 for many files under /proc, and
@@ -137,6 +137,10 @@ FileText readBounded(const std::string& path, std::size_t limitBytes) {
     text.resize(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), limitBytes) + 1);
     std::size_t used = 0;
     for (;;) {
+        if (startOnly && used >= limitBytes) {
+            used = limitBytes;
+            break;
+        }
         if (used == text.size()) {
             if (used >= ceiling)
                 return refused(path + ": too large: grew past the " + std::to_string(limitBytes) +
@@ -292,9 +296,9 @@ bool allDigits(std::string_view text) {
 // All three work through system calls and error codes; only an allocation
 // can throw in them (std::bad_alloc), and that must not end the program. The
 // path may hold any bytes but a message shows it printable.
-FileText readSmallFile(const std::string& path, std::size_t limitBytes) {
+FileText readSmallFile(const std::string& path, std::size_t limitBytes, bool startOnly) {
     try {
-        FileText result = readBounded(path, limitBytes);
+        FileText result = readBounded(path, limitBytes, startOnly);
         if (!result.ok()) result.error = printable(result.error);
         return result;
     } catch (...) {

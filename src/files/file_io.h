@@ -29,8 +29,9 @@ struct FileWrite {
 // path, a directory, a fifo, a device or a socket, and a file larger than the
 // limit, with a message that gives its size and the limit. A file that grows
 // past the limit while being read is refused too, so nothing allocates more
-// than the limit. Never throws.
-FileText readSmallFile(const std::string& path, std::size_t limitBytes);
+// than the limit. Never throws. With `startOnly`, gives the file's first
+// `limitBytes` bytes (all of a shorter file) instead of refusing a longer one.
+FileText readSmallFile(const std::string& path, std::size_t limitBytes, bool startOnly = false);
 
 // Writes `text` to `path`, as shell redirection would but without ever
 // leaving a half-written file where a complete one was. Never throws, and
