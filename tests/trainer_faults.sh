@@ -13,6 +13,8 @@
 #   stalled-log     a log fifo whose reader stalls: the run waits rather than
 #                   filling memory; SIGTERM then ends it with 143, whole lines
 #                   and rows, the saved run where they end
+#   unwritable-save a --save-run place that cannot be written: refused before
+#                   the first step, exit 1, nothing left behind
 #   closed-pipe     standard output's reader gone: quiet, exit 141
 #   log-fifo        a log fifo with no reader refused at once; one whose reader
 #                   leaves: a message, exit 1
@@ -168,6 +170,32 @@ a = array.array("i", [0]); fcntl.ioctl(7, termios.FIONREAD, a); sys.exit(a[0] < 
   resumes_after out.txt "$rows"
 }
 
+# A --save-run place that cannot be written is refused before the first
+# step, and the trial leaves nothing behind.
+case_unwritable_save() {
+  local row path expected before
+  mkdir folder locked
+  : >err
+  : >out.txt
+  chmod 555 locked
+  local rows=(
+    "missing/run.json|cannot save the run missing/run.json: cannot write: no such folder"
+    "folder|cannot save the run folder: cannot write: a directory"
+    "/proc/run.json|cannot save the run /proc/run.json: cannot write: "
+  )
+  # Root writes into any folder its modes close.
+  [ "$(id -u)" -eq 0 ] || rows+=("locked/run.json|cannot save the run locked/run.json: cannot write: Permission denied")
+  for row in "${rows[@]}"; do
+    path=${row%%|*}
+    expected=${row#*|}
+    before=$(ls -A . folder locked)
+    run --seed 1 "${small[@]}" --generations 1 --save-run "$path" >out.txt
+    [ $status -eq 1 ] && grep -qF -- "$expected" err && [ ! -s out.txt ] ||
+      { problem "--save-run $path: exit $status, $(wc -l <out.txt) lines: $(cat err)"; return 1; }
+    [ "$(ls -A . folder locked)" = "$before" ] || { problem "--save-run $path left $(ls -A . folder locked)"; return 1; }
+  done
+}
+
 case_closed_pipe() {
   local statuses
   "$train" --seed 1 "${small[@]}" --generations 1000000 2>err | head -n 1 >/dev/null
@@ -250,7 +278,7 @@ case_escaped_names() {
   return $bad
 }
 
-all=(signals checkpoint full-output failed-output stalled-log closed-pipe log-fifo same-files escaped-names)
+all=(signals checkpoint full-output failed-output stalled-log unwritable-save closed-pipe log-fifo same-files escaped-names)
 for name in "${@:-${all[@]}}"; do
   mkdir -p "$work/$name" && cd "$work/$name" || exit 1
   if "case_${name//-/_}"; then

@@ -54,6 +54,13 @@ FileText readSmallFile(const std::string& path, std::size_t limitBytes, bool sta
 //  - Directories, block devices and sockets are refused.
 FileWrite writeFileAtomically(const std::string& path, std::string_view text);
 
+// Whether writeFileAtomically could write `path` now, found without
+// writing it: empty when it could, else why not, starting with the path (a
+// missing folder, a folder that takes no new file, a directory at the path,
+// a file we may not write). It tries a temporary file of its own in the
+// folder and removes it again, so nothing it made stays. Never throws.
+std::string outputPlaceProblem(const std::string& path);
+
 // Opens `path` for writing a stream to it, as the shell's ">" would: a
 // regular file is created or emptied, a device or a fifo opened as it is. A
 // fifo with no reader is refused at once rather than waited on. Returns the

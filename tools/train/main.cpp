@@ -458,6 +458,16 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Files written only at the end are refused now when they could not be
+    // written then.
+    for (const auto& [path, what] : {std::pair{&options.saveRunPath, "save the run"}, std::pair{&options.exportPath, "export"}}) {
+        if (path->empty()) continue;
+        const std::string problem = outputPlaceProblem(*path);
+        if (problem.empty()) continue;
+        std::fprintf(stderr, "zelvane-train: cannot %s %s\n", what, problem.c_str());
+        return 1;
+    }
+
     SweepOutput output;
     output.logName = printable(options.logPath);
     std::FILE* log = nullptr;
