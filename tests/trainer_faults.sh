@@ -15,6 +15,9 @@
 #                   and rows, the saved run where they end
 #   unwritable-save a --save-run place that cannot be written: refused before
 #                   the first step, exit 1, nothing left behind
+#   memory          worlds that do not fit: the rules' 2 GiB, a sweep's --jobs
+#                   against the machine, allocations and threads that fail
+#                   under ulimit -v: a message and exit 1, never an abort
 #   closed-pipe     standard output's reader gone: quiet, exit 141
 #   log-fifo        a log fifo with no reader refused at once; one whose reader
 #                   leaves: a message, exit 1
@@ -196,6 +199,36 @@ case_unwritable_save() {
   done
 }
 
+# A world must fit in memory: the rules say what one needs, a sweep at its
+# --jobs is refused when its worlds do not fit in the machine, and an
+# allocation or a thread that fails ends the trainer with a message and
+# exit 1, never an abort. The world just fits the rules' 2 GiB; the limits
+# on address space (ulimit -v, in KiB) are far below what it takes.
+case_memory() {
+  local row limit args expected
+  local large=(--set population.size=74 --set network.hidden=[256,256,256,256] --set time.generation_seconds=0.05)
+  for row in \
+    "400000|--seed 1 ${large[*]}|zelvane-train: not enough memory" \
+    "400000|--seeds 1-2 --jobs 1 ${large[*]}|zelvane-train: not enough memory" \
+    "200000|--seeds 1-64 --jobs 64 ${small[*]}|zelvane-train: cannot start the sweep's 64 threads: Resource temporarily unavailable" \
+    "unlimited|--seeds 1-4096 --jobs 4096 ${large[*]}|but this machine has"; do
+    IFS='|' read -r limit args expected <<<"$row"
+    # A sanitizer's shadow memory does not fit under such a limit at all.
+    if [ "$limit" != unlimited ] && ! (ulimit -v "$limit" && exec "$train" --version >/dev/null 2>&1); then
+      echo "  (this build does not start under ulimit -v $limit: row skipped)"
+      continue
+    fi
+    status=0
+    # shellcheck disable=SC2086  # the arguments are the table's words
+    (ulimit -v "$limit" && exec "$train" $args --generations 1 >/dev/null 2>err) || status=$?
+    [ $status -eq 1 ] && grep -qF -- "$expected" err && [ "$(wc -l <err)" -eq 1 ] ||
+      { problem "ulimit -v $limit, $args: exit $status: $(cat err)"; return 1; }
+  done
+  run --seed 1 --set population.size=75 --set network.hidden=[256,256,256,256]
+  [ $status -eq 2 ] && grep -q "more than the 2147483648 (2 GiB) a world may take" err ||
+    { problem "a world over 2 GiB: exit $status: $(cat err)"; return 1; }
+}
+
 case_closed_pipe() {
   local statuses
   "$train" --seed 1 "${small[@]}" --generations 1000000 2>err | head -n 1 >/dev/null
@@ -278,7 +311,7 @@ case_escaped_names() {
   return $bad
 }
 
-all=(signals checkpoint full-output failed-output stalled-log unwritable-save closed-pipe log-fifo same-files escaped-names)
+all=(signals checkpoint full-output failed-output stalled-log unwritable-save memory closed-pipe log-fifo same-files escaped-names)
 for name in "${@:-${all[@]}}"; do
   mkdir -p "$work/$name" && cd "$work/$name" || exit 1
   if "case_${name//-/_}"; then

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/caught_error.h"
 #include "base/command_line.h"
 #include "base/printable.h"
 #include "files/experiment_file.h"
@@ -375,7 +376,26 @@ int saveRunTo(const std::string& path, const World& world, const char* what) {
 
 }  // namespace
 
+namespace {
+
+int train(int argc, char** argv);
+
+}  // namespace
+
+// A failed allocation or a thread that would not start anywhere in the
+// trainer ends it with a message, never an abort.
 int main(int argc, char** argv) {
+    try {
+        return train(argc, argv);
+    } catch (...) {
+        std::fprintf(stderr, "zelvane-train: %s\n", caughtError("not enough memory").c_str());
+        return 1;
+    }
+}
+
+namespace {
+
+int train(int argc, char** argv) {
     // First, so that a signal while a file is read or opened ends the run
     // as one while it runs does (and a closed pipe gives EPIPE).
     catchStopSignals();
@@ -455,6 +475,18 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "zelvane-train: cannot import %s\n", imported.error.c_str());
                 return 1;
             }
+        }
+    }
+
+    // A sweep's worlds at once must fit in the machine's memory.
+    const unsigned jobs = static_cast<unsigned>(
+        std::min<std::size_t>(options.jobs > 0 ? options.jobs : availableCpus(), std::max<std::size_t>(endRun - firstRun, 1)));
+    if (options.manyRuns()) {
+        const std::string problem =
+            sweepMemoryProblem(grid.rules.empty() ? std::vector<Rules>{rules} : combinationRules, jobs, machineMemoryBytes());
+        if (!problem.empty()) {
+            std::fprintf(stderr, "zelvane-train: %s\n", problem.c_str());
+            return 1;
         }
     }
 
@@ -555,7 +587,6 @@ int main(int argc, char** argv) {
             };
             return runSeed(world, seed, options.settings, true, withValues, stopSignal, &counts);
         };
-        const unsigned jobs = options.jobs > 0 ? options.jobs : availableCpus();
         result = runSweep(places, jobs, run, output, stopSignal);
     } else {
         // The run as of the last generation written, and the generations
@@ -624,3 +655,5 @@ int main(int argc, char** argv) {
     }
     return result;
 }
+
+}  // namespace

@@ -11,10 +11,12 @@
 #include <csignal>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <thread>
 
+#include "base/caught_error.h"
 #include "base/printable.h"
 #include "files/file_io.h"
 #include "progress_line.h"
@@ -195,7 +197,16 @@ int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const KeepingSee
                 while (position != writing && !halted() && !writerDone) changed.wait_for(lock, stopPoll);
                 slot.files.push_back({path, std::move(text)});
             };
-            const bool completed = run(seeds[position], emit, keep);
+            bool completed = false;
+            try {
+                completed = run(seeds[position], emit, keep);
+            } catch (...) {
+                // A world that did not fit, a thread that did not start.
+                const std::string why = caughtError("not enough memory");
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!failed) std::fprintf(stderr, "zelvane-train: %s\n", why.c_str());
+                failed = true;
+            }
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 slot.ended = true;
@@ -209,7 +220,36 @@ int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const KeepingSee
     };
 
     std::vector<std::thread> threads;
-    for (unsigned i = 0; i < jobs; ++i) threads.emplace_back(worker);
+    try {
+        for (unsigned i = 0; i < jobs; ++i) threads.emplace_back(worker);
+    } catch (...) {
+        const std::string why = caughtError("not enough memory");
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            failed = true;
+        }
+        changed.notify_all();
+        for (std::thread& thread : threads) thread.join();
+        std::fprintf(stderr, "zelvane-train: cannot start the sweep's %u threads: %s\n", jobs, why.c_str());
+        return 1;
+    }
+
+    // Should this thread throw (a failed allocation), every run ends and its
+    // thread is joined before the exception goes on up.
+    struct JoinOnThrow {
+        std::function<void()> end;
+        ~JoinOnThrow() { end(); }
+    } joinOnThrow{[&] {
+        if (std::none_of(threads.begin(), threads.end(), [](const std::thread& t) { return t.joinable(); })) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            failed = true;
+            writerDone = true;
+        }
+        changed.notify_all();
+        for (std::thread& thread : threads)
+            if (thread.joinable()) thread.join();
+    }};
 
     ProgressLine progress;
     if (output.progress) progress.terminal = stderr;
@@ -316,4 +356,21 @@ int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const KeepingSee
     const int signal = stop.load(std::memory_order_relaxed);
     if (stopped && signal != 0) return 128 + signal;
     return 0;
+}
+
+int64_t machineMemoryBytes() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<int64_t>(pages) * pageSize;
+}
+
+std::string sweepMemoryProblem(const std::vector<Rules>& rules, unsigned jobs, int64_t memory) {
+    int64_t world = 0;
+    for (const Rules& r : rules) world = std::max(world, worldPeakBytes(r));
+    const int64_t need = world * static_cast<int64_t>(jobs);
+    if (memory <= 0 || need <= memory) return {};
+    return "the sweep's worlds need up to " + std::to_string(need) + " bytes of memory (" + std::to_string(jobs) +
+           " at once, " + std::to_string(world) + " each), but this machine has " + std::to_string(memory) +
+           "; give fewer --jobs";
 }

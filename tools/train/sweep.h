@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/rules.h"
+
 // Called by a seed's run after each ended generation with that generation's
 // output line and log row, each ending in "\n". Returns false when the run
 // is to end now (the sweep failed). It returns once the line and the row are
@@ -65,3 +67,10 @@ int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const SeedRunner
              const std::atomic<int>& stop);
 int runSweep(const std::vector<uint64_t>& seeds, unsigned jobs, const KeepingSeedRunner& run,
              const SweepOutput& output, const std::atomic<int>& stop);
+
+// The bytes of physical memory of this machine, or 0 when unknown.
+int64_t machineMemoryBytes();
+
+// Empty when `jobs` worlds at once of the largest of `rules` (worldPeakBytes)
+// fit in `memory` bytes, else says how much they need and how much there is.
+std::string sweepMemoryProblem(const std::vector<Rules>& rules, unsigned jobs, int64_t memory);
