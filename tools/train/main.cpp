@@ -181,10 +181,20 @@ int checkCombinations(const Options& options) {
     const char* const sweep = options.sweepGiven ? "--seeds" : "--vary";
     if (!options.importPath.empty())
         return usageError("--import belongs to a single run (--seed), not to ", sweep);
-    if (!options.exportPath.empty())
-        return usageError("--export belongs to a single run (--seed), not to ", sweep);
-    if (!options.saveRunPath.empty())
-        return usageError("--save-run belongs to a single run (--seed), not to ", sweep);
+    // A sweep keeps a file per run in a folder, named as a folder.
+    if (!options.exportPath.empty() && !namesFolder(options.exportPath))
+        return usageError("--export with ", (std::string(sweep) + " writes a file per run into a folder: end " +
+                                             printable(options.exportPath) + " with '/'").c_str());
+    if (!options.saveRunPath.empty() && !namesFolder(options.saveRunPath))
+        return usageError("--save-run with ", (std::string(sweep) + " writes a file per run into a folder: end " +
+                                               printable(options.saveRunPath) + " with '/'").c_str());
+    if (options.checkpointEvery > 0)
+        return usageError("--checkpoint-every belongs to a single run (--seed), not to ", sweep);
+    if (!options.exportPath.empty() && !options.saveRunPath.empty() &&
+        std::filesystem::path(options.exportPath).lexically_normal() ==
+            std::filesystem::path(options.saveRunPath).lexically_normal())
+        return usageError("--save-run and --export need folders of their own: ",
+                          "a run's run file and weight file take the same name");
     return 0;
 }
 
@@ -227,8 +237,9 @@ int checkPaths(const Options& options) {
     add("--resume", options.resumePath, false);
     add("--import", options.importPath, false);
     add("--experiment", options.experimentPath, false);
-    add("--save-run", options.saveRunPath, true);
-    add("--export", options.exportPath, true);
+    // A sweep's folders of files are no file to compare.
+    if (!options.manyRuns()) add("--save-run", options.saveRunPath, true);
+    if (!options.manyRuns()) add("--export", options.exportPath, true);
     add("--log", options.logPath, true);
     if (!options.logPath.empty()) add("the log's manifest", manifestPathOf(options.logPath), true);
     struct stat standardOutput {};
@@ -491,10 +502,17 @@ int train(int argc, char** argv) {
     }
 
     // Files written only at the end are refused now when they could not be
-    // written then.
+    // written then; a sweep's folders are made first.
     for (const auto& [path, what] : {std::pair{&options.saveRunPath, "save the run"}, std::pair{&options.exportPath, "export"}}) {
         if (path->empty()) continue;
-        const std::string problem = outputPlaceProblem(*path);
+        if (options.manyRuns()) {
+            const std::string problem = makeRunFolder(*path);
+            if (!problem.empty()) {
+                std::fprintf(stderr, "zelvane-train: cannot %s %s\n", what, problem.c_str());
+                return 1;
+            }
+        }
+        const std::string problem = outputPlaceProblem(options.manyRuns() ? *path + "seed-1.json" : *path);
         if (problem.empty()) continue;
         std::fprintf(stderr, "zelvane-train: cannot %s %s\n", what, problem.c_str());
         return 1;
@@ -548,6 +566,14 @@ int train(int argc, char** argv) {
     facts.sliceCount = options.sliceCount;
     facts.firstRun = firstRun;
     facts.endRun = endRun;
+    // A sweep's files: one per run of the slice in each folder.
+    for (std::size_t r = firstRun; r < endRun && options.manyRuns(); ++r) {
+        const std::string name = runFileName(grid.rules.empty() ? 0 : r / seeds.size() + 1, seeds[r % seeds.size()]);
+        if (!options.saveRunPath.empty()) facts.runFiles.push_back(options.saveRunPath + name);
+        if (!options.exportPath.empty()) facts.weightFiles.push_back(options.exportPath + name);
+    }
+    if (!options.manyRuns() && !options.saveRunPath.empty()) facts.runFiles.push_back(options.saveRunPath);
+    if (!options.manyRuns() && !options.exportPath.empty()) facts.weightFiles.push_back(options.exportPath);
     const ManifestStart start = manifestStartNow();
     const std::string manifestPath = manifestPathOf(options.logPath);
     const auto writeManifest = [&](const ManifestEnd* end) {
@@ -570,11 +596,29 @@ int train(int argc, char** argv) {
         // the world of each run it takes, so no two threads ever share one.
         std::vector<uint64_t> places;
         for (std::size_t r = firstRun; r < endRun; ++r) places.push_back(r);
-        const SeedRunner run = [&](uint64_t place, const GenerationEmitter& emit) {
+        const KeepingSeedRunner run = [&](uint64_t place, const GenerationEmitter& emit, const FileKeeper& keep) {
             const std::size_t c = static_cast<std::size_t>(place) / seeds.size();
             const uint64_t seed = seeds[static_cast<std::size_t>(place) % seeds.size()];
             World world = makeWorld(grid.rules.empty() ? rules : combinationRules[c], seed, mode);
-            if (grid.rules.empty()) return runSeed(world, seed, options.settings, true, emit, stopSignal, &counts);
+            const std::string name = runFileName(grid.rules.empty() ? 0 : c + 1, seed);
+            // The run's files once it ends, kept until its lines are written.
+            const auto keepFiles = [&](bool completed) {
+                if (!options.saveRunPath.empty()) {
+                    std::string text;
+                    const RunFileResult checked = checkedRunText(world, text);
+                    if (!checked.ok()) {
+                        std::fprintf(stderr, "zelvane-train: cannot save the run %s%s: %s\n",
+                                     printable(options.saveRunPath).c_str(), name.c_str(), checked.error.c_str());
+                        return false;
+                    }
+                    keep(options.saveRunPath + name, std::move(text));
+                }
+                if (completed && !options.exportPath.empty())
+                    keep(options.exportPath + name, formatWeights(networkWeights(world.run.stats.allTimeBest)));
+                return completed;
+            };
+            if (grid.rules.empty())
+                return keepFiles(runSeed(world, seed, options.settings, true, emit, stopSignal, &counts));
             // The lines and rows of a sweep over rules start with the values.
             std::string line;
             std::string row;
@@ -585,7 +629,7 @@ int train(int argc, char** argv) {
             const GenerationEmitter withValues = [&](const std::string& seedLine, const std::string& seedRow) {
                 return emit(line + seedLine, row + seedRow);
             };
-            return runSeed(world, seed, options.settings, true, withValues, stopSignal, &counts);
+            return keepFiles(runSeed(world, seed, options.settings, true, withValues, stopSignal, &counts));
         };
         result = runSweep(places, jobs, run, output, stopSignal);
     } else {

@@ -1,6 +1,14 @@
 #include "seed_run.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string>
+
+#include "base/printable.h"
 
 GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
     const GenerationRecord& record = world.run.stats.history.back();
@@ -77,4 +85,20 @@ bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool wi
 bool runAsWritten(World& world, const RunSnapshot& snapshot, long long handed, long long written) {
     if (written == handed) return true;
     return written + 1 == handed && snapshot.restore(world);
+}
+
+bool namesFolder(const std::string& path) { return !path.empty() && path.back() == '/'; }
+
+std::string runFileName(std::size_t combination, uint64_t seed) {
+    return (combination > 0 ? std::to_string(combination) + "-" : std::string()) + "seed-" + std::to_string(seed) +
+           ".json";
+}
+
+std::string makeRunFolder(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+    if (!error) return printable(path) + ": not a folder";
+    return printable(path) + ": cannot make the folder: " + error.message();
 }

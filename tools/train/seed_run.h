@@ -55,3 +55,15 @@ bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool wi
 // is when all were written, else the snapshot when only the last was not.
 // False when neither is that run.
 bool runAsWritten(World& world, const RunSnapshot& snapshot, long long handed, long long written);
+
+// Whether an output names a folder for a sweep's files: it ends in '/'.
+bool namesFolder(const std::string& path);
+
+// The name of a sweep run's file in its folder: "seed-7.json", or
+// "3-seed-7.json" for the third combination (from 1) of a sweep over rules
+// (`combination` 0 when there is none).
+std::string runFileName(std::size_t combination, uint64_t seed);
+
+// Makes the folder `path` (ending in '/') when it is missing; empty when it
+// is there now, else why not, starting with the path.
+std::string makeRunFolder(const std::string& path);
