@@ -7,7 +7,8 @@
 // ImGui::Render, which builds the draw data that a backend would then send to
 // the graphics card. Then the inspector alone, on an animal of the default
 // network shape: a new frame, the inspector (evaluating its copy of the
-// network and drawing it), and ImGui::Render. Then the world as the window
+// network and drawing it, its edges from the cache), and ImGui::Render; and
+// for comparison the network drawn afresh each frame. Then the world as the window
 // draws it (the pellets, and the animals with their two labels each, the
 // labels from a font atlas of their own as in the window), in the default
 // world and in one of 2000 animals and 4000 pellets on 7589 x 7589 drawn
@@ -179,6 +180,21 @@ int main(int argc, char** argv) {
     for (int i = 0; i < frames; ++i) times.push_back(inspectorFrameSeconds(state, world));
     std::printf("inspector, a %zu-connection network, %d frames: ", world.run.animals[0].network.connections.size(),
                 frames);
+    printTimes(times);
+    std::printf("inspector: its edges drawn %lld times in %d frames (once per network and size)\n",
+                static_cast<long long>(state.inspectorEdges.redraws), frames + 4);
+    // For comparison, the edges drawn afresh every frame, as the cache saves.
+    times.clear();
+    for (int i = 0; i < frames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        ImGui::NewFrame();
+        ImGui::Begin("Edges");
+        drawNetwork(state.inspected, ImVec2(760, 900), ImVec2(1140, 1180));
+        ImGui::End();
+        ImGui::Render();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("inspector's network drawn afresh, without the cache, %d frames: ", frames);
     printTimes(times);
 
     // The world, with the labels' atlas as the window has it: a texture of

@@ -27,8 +27,10 @@ add_library(zelvane_window STATIC
   src/app/world_renderer.cpp
   src/app/frame_drawing.cpp
   src/app/window_frame.cpp
+  src/app/frame_speed.cpp
   src/app/recording.cpp
   src/app/movie_render.cpp
+  src/app/window_arguments.cpp
   src/dashboard/dashboard.cpp
   src/dashboard/dashboard_window.cpp
   src/dashboard/output_history.cpp
@@ -39,13 +41,16 @@ add_library(zelvane_window STATIC
   src/dashboard/step_rate.cpp
   src/dashboard/generation_list.cpp
   src/dashboard/file_settings_window.cpp
+  src/dashboard/lab_windows.cpp
   src/dashboard/animal_choice.cpp
+  src/dashboard/camera.cpp
   src/dashboard/inspector.cpp
   src/dashboard/generation_spread.cpp
+  src/dashboard/genomes_window.cpp
 )
 target_include_directories(zelvane_window PUBLIC ${IMGUI_BACKENDS_DIR})
 target_link_libraries(zelvane_window PUBLIC
-  zelvane_actions PkgConfig::IMGUI PkgConfig::FREETYPE PkgConfig::SDL2_MIXER PkgConfig::SDL2 OpenGL::GL ${CMAKE_DL_LIBS}
+  zelvane_actions zelvane_command_line PkgConfig::IMGUI PkgConfig::FREETYPE PkgConfig::SDL2_MIXER PkgConfig::SDL2 OpenGL::GL ${CMAKE_DL_LIBS}
   Threads::Threads)
 
 add_executable(zelvane src/app/main.cpp)
@@ -67,6 +72,10 @@ target_compile_definitions(zelvane PRIVATE
   ZELVANE_VERSION="${PROJECT_VERSION}" ZELVANE_MUSIC_DIR="${ZELVANE_MUSIC_DIR}")
 install(TARGETS zelvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES "assets/(16432).mp3" DESTINATION ${ZELVANE_DATA_DIR})
-# The desktop's menu entry (it starts the program in ~/Zelvane) and its icon.
+# The desktop's menu entry and its icon. The entry runs zelvane-start, which
+# starts the program in ~/Zelvane with the installed experiments copied
+# there when missing.
+configure_file(assets/zelvane-start.in zelvane-start @ONLY)
+install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/zelvane-start DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES assets/zelvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES assets/zelvane.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)

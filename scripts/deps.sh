@@ -9,7 +9,8 @@
 # (-). A package not listed here is looked for as a command of its name.
 declare -A ZELVANE_PROVIDES=(
   [g++]="cmd:g++" [cmake]="cmd:cmake" [ninja-build]="cmd:ninja" [pkg-config]="cmd:pkg-config"
-  [nlohmann-json3-dev]="pc:nlohmann_json" [libtomlplusplus-dev]="pc:tomlplusplus" [libsdl2-dev]="pc:sdl2" [libsdl2-mixer-dev]="pc:SDL2_mixer"
+  [nlohmann-json3-dev]="pc:nlohmann_json" [libtomlplusplus-dev]="pc:tomlplusplus" [libcli11-dev]="pc:CLI11"
+  [libsdl2-dev]="pc:sdl2" [libsdl2-mixer-dev]="pc:SDL2_mixer"
   [libimgui-dev]="pc:imgui" [libfreetype-dev]="pc:freetype2" [libgl-dev]="pc:gl" [libgtest-dev]="pc:gtest_main"
   [fonts-dejavu-core]="-"
   [xvfb]="cmd:Xvfb" [xdotool]="cmd:xdotool" [imagemagick]="cmd:convert cmd:import cmd:identify"
@@ -17,6 +18,8 @@ declare -A ZELVANE_PROVIDES=(
   [clang]="cmd:clang++" [libclang-rt-14-dev]="fuzzer"
   [slurm-wlm]="cmd:sbatch cmd:slurmctld cmd:slurmd" [munge]="cmd:munged cmd:mungekey"
   [gnuplot-nox]="cmd:gnuplot" [desktop-file-utils]="cmd:desktop-file-validate"
+  [pybind11-dev]="pc:pybind11" [python3-dev]="pc:python3" [python3-numpy]="-" [python3-pytest]="cmd:pytest-3"
+  [python3-pandas]="-"
 )
 
 zelvane_have_apt() {
@@ -92,11 +95,13 @@ zelvane_install() {
 # fonts-dejavu-core: the world labels' font, read at run time. ffmpeg: the
 # encoder of movies (V, --record), started at run time; libegl-mesa0: the
 # OpenGL of a render without a display (--record), through SDL's offscreen
-# driver.
+# driver. pybind11-dev, python3-dev: the Python module, built for the system's
+# python3; python3-numpy: its arrays, at run time.
 ZELVANE_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config nlohmann-json3-dev
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libfreetype-dev libgl-dev fonts-dejavu-core
-  libtomlplusplus-dev ffmpeg libegl-mesa0)
+  libtomlplusplus-dev libcli11-dev ffmpeg libegl-mesa0 pybind11-dev python3-dev python3-numpy)
 ZELVANE_TEST_PACKAGES=(libgtest-dev
   xvfb xdotool imagemagick libgl1-mesa-dri libglx-mesa0
   clang libclang-rt-14-dev
-  slurm-wlm munge gnuplot-nox python3 desktop-file-utils)
+  slurm-wlm munge gnuplot-nox python3 desktop-file-utils
+  python3-pytest python3-pandas)

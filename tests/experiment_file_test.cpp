@@ -493,6 +493,15 @@ TEST_F(ExperimentFileOnDisk, FileIsReadAndItsProblemsNameThePath) {
     EXPECT_FALSE(loadExperimentFile(at("broken.toml"), rules, error));
     EXPECT_EQ(error.rfind(at("broken.toml") + ":2:", 0), 0u) << error;
 
+    // A run file is named as one, however large (a run is often larger
+    // than any experiment may be) and however spaced.
+    for (const std::string& run : {"{\"format\":\"zelvane-run\",\"padding\":\"" + std::string(2 << 20, 'x') + "\"}",
+                                   std::string("\n { \"format\" :\t\"zelvane-run\", \"version\": 1}")}) {
+        writeFile(at("run.json"), run);
+        EXPECT_FALSE(loadExperimentFile(at("run.json"), rules, error));
+        EXPECT_EQ(error, at("run.json") + " is a run file, not an experiment: give it as a run to resume or open");
+    }
+
     EXPECT_FALSE(loadExperimentFile(at("missing.toml"), rules, error));
     EXPECT_EQ(error, "cannot read " + at("missing.toml") + ": No such file or directory");
     EXPECT_FALSE(loadExperimentFile(at(""), rules, error));

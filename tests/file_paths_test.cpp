@@ -394,6 +394,58 @@ TEST(DescriptorWriter, ClosedPipeGivesAnErrorNotASignal) {
     EXPECT_EQ(sigismember(&blocked, SIGPIPE), 0);  // the mask is as it was
 }
 
+TEST(DescriptorWriter, AReaderThatTakesNothingEndsTheWriteAtItsDeadline) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
+    // More than the pipe holds, to a reader that never reads: the write
+    // gives up 50 ms after the last byte taken, not never.
+    const std::string text(1 << 20, 'x');
+    EXPECT_EQ(writeToDescriptor(ends[1], text, 50), ETIMEDOUT);
+    // What fits goes through as ever.
+    char drained[1 << 16];
+    while (::read(ends[0], drained, sizeof drained) > 0) {
+    }
+    EXPECT_EQ(writeToDescriptor(ends[1], "[1.0]", 50), 0);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+// Where a writer of its own temporary file (a movie) puts its result: as
+// writeFileAtomically would, a link followed, a device or fifo written into.
+TEST_F(AtomicWriter, OutputTargetsAreDecidedAsTheWriterDecidesThem) {
+    writeFile(at("file.mp4"), "old");
+    fs::create_directory(at("folder"));
+    struct Case {
+        std::string path;
+        std::string target;  // expected; empty when refused
+        bool stream;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {at("new.mp4"), at("new.mp4"), false, ""},
+        {at("file.mp4"), at("file.mp4"), false, ""},
+        {link("link.mp4", at("file.mp4")), at("file.mp4"), false, ""},
+        {link("dangling.mp4", at("made.mp4")), at("made.mp4"), false, ""},
+        {fifo("pipe.mp4"), at("pipe.mp4"), true, ""},
+        {link("to-pipe.mp4", at("pipe.mp4")), at("pipe.mp4"), true, ""},
+        {"/dev/null", "/dev/null", true, ""},  // only looked at: nothing is written here
+        {at("folder"), "", false, "a directory"},
+        {socket("socket"), "", false, "a socket"},
+        {link("loop-a", at("loop-b")), "", false, "Too many levels of symbolic links"},
+    };
+    link("loop-b", at("loop-a"));
+    for (const Case& c : cases) {
+        const OutputTarget target = outputTarget(c.path);
+        EXPECT_EQ(target.error, c.error) << c.path;
+        if (c.error.empty()) {
+            EXPECT_EQ(target.path, c.target) << c.path;
+            EXPECT_EQ(target.stream, c.stream) << c.path;
+        }
+    }
+    EXPECT_EQ(readFile(at("file.mp4")), "old");
+    EXPECT_TRUE(S_ISCHR(statOf("/dev/null").st_mode));
+}
+
 // ---------------------------------------------------------------- temporary files
 
 TEST(TemporaryFiles, OurNamesAreShortAndRecognised) {

@@ -140,7 +140,10 @@ TEST(ParseWeights, RejectsBadTextAndSaysWhy) {
         {"[1,2,3.4028235677973366e38]", 3, "beyond the float range"},
         {"[1,2,3,1e400]", 3, "element 4 (1e400) is beyond the float range"},
         {"[NaN,1,2]", 3, "not JSON"},
-        {std::string("[1,2\0,3]", 8), 3, "not JSON"},
+        {std::string("[1,2\0,3]", 8), 3, "not JSON: a NUL byte at byte 5"},
+        // The json library's lexer ends its input at a NUL, as at a C string's end.
+        {std::string("[1,2,3]\0garbage", 15), 3, "not JSON: a NUL byte at byte 8"},
+        {std::string("[1,2,3]\n\0", 9), 3, "not JSON: a NUL byte at byte 9"},
     };
     for (const Case& c : cases) {
         const ParsedWeights parsed = parseWeights(c.text, c.count);
@@ -469,23 +472,39 @@ TEST(FileSettingsView, LinesForEachSetting) {
 }
 
 TEST(FileSettingsView, ConfirmationShowsFor267FramesAndIsNotLengthened) {
-    for (const std::string failure : {"", "saves/a: no such file"}) {
-        FileActionState state;
-        state.files = {"saves/a"};
-        state.done = true;
-        state.failure = failure;
-        const std::string expected = failure.empty() ? "File action done!" : "File action failed!";
-        float countdown = confirmationStart;
-        int shown = 0;
-        for (int frame = 0; frame < 400; ++frame) {
-            if (frame == 100) state.done = true;  // another action while the line shows
-            const std::vector<std::string> lines = linesOf(fileSettingsFrame(state, countdown));
-            if (lines.back() == expected) ++shown;
-            EXPECT_EQ(lines.size(), 2u + (lines.back() == expected ? 1 : 0));
-        }
-        // 100 / 0.375 = 266.7 frames, and the frame that passes below zero shows it too.
-        EXPECT_EQ(shown, 267) << failure;
-        EXPECT_FALSE(state.done);
-        EXPECT_EQ(countdown, confirmationStart);
+    FileActionState state;
+    state.files = {"saves/a"};
+    state.done = true;
+    float countdown = confirmationStart;
+    int shown = 0;
+    for (int frame = 0; frame < 400; ++frame) {
+        if (frame == 100) state.done = true;  // another action while the line shows
+        const std::vector<std::string> lines = linesOf(fileSettingsFrame(state, countdown));
+        const bool confirmed = lines.back() == "File action done!";
+        if (confirmed) ++shown;
+        EXPECT_EQ(lines.size(), 2u + (confirmed ? 1 : 0));
     }
+    // 100 / 0.375 = 266.7 frames, and the frame that passes below zero shows it too.
+    EXPECT_EQ(shown, 267);
+    EXPECT_FALSE(state.done);
+    EXPECT_EQ(countdown, confirmationStart);
+}
+
+// A failure and its reason stay until the next action, which shows its own.
+TEST(FileSettingsView, FailureStaysWithItsReasonUntilTheNextAction) {
+    FileActionState state;
+    state.files = {"saves/a"};
+    state.done = true;
+    state.failure = "saves/a: no such file";
+    float countdown = confirmationStart;
+    const std::vector<std::string> failed = {"Importing File", "saves/a", "File action failed!", "saves/a: no such file"};
+    for (int frame = 0; frame < 2000; ++frame) ASSERT_EQ(linesOf(fileSettingsFrame(state, countdown)), failed) << frame;
+    EXPECT_TRUE(state.done);
+    EXPECT_EQ(countdown, confirmationStart);
+
+    state.failure.clear();  // the next action worked
+    int shown = 0;
+    for (int frame = 0; frame < 400; ++frame)
+        if (linesOf(fileSettingsFrame(state, countdown)).back() == "File action done!") ++shown;
+    EXPECT_EQ(shown, 267) << "the success after a failure shows for its full time";
 }

@@ -136,8 +136,23 @@ struct SetEveryFloat {
 
     void operator()(const char*, field_check::AnyValue, float& field) const { field = value; }
     void operator()(const char*, field_check::AnyValue, Vector2& field) const { field = {value, value}; }
+    // Where and how fast things move, bounded by the rules: the values
+    // within 10 (inside every bound of the default rules, the pellets'
+    // drift the least of them).
+    void operator()(const char*, field_check::AnimalSpeed, float& field) const { setWithin(field); }
+    void operator()(const char*, field_check::AnimalPosition, Vector2& field) const { setWithin(field); }
+    void operator()(const char*, field_check::AnimalVelocity, Vector2& field) const { setWithin(field); }
+    void operator()(const char*, field_check::PelletPosition, Vector2& field) const { setWithin(field); }
+    void operator()(const char*, field_check::PelletVelocity, Vector2& field) const { setWithin(field); }
     template <class Check, class T>
     void operator()(const char*, Check, T&) const {}
+
+    void setWithin(float& field) const {
+        if (std::fabs(value) <= 10.0f) field = value;
+    }
+    void setWithin(Vector2& field) const {
+        if (std::fabs(value) <= 10.0f) field = {value, value};
+    }
 };
 
 }  // namespace
@@ -166,6 +181,10 @@ TEST(RunFile, EveryFloatComesBackBitForBit) {
         EXPECT_EQ(loaded.run.controls.stepsPerFrame, loaded.run.rules.time.stepsPerSecond * loaded.run.rules.time.fastFactor);
         EXPECT_TRUE(sameBits(loaded.run.stats.history[0].averageFitness, v));
         EXPECT_TRUE(sameBits(loaded.run.food[3].nutrition, v));
+        if (std::fabs(v) <= 10.0f) {
+            EXPECT_TRUE(sameBits(loaded.run.animals[7].position.y, v) && sameBits(loaded.run.animals[7].speed, v) &&
+                        sameBits(loaded.run.food[3].velocity.x, v));
+        }
         EXPECT_EQ(formatRun(loaded), text);
     }
     // The stored networks are empty until something scores, and stay so.
@@ -407,6 +426,9 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
         {"truncated", good.substr(0, good.size() / 2), "not JSON: "},
         {"trailing garbage", good + "x", "not JSON: "},
         {"a second value", good + "{}", "not JSON: "},
+        // The json library's lexer ends its input at a NUL, as at a C string's end.
+        {"garbage after a NUL", good + std::string("\0garbage", 8), "not JSON: a NUL byte at byte " + std::to_string(good.size() + 1)},
+        {"a NUL alone after the run", good + std::string(1, '\0'), "not JSON: a NUL byte"},
         {"a number", "42", "not a run file (a number, not an object)"},
         {"an array", "[1,\"x\"]", "not a run file (an array, not an object)"},
         {"a weight file", formatWeights(networkWeights(world.run.animals[0].network)), "a weight file, not a run file"},
@@ -443,6 +465,22 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
          "animals[4].foodBearing: 4.0 is out of range (-pi to pi)"},
         {"a negative distance", edit([](Json& j) { j["animals"][4]["foodDistance"] = -1.0; }),
          "animals[4].foodDistance: -1.0 is out of range (0 or more)"},
+        // What the rules can give in a generation: a float's largest value
+        // once printed as -inf and could not be saved again.
+        {"a position beyond any reach", edit([](Json& j) { j["animals"][3]["position"][0] = 3.4e38; }),
+         "animals[3].position[0]: 3.4e+38 is out of range (-", "the world and an animal's reach in a generation)"},
+        {"a position just beyond reach", edit([](Json& j) { j["animals"][3]["position"][1] = -66000.0; }),
+         "animals[3].position[1]: -66000.0 is out of range (-"},
+        {"a speed beyond any the rules give", edit([](Json& j) { j["animals"][3]["speed"] = 3.4e38; }),
+         "animals[3].speed: 3.4e+38 is out of range (-", "the speeds the rules give)"},
+        {"a velocity twice the cap and more", edit([](Json& j) { j["animals"][3]["velocity"][0] = -1000.5; }),
+         "animals[3].velocity[0]: -1000.5 is out of range (-1000.0 to 1000.0: the rules' velocity cap)"},
+        {"another acceleration than the rules'", edit([](Json& j) { j["animals"][3]["acceleration"] = 3.4e38; }),
+         "animals[3].acceleration: 3.4e+38, but every animal takes the rules' acceleration, 200.0"},
+        {"a pellet beyond its drift", edit([](Json& j) { j["food"][2]["position"][0] = 1e7; }),
+         "food[2].position[0]: 10000000.0 is out of range (-", "a pellet's drift in a generation)"},
+        {"a pellet faster than the drift", edit([](Json& j) { j["food"][2]["velocity"][1] = 10.5; }),
+         "food[2].velocity[1]: 10.5 is out of range (-10.0 to 10.0: the rules' pellet drift)"},
         {"alive as a number", edit([](Json& j) { j["animals"][4]["alive"] = 1; }),
          "animals[4].alive: a number, not true or false"},
         {"a field too many", edit([](Json& j) { j["animals"][5]["colour"] = 1; }),
@@ -477,6 +515,9 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
         {"an unknown model", edit([](Json& j) { j["model"] = "Fast"; }), "model: \"Fast\", not \"Kinematic\" or \"Momentum\""},
         {"fast mode as text", edit([](Json& j) { j["fastMode"] = "yes"; }), "fastMode: a string, not true or false"},
         {"a negative seed", edit([](Json& j) { j["seed"] = -1; }), "seed: -1 is not a whole number"},
+        {"a seed written as a decimal", replaced(good, "\"seed\":41,", "\"seed\":41.0,"),
+         "seed: 41.0 is written as a decimal, not as a whole number"},
+        {"a seed of -0.0", replaced(good, "\"seed\":41,", "\"seed\":-0.0,"), "seed: -0.0 is written as a decimal"},
         {"a record not a list", edit([](Json& j) { j["stats"]["history"][0] = 5; }),
          "stats.history[0]: a number, not an array"},
         {"a record of two numbers", edit([](Json& j) { j["stats"]["history"][0].erase(2); }),
@@ -509,6 +550,13 @@ TEST(RunFile, BadTextIsRefusedWholeByThePlaceOfItsFirstBadElement) {
         }
     }
     expectUnchanged(target, before);
+
+    // "-0" is the whole number 0, as in every whole-number field.
+    ASSERT_NE(good.find("\"seed\":41,"), std::string::npos);
+    World zeroSeed = midRun(98);
+    const RunFileResult signedZero = parseRun(replaced(good, "\"seed\":41,", "\"seed\":-0,"), zeroSeed);
+    EXPECT_TRUE(signedZero.ok()) << signedZero.error;
+    EXPECT_EQ(zeroSeed.run.seed, 0u);
 }
 
 // ---------------------------------------------------------------- files
@@ -603,6 +651,23 @@ TEST_F(RunFolder, WindowSavesNeverOverwriteAndSaySo) {
     EXPECT_EQ(printed, "Run save failed: " + state.failure + "\n");
     EXPECT_EQ(state.runFile, at("blocked") + "/2024-05-01 09.00.json");
 
+    // A save that fails before its file takes a name (every temporary name
+    // is held) names the file it would have written, not the older one that
+    // holds the minute's first name.
+    for (int attempt = 0; attempt < 100; ++attempt) writeFile(runs + "/" + temporaryFileName(attempt), "held");
+    testing::internal::CaptureStderr();
+    saveRunToFolder(world, runs, minute(14, 7), state);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(state.runFile, runs + "/2024-05-01 14.07 4.json");
+    EXPECT_EQ(state.failure.rfind(runs + "/2024-05-01 14.07 4.json: cannot write: ", 0), 0u) << state.failure;
+    float countdown = confirmationStart;
+    const FileSettingsLines lines = fileSettingsFrame(state, countdown);
+    ASSERT_GE(lines.count, 3u);
+    EXPECT_EQ(lines.lines[lines.count - 3], "Run save failed!");
+    EXPECT_EQ(lines.lines[lines.count - 2], runs + "/2024-05-01 14.07 4.json");
+    EXPECT_EQ(lines.lines[lines.count - 1].rfind("cannot write: ", 0), 0u) << lines.lines[lines.count - 1];
+    for (int attempt = 0; attempt < 100; ++attempt) fs::remove(runs + "/" + temporaryFileName(attempt));
+
     // A missing folder is made.
     saveRunToFolder(world, at("new/runs"), minute(9, 0), state);
     EXPECT_EQ(state.failure, "");
@@ -685,7 +750,8 @@ std::vector<std::string> linesOf(const FileSettingsLines& frame) {
 }  // namespace
 
 // A run's save shows its line and the file's name for as long as "File
-// action done!" shows; a failed load stays until the next action.
+// action done!" shows; a failed save or load stays, with why, until the next
+// action.
 TEST(FileSettingsView, RunSavesAndLoadsAreConfirmed) {
     struct Case {
         FileActionKind kind;
@@ -695,7 +761,8 @@ TEST(FileSettingsView, RunSavesAndLoadsAreConfirmed) {
     };
     const Case cases[] = {
         {FileActionKind::RunSave, "", {"Run saved", "runs/a.json"}, 267},
-        {FileActionKind::RunSave, "runs/a.json: cannot write: No space left on device", {"Run save failed!", "runs/a.json"}, 267},
+        {FileActionKind::RunSave, "runs/a.json: cannot write: No space left on device", {"Run save failed!", "runs/a.json", "cannot write: No space left on device"}, 0},
+        {FileActionKind::RunSave, "cannot create runs/: Permission denied", {"Run save failed!", "runs/a.json", "cannot create runs/: Permission denied"}, 0},
         {FileActionKind::RunLoad, "", {"Run loaded", "runs/a.json"}, 267},
         {FileActionKind::RunLoad, "runs/a.json: version: 2 is not a version", {"Run load failed!", "runs/a.json: version: 2 is not a version"}, 0},
     };
@@ -739,7 +806,10 @@ TEST(FileSettingsView, WeightActionAfterARunSaveConfirmsItself) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(state.lastAction, FileActionKind::Weights);
     float countdown = confirmationStart;
-    EXPECT_EQ(linesOf(fileSettingsFrame(state, countdown)).back(), "File action failed!");
+    const std::vector<std::string> lines = linesOf(fileSettingsFrame(state, countdown));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "File action failed!");
+    EXPECT_EQ(lines.back(), state.failure) << "the reason shows under it";
 }
 
 // A run under other rules is written as version 2 with every rule, reads back

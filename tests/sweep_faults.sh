@@ -19,6 +19,12 @@
 #                   of another sweep, of another slice or of a run that did not
 #                   end complete is refused, leaving nothing behind
 #   print-slices    --print-slices is not a trainer option of a sweep
+#   planted         links at the names the merge once wrote through lead
+#                   nowhere: the merge writes only files of its own; a
+#                   folder, link or fifo where a merged file goes is refused
+#   dash-names      folders named like options (-x) are folders to every
+#                   command; a --jobs the user gave (either spelling) stays
+#                   under Slurm; a bad trainer option leaves no folder behind
 #
 #   sweep_faults.sh SWEEP_SCRIPT TRAINER WORK_DIR [CASE...]
 set -uo pipefail
@@ -205,7 +211,60 @@ case_print_slices() {
   [ ! -e sliced/output.txt ] || { problem "--print-slices wrote into sliced/output.txt"; return 1; }
 }
 
-all=(no-options names task-count parts moved manifests print-slices)
+case_planted() {
+  local row fault expected name
+  local_sweep --generations 1 || return 1
+  slurm_sweep pristine --generations 1 || return 1
+  # Links planted at the merge's old working names, aimed at a file
+  # elsewhere: the merge goes on as if they were not there.
+  echo "mine" >victim
+  rm -rf F && cp -a pristine F
+  for name in output.txt.part log.csv.part log.manifest.json.part; do ln -s ../victim "F/$name"; done
+  merges_as_local F || return 1
+  [ "$(cat victim)" = mine ] || { problem "a planted link was written through: $(head -c 200 victim)"; return 1; }
+  # What stands where a merged file goes (the fault, the words expected).
+  for row in "mkdir F/output.txt|output.txt is directory, not a regular file" \
+      "ln -s ../victim F/log.csv|log.csv is symbolic link, not a regular file" \
+      "mkfifo F/log.manifest.json|log.manifest.json is fifo, not a regular file"; do
+    fault=${row%%|*}
+    expected=${row#*|}
+    rm -rf F && cp -a pristine F
+    bash -c "$fault" || { problem "could not do: $fault"; return 1; }
+    run --merge F
+    [ $status -eq 1 ] && grep -qF -- "$expected" err && ! grep -q "merged" out ||
+      { problem "$fault: exit $status: $(cat out err)"; return 1; }
+    [ ! -f F/output.txt ] && [ -z "$(find F -name '*.part')" ] && [ "$(cat victim)" = mine ] ||
+      { problem "$fault: wrote or left something: $(ls -A F)"; return 1; }
+  done
+}
+
+case_dash_names() {
+  local given
+  # Folders whose names start with '-'.
+  run --train "$train" --out -x --seeds 1-2 --generations 1
+  [ $status -eq 0 ] && [ -s ./-x/output.txt ] || { problem "--out -x: exit $status: $(cat err)"; return 1; }
+  slurm_sweep -good --generations 1 || return 1
+  run --merge -good
+  [ $status -eq 0 ] && [ "$(wc -l <./-good/output.txt)" = 6 ] || { problem "--merge -good: exit $status: $(cat err)"; return 1; }
+  # Under Slurm a --jobs of the user's stays, in either spelling; without
+  # one, the task takes the CPUs Slurm gave it.
+  for given in "--jobs=1|--jobs=1" "--jobs 1|--jobs 1" "|--jobs 2"; do
+    rm -rf jobs
+    # shellcheck disable=SC2086  # the table's words
+    SLURM_CPUS_PER_TASK=2 slurm_sweep jobs --generations 1 ${given%%|*} || return 1
+    python3 -c 'import json, sys; c = " ".join(json.load(open(sys.argv[1]))["command"])
+sys.exit(not (sys.argv[2] in c and c.count("--jobs") == 1))' jobs/parts/task-0.manifest.json "${given#*|}" ||
+      { problem "${given%%|*}: the task ran $(cat jobs/parts/task-0.manifest.json | head -c 400)"; return 1; }
+  done
+  # A bad trainer option: refused before the folder is made.
+  run --train "$train" --out typo --seeds 1-2 --generatons 1
+  [ $status -eq 2 ] && grep -q -- "--generatons" err && [ ! -e typo ] ||
+    { problem "--generatons: exit $status, left $(ls -d typo 2>&1): $(cat err)"; return 1; }
+  run --slurm --train "$train" --out typo --seeds 1-2 --generatons 1
+  [ $status -eq 2 ] && [ ! -e typo ] || { problem "--slurm --generatons: exit $status, left $(ls -d typo 2>&1)"; return 1; }
+}
+
+all=(no-options names task-count parts moved manifests print-slices planted dash-names)
 for name in "${@:-${all[@]}}"; do
   mkdir -p "$work/$name" && cd "$work/$name" || exit 1
   if "case_${name//-/_}"; then

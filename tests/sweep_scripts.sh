@@ -70,12 +70,48 @@ expect 1 "has no rows" "$scripts/plot" "$work/empty.csv" "$work/out.png"
 echo "seed,generation" >"$work/narrow.csv"
 expect 1 "has no column average_fitness" "$scripts/plot" "$work/narrow.csv" "$work/out.png"
 expect 1 "cannot read" "$scripts/plot" "$work/absent.csv" "$work/out.png"
+# What a log or the picture may be: bounded, regular, finite (timeout: the
+# faults were reads and waits for ever).
+mkfifo "$work/fifo.csv" "$work/fifo.png"
+mkdir "$work/folder.png"
+truncate -s 300M "$work/huge.csv"
+awk -F, -v OFS=, 'NR == 3 { $7 = "-inf" } { print }' "$work/single.csv" >"$work/inf.csv"
+awk -F, -v OFS=, 'NR == 3 { $5 = "nan" } { print }' "$work/single.csv" >"$work/nan.csv"
+expect 1 "cannot read /dev/zero: a character device, not a regular file" timeout 60 "$scripts/plot" /dev/zero "$work/out.png"
+expect 1 "fifo.csv: a fifo, not a regular file" timeout 60 "$scripts/plot" "$work/fifo.csv" "$work/out.png"
+expect 1 "huge.csv: 314572800 bytes, larger than the 268435456 bytes a log may be" "$scripts/plot" "$work/huge.csv" "$work/out.png"
+expect 1 "inf.csv:3: best_score is -inf, not a finite number" "$scripts/plot" "$work/inf.csv" "$work/out.png"
+expect 1 "nan.csv:3: average_fitness is nan, not a finite number" "$scripts/plot" "$work/nan.csv" "$work/out.png"
+expect 1 "cannot write $work/folder.png: a directory, not a regular file" "$scripts/plot" "$work/single.csv" "$work/folder.png"
+expect 1 "cannot write $work/fifo.png: a fifo, not a regular file" timeout 60 "$scripts/plot" "$work/single.csv" "$work/fifo.png"
+[ -z "$(ls -A "$work/folder.png")" ] && [ -p "$work/fifo.png" ] || fail "a refused picture went into the folder or the fifo"
+rm -f "$work/huge.csv"
+ln -s plot-single.csv.png "$work/link.png"
+"$scripts/plot" "$work/single.csv" "$work/link.png" 2>"$work/err" || fail "plot through a link: $(cat "$work/err")"
+[ -L "$work/link.png" ] && [ "$(head -c 4 "$work/plot-single.csv.png" | od -An -tx1 | tr -d ' ')" = 89504e47 ] ||
+  fail "the link to a picture was not followed to it"
 [ ! -e "$work/out.png" ] || fail "a refused plot left a picture"
+
+# What a sweep over rules did: scripts/sweep-means prints a line per
+# combination, scripts/plot-means draws the means (also of a log whose name
+# would be gnuplot code if it were not quoted).
+"$train" --seeds 1-2 --generations 4 --vary energy.drain=20,30 --log "$work/vary.csv" >/dev/null
+"$scripts/sweep-means" "$work/vary.csv" >"$work/means.txt" || fail "sweep-means failed"
+[ "$(grep -c '^vary ' "$work/means.txt")" = 2 ] || fail "sweep-means: not a line per combination: $(cat "$work/means.txt")"
+grep -q '^vary  *20\.0  *2 ' "$work/means.txt" && grep -q '^vary  *30\.0  *2 ' "$work/means.txt" ||
+  fail "sweep-means does not name the values and the seeds: $(cat "$work/means.txt")"
+"$scripts/plot-means" --every 2 --title "drain" "$work/vary.csv" "$work/single.csv" "$work/means.png" 2>"$work/err" ||
+  fail "plot-means: $(cat "$work/err")"
+head -c 8 "$work/means.png" | grep -q PNG || fail "plot-means did not write a PNG"
+(cd "$work" && "$scripts/plot-means" "$evil" evil-means.png) 2>"$work/err" || fail "plot-means of a quoted name: $(cat "$work/err")"
+[ ! -e "$work/pwned" ] || fail "a log's name ran a command in gnuplot (plot-means)"
+expect 2 "give the logs" "$scripts/plot-means" "$work/vary.csv"
 
 # --help: the whole help on standard output, status 0, for every script,
 # before it installs or builds anything.
 for case in "sweep|--merge DIR|--slurm [--tasks N]|TRAINER OPTIONS" "plot|scripts/plot [--log-y] LOG.csv... OUT.png|nearest rank|network.hidden=[16]" \
-    "run|scripts/run [ARGS]|ZELVANE_HOME" "test|scripts/test --sanitize" "fuzz|scripts/fuzz 600"; do
+    "run|scripts/run [ARGS]|ZELVANE_HOME" "test|scripts/test --sanitize" "fuzz|scripts/fuzz 600" \
+    "sweep-means|scripts/sweep-means LOG.csv...|trend" "plot-means|--every N|alive"; do
   script=${case%%|*}
   "$scripts/$script" --help >"$work/out" 2>"$work/err" || fail "$script --help exited with $?: $(cat "$work/err")"
   [ ! -s "$work/err" ] || fail "$script --help wrote to standard error: $(cat "$work/err")"

@@ -146,16 +146,18 @@ TEST(GenerationLog, LineAndRowText) {
     summary.bestScore = 172.905777f;
     setFitnessPercentiles(summary, {-1.5f, 0.1f, 2.0f, 3.0f, 4.0f});
     summary.diversity = 12.25f;
+    summary.pc1 = 0.625f;
+    summary.pc2 = 0.125f;
     std::string text;
     appendOutputLine(text, summary, false);
     appendOutputLine(text, summary, true);
     EXPECT_EQ(text, "3 8.46451569 172.905777\n18446744073709551615 3 8.46451569 172.905777\n");
     std::string row;
     appendLogRow(row, summary);
-    EXPECT_EQ(row, "18446744073709551615,3,7200,12,8.46451569,69.4112473,172.905777,-1.5,-1.5,2,4,4,12.25\n");
+    EXPECT_EQ(row, "18446744073709551615,3,7200,12,8.46451569,69.4112473,172.905777,-1.5,-1.5,2,4,4,12.25,0.625,0.125\n");
     EXPECT_EQ(std::string(generationLogHeader),
               "seed,generation,steps,alive,average_fitness,generation_best,best_score,"
-              "fitness_min,fitness_p10,fitness_p50,fitness_p90,fitness_max,diversity");
+              "fitness_min,fitness_p10,fitness_p50,fitness_p90,fitness_max,diversity,pc1,pc2");
 }
 
 // ---------------------------------------------------------------- the progress line

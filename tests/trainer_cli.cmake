@@ -74,12 +74,23 @@ execute_process(COMMAND ${TRAIN} --help OUTPUT_VARIABLE out ERROR_VARIABLE err R
 if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT out MATCHES "^usage: zelvane-train ")
   message(FATAL_ERROR "zelvane-train --help exited with ${status}: ${err}${out}")
 endif()
-foreach(option --seed --seeds --resume --generations --experiment --set --print-experiment --momentum --hold-key
+foreach(option --seed --seeds --resume --generations --experiment --set --print-experiment --momentum --keep-speed
                --import --export --save-run --jobs --log --quiet --print-slices --help --version)
   if(NOT out MATCHES "\n  ${option} ")
     message(FATAL_ERROR "zelvane-train --help does not explain ${option}:\n${out}")
   endif()
 endforeach()
+# --hold-key, the old name of --keep-speed, is told as the same option and
+# runs the same run.
+if(NOT out MATCHES "\n  --keep-speed \\(--hold-key\\) [^\n]*\n[^\n]*--hold-key is the same option")
+  message(FATAL_ERROR "zelvane-train --help does not tell --hold-key as --keep-speed:\n${out}")
+endif()
+execute_process(COMMAND ${TRAIN} --seed 2 --generations 3 --keep-speed OUTPUT_VARIABLE kept RESULT_VARIABLE status)
+execute_process(COMMAND ${TRAIN} --seed 2 --generations 3 --hold-key OUTPUT_VARIABLE held)
+execute_process(COMMAND ${TRAIN} --seed 2 --generations 3 OUTPUT_VARIABLE plain)
+if(NOT status EQUAL 0 OR NOT kept STREQUAL held OR kept STREQUAL plain)
+  message(FATAL_ERROR "--keep-speed printed\n${kept}\n--hold-key\n${held}\nand neither\n${plain}")
+endif()
 
 # --experiment=FILE, and --set=KEY=VALUE split at the first '=': the rule is
 # energy.drain, its value 25, over the file's 20.

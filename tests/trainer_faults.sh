@@ -18,7 +18,8 @@
 #   memory          worlds that do not fit: the rules' 2 GiB, a sweep's --jobs
 #                   against the machine, allocations and threads that fail
 #                   under ulimit -v: a message and exit 1, never an abort
-#   closed-pipe     standard output's reader gone: quiet, exit 141
+#   closed-pipe     standard output's reader gone: quiet, exit 141, with files
+#                   saved after the run too
 #   log-fifo        a log fifo with no reader refused at once; one whose reader
 #                   leaves: a message, exit 1
 #   same-files      an output on an input or another output: usage error, the
@@ -230,11 +231,17 @@ case_memory() {
 }
 
 case_closed_pipe() {
-  local statuses
-  "$train" --seed 1 "${small[@]}" --generations 1000000 2>err | head -n 1 >/dev/null
-  statuses=("${PIPESTATUS[@]}")
-  [ "${statuses[0]}" -eq 141 ] || { problem "exit status ${statuses[0]}, expected 141"; return 1; }
-  [ ! -s err ] || { problem "said: $(cat err)"; return 1; }
+  local statuses args
+  # With files written after the run too: their writing must not turn the
+  # quiet end into a message.
+  for args in "" "--save-run saved.json" "--save-run saved.json --export weights.json" "--log run.csv"; do
+    # shellcheck disable=SC2086  # the arguments are the table's words
+    "$train" --seed 1 "${small[@]}" --generations 1000000 $args 2>err | head -n 1 >/dev/null
+    statuses=("${PIPESTATUS[@]}")
+    [ "${statuses[0]}" -eq 141 ] || { problem "$args: exit status ${statuses[0]}, expected 141: $(cat err)"; return 1; }
+    [ ! -s err ] || { problem "$args: said: $(cat err)"; return 1; }
+  done
+  [ -s saved.json ] || { problem "the run was not saved"; return 1; }
 }
 
 case_log_fifo() {

@@ -38,14 +38,14 @@ if(NOT out STREQUAL rest)
   message(FATAL_ERROR "the resumed run printed\n${out}\nnot lines 8 to 12 of\n${pinned}")
 endif()
 
-# Shorter runs in the Momentum model and with a key held, against the run
+# Shorter runs in the Momentum model and with the speed kept, against the run
 # that never stopped: the same lines, and the same run file at the end.
-foreach(case "5;--hold-key" "8;--momentum")
+foreach(case "5;--keep-speed" "5;--hold-key" "8;--momentum")
   list(GET case 0 seed)
   list(GET case 1 option)
   set(held "")
-  if(option STREQUAL "--hold-key")
-    set(held --hold-key)
+  if(option STREQUAL "--keep-speed" OR option STREQUAL "--hold-key")
+    set(held ${option})
   endif()
   train(0 --seed ${seed} ${option} --generations 4 --save-run whole.json)
   drop_lines("${out}" 2 expected)

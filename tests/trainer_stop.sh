@@ -50,8 +50,8 @@ for signal in INT TERM; do
     grep -Ev '^[0-9]+ [0-9]+ [^ ]+ [^ ]+$' "$out" >&2
     exit 1
   fi
-  if tail -n +2 "$log" | awk -F, 'NF != 13 { bad = 1 } END { exit !bad }'; then
-    echo "SIG$signal: a row without its 13 fields" >&2
+  if tail -n +2 "$log" | awk -F, 'NF != 15 { bad = 1 } END { exit !bad }'; then
+    echo "SIG$signal: a row without its 15 fields" >&2
     exit 1
   fi
   if ! diff <(cut -d' ' -f1,2 "$out") <(tail -n +2 "$log" | cut -d, -f1,2 | tr , ' ') >&2; then

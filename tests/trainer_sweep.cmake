@@ -10,7 +10,7 @@ set(usage_error "^zelvane-train: [^\n]+\nTry 'zelvane-train --help' for more inf
 
 include(${CMAKE_CURRENT_LIST_DIR}/trainer_support.cmake)
 
-set(header "seed,generation,steps,alive,average_fitness,generation_best,best_score,fitness_min,fitness_p10,fitness_p50,fitness_p90,fitness_max,diversity")
+set(header "seed,generation,steps,alive,average_fitness,generation_best,best_score,fitness_min,fitness_p10,fitness_p50,fitness_p90,fitness_max,diversity,pc1,pc2")
 
 # Seeds 1-8 on one thread and on two.
 train(0 --seeds 1-8 --generations 2 --jobs 1 --log one.csv)
@@ -59,7 +59,7 @@ foreach(i RANGE 15)
   list(GET fields 1 generation)
   list(GET fields 4 average)
   list(GET fields 6 best)
-  if(NOT field_count EQUAL 13 OR NOT line STREQUAL "${seed} ${generation} ${average} ${best}")
+  if(NOT field_count EQUAL 15 OR NOT line STREQUAL "${seed} ${generation} ${average} ${best}")
     message(FATAL_ERROR "row\n${row}\ndoes not match line\n${line}")
   endif()
   list(GET fields 3 alive)
@@ -77,6 +77,20 @@ foreach(i RANGE 15)
   list(GET fields 12 diversity)
   if(NOT diversity MATCHES "^[0-9]+(\\.[0-9]+)?(e[-+][0-9]+)?$" OR diversity EQUAL 0)
     message(FATAL_ERROR "row ${row}: no diversity of the networks")
+  endif()
+  # The shares of the first two principal components: bred networks differ,
+  # so the first explains some of it, never more than all, the second no
+  # more than the first. (CMake compares decimals only as text, so the
+  # shares are checked by their form: 0.xxx, or 1 exactly.)
+  list(GET fields 13 pc1)
+  list(GET fields 14 pc2)
+  foreach(share IN ITEMS "${pc1}" "${pc2}")
+    if(NOT share MATCHES "^(0\\.[0-9]+(e-[0-9]+)?|[0-9]e-[0-9]+|1|0)$")
+      message(FATAL_ERROR "row ${row}: a component's share ${share} is not in [0, 1]")
+    endif()
+  endforeach()
+  if(pc1 STREQUAL "0" OR pc1 STRLESS pc2)
+    message(FATAL_ERROR "row ${row}: pc1 ${pc1} must be above 0 and at least pc2 ${pc2}")
   endif()
 endforeach()
 
@@ -175,3 +189,26 @@ foreach(option --save-run --export)
     message(FATAL_ERROR "--seeds ${option} out.json: ${err}")
   endif()
 endforeach()
+
+# A world large enough to step on threads: the same lines on one thread and
+# on three, alone and in a sweep that shares the CPUs out, whose manifest
+# records how.
+set(big --set population.size=300 --set world.pellets=600 --set time.generation_seconds=0.5)
+train(0 --seed 4 --generations 3 ${big} --threads 1)
+set(one_thread "${out}")
+train(0 --seed 4 --generations 3 ${big} --threads 3)
+if(NOT out STREQUAL one_thread)
+  message(FATAL_ERROR "--threads 1 printed\n${one_thread}\n--threads 3 printed\n${out}")
+endif()
+train(0 --seeds 4,5 --generations 3 ${big} --jobs 2 --threads 2 --log threads.csv)
+string(REGEX MATCH "^4 [^\n]*\n4 [^\n]*\n4 [^\n]*\n" seed_four "${out}")
+string(PREPEND one_thread "4 ")
+string(REPLACE "\n" "\n4 " one_thread "${one_thread}")
+string(REGEX REPLACE "4 $" "" one_thread "${one_thread}")
+if(NOT seed_four STREQUAL one_thread)
+  message(FATAL_ERROR "seed 4 of a threaded sweep printed\n${out}\nits single run\n${one_thread}")
+endif()
+file(READ ${WORK}/threads.manifest.json manifest)
+if(NOT manifest MATCHES "\"jobs\": *2" OR NOT manifest MATCHES "\"threads\": *2")
+  message(FATAL_ERROR "the manifest does not record --jobs 2 and --threads 2:\n${manifest}")
+endif()

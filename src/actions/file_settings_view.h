@@ -15,18 +15,19 @@ constexpr float confirmationStart = 100.0f;
 // folder or a file and are shown printable (see printable()): a newline or an
 // escape sequence in a name shows as \n or \x1b.
 struct FileSettingsLines {
-    std::array<std::string, 6> lines;
+    std::array<std::string, 8> lines;
     std::size_t count = 0;
 };
 
 // One frame of the "File Settings" window without drawing it: the settings
 // lines, then the confirmation while `state.done` is set: "File action done!"
-// (or "File action failed!") after a weight file's export or import, "Run
-// saved" (or "Run save failed!") and the run file's name after Ctrl+S, "Run
-// loaded" and the name (or "Run load failed!" and why) after a start on a run
-// file. Advances the countdown, which the caller keeps for the whole program
-// starting at confirmationStart, and clears `done` when it runs out. A second
-// action while the line shows does not lengthen it. A failed load stays until
-// the next action, since it tells why the run shown is not the one asked
-// for. With no file listed, no name line is shown.
+// (or "File action failed!" and why) after a weight file's export or import,
+// "Run saved" and the run file's name (or "Run save failed!", the name of the
+// file it tried to write and why) after Ctrl+S, "Run loaded" and the name (or
+// "Run load failed!" and why) after a start on a run file. Advances the
+// countdown, which the caller keeps for the whole program starting at
+// confirmationStart, and clears `done` when it runs out. A second action
+// while the line shows does not lengthen it. A failure stays until the next
+// action, so that its reason can be read; it is also on standard error.
+// With no file listed, no name line is shown.
 FileSettingsLines fileSettingsFrame(FileActionState& state, float& doneCountdown);

@@ -42,7 +42,7 @@ void saveRunToFolder(const World& world, const std::string& folder, const std::t
         return;
     }
     const NewFileWrite written = writeNewFile(folder, text, [&now](int n) { return runFileName(now, n); });
-    report(state, FileActionKind::RunSave, written.ok() ? written.path : firstPath, written.error);
+    report(state, FileActionKind::RunSave, written.path.empty() ? firstPath : written.path, written.error);
 }
 
 void saveRunNow(const World& world, const std::string& folder, FileActionState& state) {

@@ -1,6 +1,9 @@
 #include "app/frame_drawing.h"
 
+#include <imgui.h>
+
 #include "app/world_renderer.h"
+#include "dashboard/camera.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "platform/window.h"
@@ -14,9 +17,22 @@ void drawFrame(AppWindow& window, const World& world, DashboardState& dashboard,
 
 void drawFramePicture(const World& world, DashboardState& dashboard, FileActionState& files, const FrameInput& input,
                       const FrameCommands& commands, const FrameSteps& steps, int pictureWidth, ImFont* labelFont) {
-    // The world fills the square picture.
-    const float scale = worldScale(world.run.rules, static_cast<float>(pictureWidth));
-    drawWorld(world.run.animals, world.run.food, input, labelFont, scale);
-    drawDashboard(dashboard, world, files,
-                  DashboardFrame{world.run.seed, steps.steps, commands, input.mouse, input.mouseClicked, scale, &steps.ends});
+    // The world fills the square picture until the camera moves.
+    const auto size = static_cast<float>(pictureWidth);
+    const Run& run = world.run;
+    WorldCamera& camera = dashboard.camera;
+    WorldPicture picture;
+    picture.view = updateCamera(camera, run.rules, run.animals, dashboard.chosenAnimal, run.stats.bestAnimal, input,
+                                commands, size, ImGui::GetIO().WantCaptureMouse);
+    picture.size = size;
+    picture.worldWidth = static_cast<float>(run.rules.world.width);
+    picture.worldHeight = static_cast<float>(run.rules.world.height);
+    picture.labels = camera.labelsShown;
+    picture.edgeMarks = camera.moved;
+    picture.chosen = dashboard.chosenAnimal;
+    drawWorld(run.animals, run.food, input, labelFont, picture);
+    DashboardFrame frame{run.seed, steps.steps, commands, input.mouse, input.mouseClicked};
+    frame.view = picture.view;
+    frame.generationEnds = &steps.ends;
+    drawDashboard(dashboard, world, files, frame);
 }

@@ -1,7 +1,9 @@
 #include "app/movie_render.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include "app/frame_drawing.h"
 #include "app/recording.h"
 #include "base/printable.h"
+#include "files/file_io.h"
 #include "platform/input.h"
 #include "platform/movie_writer.h"
 #include "platform/window.h"
@@ -58,21 +61,72 @@ int refuse(const MovieRequest& request, const std::string& reason) {
     return 1;
 }
 
+const char* containerWords(MovieContainer container) {
+    switch (container) {
+        case MovieContainer::Mp4: return "H.264 in MP4";
+        case MovieContainer::Matroska: return "H.264 in Matroska";
+        case MovieContainer::WebM: return "VP9 in WebM";
+        case MovieContainer::Gif: return "a GIF";
+    }
+    return "";
+}
+
+// The finished movie in `file` to where it goes: renamed over the target
+// (keeping the permission bits of a file it replaces), or copied into the
+// device or fifo open as `stream`. Its failure in words, or empty.
+std::string placeMovie(const MovieFile& file, const OutputTarget& target, int stream) {
+    if (stream < 0) {
+        struct stat existing {};
+        if (::stat(target.path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+            ::chmod(file.path().c_str(), existing.st_mode & 07777);
+        if (std::rename(file.path().c_str(), target.path.c_str()) != 0) return std::generic_category().message(errno);
+        return "";
+    }
+    const int movie = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (movie < 0) return std::generic_category().message(errno);
+    const int error = copyDescriptor(movie, stream);
+    ::close(movie);
+    return error == 0 ? "" : std::generic_category().message(error);
+}
+
+// Closes a descriptor when it goes.
+struct ClosedAtEnd {
+    int fd = -1;
+    ~ClosedAtEnd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 }  // namespace
 
 int renderMovie(const MovieRequest& request, World& world, DashboardState& dashboard, FileActionState& files) {
     namespace fs = std::filesystem;
-    const fs::path target(request.path);
     std::error_code error;
-    if (fs::is_directory(target, error)) return refuse(request, "it is a folder");
-    if (!target.has_filename()) return refuse(request, "no file name");
+    if (fs::is_directory(request.path, error)) return refuse(request, "it is a folder");
+    if (!fs::path(request.path).has_filename()) return refuse(request, "no file name");
+    // Where the movie goes, as every output of the program goes: a link is
+    // followed to the file it names, which is replaced once the movie is
+    // whole; a device or a fifo is written into, never replaced, and is
+    // opened first, so that a fifo with no reader is refused at once.
+    const OutputTarget target = outputTarget(request.path);
+    if (!target.ok()) return refuse(request, target.error);
+    ClosedAtEnd stream;
+    if (target.stream) {
+        std::string why;
+        stream.fd = openOutputFile(target.path, why);
+        if (stream.fd < 0) return refuse(request, why);
+    }
+    // The movie is made beside its target, or, for a device or a fifo, in
+    // the folder of temporary files.
+    const std::string folder =
+            target.stream ? fs::temp_directory_path(error).string() : fs::path(target.path).parent_path().string();
 
     StopSignalsHeld held;
     MovieFile file;
-    if (const std::string reason = reserveMovieFile(target.parent_path().string(), file); !reason.empty())
-        return refuse(request, reason);
+    if (const std::string reason = reserveMovieFile(folder, file); !reason.empty()) return refuse(request, reason);
     MovieWriter writer;
-    const std::string started = writer.start(file.path(), pictureSize, pictureSize, MovieEncoding::Offline);
+    const std::string started =
+            writer.start(file.path(), pictureSize, pictureSize, MovieEncoding::Offline, request.container);
     if (!started.empty()) {
         ::unlink(file.path().c_str());
         return refuse(request, started);
@@ -113,14 +167,11 @@ int renderMovie(const MovieRequest& request, World& world, DashboardState& dashb
     if (failure.empty() && interrupted)
         failure = "stopped by a signal after " + std::to_string(frame) + " of " + std::to_string(request.frames) +
                   " frames";
-    if (failure.empty() && std::rename(file.path().c_str(), request.path.c_str()) != 0)
-        failure = std::generic_category().message(errno);
-    if (!failure.empty()) {
-        ::unlink(file.path().c_str());
-        return refuse(request, failure);
-    }
-    std::fprintf(stderr, "zelvane: wrote %s: %lld frames of %d x %d, H.264 at %d frames per second\n",
+    if (failure.empty()) failure = placeMovie(file, target, stream.fd);
+    if (target.stream || !failure.empty()) ::unlink(file.path().c_str());
+    if (!failure.empty()) return refuse(request, failure);
+    std::fprintf(stderr, "zelvane: wrote %s: %lld frames of %d x %d, %s at %d frames per second\n",
                  printable(request.path).c_str(), static_cast<long long>(request.frames), pictureSize, pictureSize,
-                 movieFramesPerSecond);
+                 containerWords(request.container), playedFramesPerSecond(request.container));
     return 0;
 }

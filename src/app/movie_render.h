@@ -2,14 +2,17 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/movie_writer.h"
+
 struct DashboardState;
 struct FileActionState;
 struct World;
 
-// `zelvane --record FILE.mp4 --frames N [--fast]`: the window's picture,
+// `zelvane --record MOVIE --frames N [--fast]`: the window's picture,
 // rendered with no display, into a movie.
 struct MovieRequest {
-    std::string path;    // the movie to write, replaced if it exists; empty: open the window instead
+    std::string path;    // the movie to write (see renderMovie); empty: open the window instead
+    MovieContainer container = MovieContainer::Mp4;  // as the path's extension names it
     int64_t frames = 0;  // 1 to maxMovieFrames
     bool fast = false;   // fast mode from the first frame: a generation per frame
 };

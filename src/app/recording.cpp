@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include <imgui.h>
 
+#include "base/printable.h"
 #include "files/file_io.h"
 #include "files/new_file.h"
 
@@ -29,6 +31,29 @@ void removeFile(const MovieFile& file) {
 }
 
 }  // namespace
+
+std::string movieContainerOf(const std::string& path, MovieContainer& container) {
+    static constexpr struct {
+        const char* extension;
+        MovieContainer container;
+    } known[] = {{".mp4", MovieContainer::Mp4}, {".mkv", MovieContainer::Matroska},
+                 {".webm", MovieContainer::WebM}, {".gif", MovieContainer::Gif}};
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return "";  // refused as the folder it is when written to
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        std::string extension = name.substr(dot);
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const auto& k : known) {
+            if (extension == k.extension) {
+                container = k.container;
+                return "";
+            }
+        }
+    }
+    return "--record " + printable(path) + ": the movie's name must end in .mp4, .mkv, .webm or .gif";
+}
 
 std::string movieFileName(const std::tm& now, int n) { return timeStampedName(now, n, ".mp4"); }
 

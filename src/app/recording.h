@@ -10,6 +10,12 @@
 // time recording began, once ffmpeg has finished it: movies/ only ever holds
 // complete movies under their own names, and never loses one to a clash.
 
+// The container that a movie's file name asks for by its extension: .mp4,
+// .mkv, .webm or .gif, in any case. Empty when the name ends in one (or
+// names a folder, which the writer refuses as such), else the usage
+// message, which lists the four.
+std::string movieContainerOf(const std::string& path, MovieContainer& container);
+
 // The folder of the window's movies, beside "runs/" in the working folder.
 constexpr const char* movieFolder = "movies/";
 

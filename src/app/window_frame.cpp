@@ -1,6 +1,12 @@
 #include "app/window_frame.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "actions/panel_requests.h"
 #include "actions/run_actions.h"
+#include "app/frame_speed.h"
+#include "dashboard/dashboard_state.h"
 
 FrameRequest stepRequest(const FrameCommands& commands, float frameTime) {
     FrameRequest request;
@@ -24,10 +30,33 @@ FileCommands fileCommands(const FrameCommands& commands) {
 }
 
 FrameSteps advanceWorldFrame(World& world, FileActionState& files, const FrameInput& input,
-                             const FrameCommands& commands, const std::string& runFolder) {
+                             const FrameCommands& commands, const std::string& runFolder, FrameSpeed* speed) {
     if (commands.has(Command::SaveRun)) saveRunNow(world, runFolder, files);
     if (commands.has(Command::Reset)) resetWorld(world);
     FileKeysFrame keys{files, fileCommands(commands)};
     const FrameHook fileKeys = fileKeysHook(keys);
-    return stepWorld(world, stepRequest(commands, input.frameTime), &fileKeys);
+    FrameRequest request = stepRequest(commands, input.frameTime);
+    if (speed == nullptr) return stepWorld(world, request, &fileKeys);
+    const Run& run = world.run;
+    WorkAhead ahead;
+    ahead.alive = run.stats.animalsAlive;
+    ahead.population = run.rules.population.size;
+    const double left = (static_cast<double>(run.rules.time.generationSeconds) - run.stats.generationTime) /
+                        static_cast<double>(run.rules.stepSeconds());
+    ahead.stepsLeftInGeneration = static_cast<int64_t>(std::ceil(std::max(0.0, left))) + 1;
+    const bool fastMode = run.controls.fastMode != request.toggleFastMode;
+    request.steps = frameStepLimit(*speed, commands, fastMode, run.rules, ahead);
+    const FrameSteps frame = stepWorld(world, request, &fileKeys);
+    frameStepsDone(*speed, frame.steps, world.run.stats.animalsAlive);
+    return frame;
+}
+
+bool performWindowPanels(World& world, FileActionState& files, DashboardState& dashboard) {
+    const PanelOutcome outcome = performPanelRequests(world, files, dashboard.experiment, dashboard.open);
+    if (!outcome.newWorld) return false;
+    dashboard.generationSpreads.clear();
+    dashboard.chosenAnimal = noAnimal;
+    dashboard.rulesName = outcome.rulesName;
+    dashboard.rulesOfName = world.run.rules;
+    return true;
 }

@@ -7,6 +7,9 @@
 #include "platform/key_map.h"
 #include "world/world.h"
 
+struct DashboardState;
+struct FrameSpeed;
+
 // What the frame's commands ask of the world step and of the file actions.
 FrameRequest stepRequest(const FrameCommands& commands, float frameTime);
 FileCommands fileCommands(const FrameCommands& commands);
@@ -16,6 +19,15 @@ FileCommands fileCommands(const FrameCommands& commands);
 // frame showed it, F starts a new world, then the frame's update steps run
 // (the file keys in the first of them, or in place of it while paused).
 // The window's loop and the tests call this same function with the frame's
-// input.
+// input. With `speed`, + and - and the budget decide the frame's steps (see
+// frameStepLimit); without, the mode does.
 FrameSteps advanceWorldFrame(World& world, FileActionState& files, const FrameInput& input,
-                             const FrameCommands& commands, const std::string& runFolder);
+                             const FrameCommands& commands, const std::string& runFolder,
+                             FrameSpeed* speed = nullptr);
+
+// What the Experiment and Open windows asked for in the frame before (see
+// performPanelRequests), performed before the frame's own commands. A world
+// started or continued there starts the dashboard's record of generations
+// afresh, as F does, and names its rules for the help. Returns whether the
+// world was replaced.
+bool performWindowPanels(World& world, FileActionState& files, DashboardState& dashboard);

@@ -1,5 +1,9 @@
 #include "base/worker_team.h"
 
+#include <sched.h>
+
+#include <algorithm>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define ZELVANE_SPIN_PAUSE() _mm_pause()
@@ -14,6 +18,12 @@ namespace {
 constexpr int spinsBeforeSleep = 2000;
 
 }  // namespace
+
+int32_t usableCpus() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
+}
 
 WorkerTeam::WorkerTeam(int32_t threads) {
     if (threads < 1) threads = 1;
@@ -41,9 +51,7 @@ void WorkerTeam::stop() {
 }
 
 void WorkerTeam::takeJobs(int32_t thread) {
-    for (int32_t j = next_.fetch_add(1, std::memory_order_relaxed); j < jobs_;
-         j = next_.fetch_add(1, std::memory_order_relaxed))
-        job_(context_, j, thread);
+    for (int32_t j = thread; j < jobs_; j += size()) job_(context_, j, thread);
 }
 
 void WorkerTeam::run(int32_t jobs, Job job, void* context) {
@@ -55,7 +63,6 @@ void WorkerTeam::run(int32_t jobs, Job job, void* context) {
     jobs_ = jobs;
     job_ = job;
     context_ = context;
-    next_.store(0, std::memory_order_relaxed);
     busy_.store(static_cast<int32_t>(workers_.size()), std::memory_order_relaxed);
     {
         // Under the lock, so that a worker about to sleep sees the new phase

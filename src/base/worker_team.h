@@ -6,6 +6,10 @@
 #include <thread>
 #include <vector>
 
+// The CPUs this process may run on: those Slurm or taskset gave it, else all
+// the machine has; at least 1.
+int32_t usableCpus();
+
 // The threads of one run: the caller and `size() - 1` workers of its own,
 // which share out the jobs of one parallel phase at a time. A team belongs to
 // the world (or the program) that made it; nothing is shared between teams,
@@ -14,8 +18,10 @@
 // Between phases the workers spin a little while for the next one (a step's
 // phases follow each other within microseconds), then sleep until woken.
 //
-// Which thread takes which job is not fixed: a phase must give the same
-// result whatever the assignment (each job writes only what is its own).
+// Job j of a phase runs on thread j % size(), so a thread takes the same jobs
+// phase after phase and finds their data in its own caches. A phase must
+// still give the same result whatever thread runs a job: each job writes only
+// what is its own.
 class WorkerTeam {
 public:
     // A job of a phase: `call(context, job, thread)`, thread from 0 (the
@@ -51,7 +57,6 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic<uint64_t> phase_{0};  // counts the phases begun (and the stop): a new value means news
-    std::atomic<int32_t> next_{0};    // the next job to take
     std::atomic<int32_t> busy_{0};    // workers still in the current phase
     std::atomic<bool> stopping_{false};
     int32_t jobs_ = 0;

@@ -8,14 +8,15 @@
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 
-int32_t nearestAnimal(const std::vector<Animal>& animals, Vector2 at, float scale, float radius) {
+int32_t nearestAnimal(const std::vector<Animal>& animals, Vector2 at, const WorldView& view, float radius) {
     int32_t nearest = noAnimal;
     float nearestSquared = radius * radius;
     for (std::size_t i = 0; i < animals.size(); ++i) {
         const Animal& animal = animals[i];
         if (!animal.alive) continue;
-        const float dx = animal.position.x * scale - at.x;
-        const float dy = animal.position.y * scale - at.y;
+        const Vector2 p = view.toPicture(animal.position);
+        const float dx = p.x - at.x;
+        const float dy = p.y - at.y;
         const float squared = dx * dx + dy * dy;
         if (squared < nearestSquared || (nearest == noAnimal && squared <= nearestSquared)) {
             nearest = static_cast<int32_t>(i);
@@ -37,23 +38,24 @@ int32_t nextLivingAnimal(const std::vector<Animal>& animals, int32_t current) {
 
 void updateChoice(DashboardState& state, const std::vector<Animal>& animals, const DashboardFrame& frame,
                   bool mouseOnUi) {
-    if (frame.mouseClicked && !mouseOnUi) state.chosenAnimal = nearestAnimal(animals, frame.mouse, frame.worldScale);
+    if (frame.mouseClicked && !mouseOnUi) state.chosenAnimal = nearestAnimal(animals, frame.mouse, frame.view);
     if (frame.commands.has(Command::NextAnimal)) state.chosenAnimal = nextLivingAnimal(animals, state.chosenAnimal);
     if (frame.commands.has(Command::Inspect)) state.inspectorShown = !state.inspectorShown;
     if (state.chosenAnimal >= static_cast<int32_t>(animals.size())) state.chosenAnimal = noAnimal;
 }
 
-void drawChoiceMarks(const DashboardState& state, const std::vector<Animal>& animals, float scale) {
+void drawChoiceMarks(const DashboardState& state, const std::vector<Animal>& animals, const WorldView& view) {
     if (state.chosenAnimal == noAnimal) return;
     const Animal& animal = animals[static_cast<std::size_t>(state.chosenAnimal)];
     if (!animal.alive) return;
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
-    const ImVec2 centre(animal.position.x * scale, animal.position.y * scale);
+    const Vector2 p = view.toPicture(animal.position);
+    const ImVec2 centre(p.x, p.y);
     const ImU32 white = IM_COL32(255, 255, 255, 255);
     draw->AddCircle(centre, choiceRadius, white, 32, 2.0f);
     // foodBearing and foodDistance come from the same sensing, so the line
     // ends on the pellet as it stood then.
-    const float reach = animal.foodDistance * scale;
+    const float reach = animal.foodDistance * view.scale;
     if (!std::isfinite(reach)) return;  // nothing sensed yet
     const ImVec2 pellet(centre.x + std::cos(animal.foodBearing) * reach, centre.y + std::sin(animal.foodBearing) * reach);
     draw->AddLine(centre, pellet, white, 1.5f);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "dashboard/camera.h"
 #include "sim/animal.h"
 
 // Choosing an animal to follow: by a click in the world or by Tab. The choice
@@ -14,10 +15,16 @@ constexpr int32_t noAnimal = -1;
 // How near a click must be to where an animal is drawn to choose it, in pixels.
 constexpr float choiceRadius = 12.0f;
 
-// The living animal drawn nearest to `at` (window pixels; positions are
-// drawn at position * scale) within `radius` pixels, the first in array
-// order among equals; noAnimal when none is that near.
-int32_t nearestAnimal(const std::vector<Animal>& animals, Vector2 at, float scale, float radius = choiceRadius);
+// The living animal drawn nearest to `at` (picture pixels; positions are
+// drawn through `view`) within `radius` pixels, the first in array order
+// among equals; noAnimal when none is that near.
+int32_t nearestAnimal(const std::vector<Animal>& animals, Vector2 at, const WorldView& view,
+                      float radius = choiceRadius);
+// The same for a view whose origin is the world's corner, drawn at `scale`.
+inline int32_t nearestAnimal(const std::vector<Animal>& animals, Vector2 at, float scale,
+                             float radius = choiceRadius) {
+    return nearestAnimal(animals, at, WorldView{scale, {0.0f, 0.0f}}, radius);
+}
 
 // The next living animal after `current` in array order, wrapping around;
 // from noAnimal, the first living one. `current` itself when it is the only
@@ -37,4 +44,4 @@ void updateChoice(DashboardState& state, const std::vector<Animal>& animals, con
 // The chosen animal's marks over the world, while it lives: a ring, and a
 // line to the pellet it sensed (its bearing and distance). Needs a begun
 // ImGui frame; draws on the background draw list, over the world.
-void drawChoiceMarks(const DashboardState& state, const std::vector<Animal>& animals, float scale);
+void drawChoiceMarks(const DashboardState& state, const std::vector<Animal>& animals, const WorldView& view);

@@ -1,6 +1,9 @@
 #include "dashboard/dashboard.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cfloat>
+#include <cmath>
 
 #include "dashboard/animal_choice.h"
 #include "dashboard/dashboard_state.h"
@@ -8,8 +11,10 @@
 #include "dashboard/file_settings_window.h"
 #include "dashboard/fitness_plot.h"
 #include "dashboard/generation_list.h"
+#include "dashboard/genomes_window.h"
 #include "dashboard/help_panel.h"
 #include "dashboard/inspector.h"
+#include "dashboard/lab_windows.h"
 #include "dashboard/output_plot.h"
 #include "sim/animal.h"
 #include "sim/run_stats.h"
@@ -33,6 +38,32 @@ void drawPausedBadge(const World& world) {
     ImGui::PopStyleColor();
 }
 
+// The Evolution window (G): the fitness plot and the diversity plot large
+// enough to read at a glance, where the user moves and sizes it.
+void drawEvolutionWindow(DashboardState& state, const World& world) {
+    if (!state.evolutionShown) return;
+    ImGui::SetNextWindowPos(ImVec2(300, 330), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(640, 480), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(320, 260), ImVec2(FLT_MAX, FLT_MAX));
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    if (!ImGui::Begin("Evolution", &state.evolutionShown, ImGuiWindowFlags_NoScrollbar)) {
+        ImGui::End();
+        return;
+    }
+    const RunStats& stats = world.run.stats;
+    // The room under the headings and the check box, shared 2 : 1.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float headings = 2.0f * ImGui::GetFrameHeightWithSpacing() + ImGui::GetFrameHeightWithSpacing() +
+                           2.0f * style.ItemSpacing.y;
+    const float room = std::max(120.0f, ImGui::GetContentRegionAvail().y - headings);
+    separatorText("Fitness: average, best, median and the 10-90 % band");
+    drawFitnessPlot(stats.history, state.generationSpreads, state.listSelection, state.fitnessLogScale,
+                    state.plotScratch, std::floor(room * 2.0f / 3.0f));
+    separatorText("Diversity: mean distance of the weights from their centroid");
+    drawDiversityPlot(stats.history, state.generationSpreads, state.plotScratch, std::floor(room / 3.0f));
+    ImGui::End();
+}
+
 }  // namespace
 
 void drawDashboard(DashboardState& state, const World& world, FileActionState& files, const DashboardFrame& frame) {
@@ -43,7 +74,8 @@ void drawDashboard(DashboardState& state, const World& world, FileActionState& f
     const std::vector<GenerationEnd> noEnds;
     followGenerationEnds(state.generationSpreads, stats, frame.generationEnds != nullptr ? *frame.generationEnds : noEnds,
                          frame.commands.has(Command::Reset));
-    drawChoiceMarks(state, animals, frame.worldScale);
+    followGenomes(state.genomes, world, frame);
+    drawChoiceMarks(state, animals, frame.view);
 
     // Flags 14: no resize, no move, no scroll bar. 6: no resize, no move.
     const ImGuiWindowFlags fixedNoScroll = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar;
@@ -57,6 +89,12 @@ void drawDashboard(DashboardState& state, const World& world, FileActionState& f
     ImGui::Text("%04d: Animals Alive", static_cast<int>(stats.animalsAlive));
     ImGui::Text("%04.2f: Best Score", stats.bestScore);
     ImGui::Text("%04.2f: Generation Best", stats.generationBest);
+    // The speed, once it is other than the mode's or the budget holds it back.
+    if (state.speedChanged || (frame.steps > 0 && frame.steps < state.stepsAsked)) {
+        ImGui::Text("%04d: Steps per Frame", static_cast<int>(frame.steps > 0 ? frame.steps : state.stepsAsked));
+        if (frame.steps > 0 && frame.steps < state.stepsAsked)
+            ImGui::Text("      of %d asked (held to a quarter second)", static_cast<int>(state.stepsAsked));
+    }
     ImGui::End();
 
     assert(stats.bestAnimal < animals.size());
@@ -78,7 +116,11 @@ void drawDashboard(DashboardState& state, const World& world, FileActionState& f
     ImGui::End();
 
     drawFileSettingsWindow(state, files);
+    if (frame.commands.has(Command::Evolution)) state.evolutionShown = !state.evolutionShown;
+    drawEvolutionWindow(state, world);
     drawInspector(state, world);
+    drawGenomesWindow(state.genomes, world, state.chosenAnimal);
     drawPausedBadge(world);
+    drawLabWindows(state, world, frame.commands);
     drawHelp(state, world, frame);
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "dashboard/camera.h"
 #include "platform/key_map.h"
 
 struct DashboardState;
@@ -17,7 +18,7 @@ struct DashboardFrame {
     FrameCommands commands;  // the frame's commands: H shows and hides the help
     Vector2 mouse = {-100000.0f, -100000.0f};  // the mouse in window pixels
     bool mouseClicked = false;                 // a left click at `mouse` this frame: chooses an animal
-    float worldScale = 1.0f;                   // window pixels per world unit, as the world is drawn
+    WorldView view{};                          // where the world lies in the picture, as it is drawn
     // The generations the frame ended, in order; null for none.
     const std::vector<GenerationEnd>* generationEnds = nullptr;
 };

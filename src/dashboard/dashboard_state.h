@@ -4,9 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "actions/experiment_panel.h"
 #include "actions/file_settings_view.h"
+#include "actions/open_panel.h"
 #include "dashboard/animal_choice.h"
+#include "dashboard/camera.h"
 #include "dashboard/generation_spread.h"
+#include "dashboard/genomes_window.h"
+#include "dashboard/inspector.h"
 #include "dashboard/line_plot.h"
 #include "dashboard/output_history.h"
 #include "dashboard/step_rate.h"
@@ -44,9 +49,23 @@ struct DashboardState {
     // Update steps per second, for the help.
     StepRate stepRate;
 
-    // The experiment the world runs, as the help names it: the experiment
-    // file's name, or "default". `main` keeps it.
-    std::string experimentName = "default";
+    // Where the rules in use came from, as the help names them while the
+    // world's rules are still these (see rulesInUseName): an experiment
+    // file's name, "default rules", a run's file. `main` sets it at the
+    // start, the Experiment and Open windows when they start a world.
+    std::string rulesName = "default rules";
+    Rules rulesOfName = defaultRules();
+
+    // The update steps the latest frame asked for (+ and -, or the mode's),
+    // which the steps it ran may fall short of when the window held them to
+    // its budget; and whether + or - was ever pressed. The window's loop
+    // sets them; 0 asked shows nothing.
+    int32_t stepsAsked = 0;
+    bool speedChanged = false;
+
+    // The Experiment window (E) and the Open window (O).
+    ExperimentPanel experiment;
+    OpenPanel open;
 
     // The animal chosen by a click in the world or by Tab: an index into the
     // world's animals, or noAnimal. It follows the index, not the animal, so
@@ -58,6 +77,9 @@ struct DashboardState {
     // A copy of the inspected animal's network that the inspector evaluates
     // for its hidden values; the animal's own network is never touched.
     Network inspected;
+    // Its edges as last drawn, and how the window bakes them into a picture.
+    NetworkEdgesCache inspectorEdges;
+    PictureBaker baker;
 
     // Every generation's fitness spread and diversity as it ended, for the
     // plots; a reset starts them again.
@@ -65,6 +87,13 @@ struct DashboardState {
     // The fitness plot's y axis on a logarithmic scale (sign kept: see
     // PlotAxes::logY).
     bool fitnessLogScale = false;
+
+    // The Genomes window (M): the population on its weights' main axes.
+    GenomeView genomes;
+    // The camera over the world, and whether labels are shown (L).
+    WorldCamera camera;
+    // The Evolution window (G): the fitness and diversity plots at a size of their own.
+    bool evolutionShown = false;
 
     // Room the plots reuse every frame, one after the other.
     PlotScratch plotScratch;

@@ -41,7 +41,7 @@ PlotSeries spreadSeries(const std::vector<GenerationSpread>& spreads, const floa
 }  // namespace
 
 void drawFitnessPlot(const std::vector<GenerationRecord>& history, const std::vector<GenerationSpread>& spreads,
-                     int32_t listSelection, bool& logScale, PlotScratch& scratch) {
+                     int32_t listSelection, bool& logScale, PlotScratch& scratch, float height) {
     ImGui::Checkbox("Log scale", &logScale);
     PlotAxes axes = generationAxes(history);
     axes.logY = logScale;
@@ -71,12 +71,12 @@ void drawFitnessPlot(const std::vector<GenerationRecord>& history, const std::ve
             axes.markerX = static_cast<float>(history[static_cast<std::size_t>(listSelection)].generation);
         }
     }
-    drawLinePlot("##Fitness", ImVec2(-1, 200), axes, series, 5, scratch);
+    drawLinePlot("##Fitness", ImVec2(-1, height), axes, series, 5, scratch);
 }
 
 void drawDiversityPlot(const std::vector<GenerationRecord>& history, const std::vector<GenerationSpread>& spreads,
-                       PlotScratch& scratch) {
+                       PlotScratch& scratch, float height) {
     const PlotAxes axes = generationAxes(history);
     const PlotSeries series = spreadSeries(spreads, &GenerationSpread::diversity, "Diversity", plotColors[3]);
-    drawLinePlot("##Diversity", ImVec2(-1, 120), axes, &series, 1, scratch);
+    drawLinePlot("##Diversity", ImVec2(-1, height), axes, &series, 1, scratch);
 }

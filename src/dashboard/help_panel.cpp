@@ -10,6 +10,7 @@
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_state.h"
 #include "dashboard/dashboard_window.h"
+#include "dashboard/lab_windows.h"
 #include "world/world.h"
 
 namespace {
@@ -49,9 +50,11 @@ void drawMouse() {
     ImGui::TextUnformatted("click an animal: choose it (a ring, a line to its food)");
     ImGui::TextUnformatted("click the ground: clear the choice; Tab: the next one");
     ImGui::TextUnformatted("I: its brain in the inspector; near an animal: its outputs");
+    ImGui::TextUnformatted("wheel over the world: zoom around the pointer");
+    ImGui::TextUnformatted("right or middle drag: pan; C: follow the chosen; Home: all");
 }
 
-void drawRun(const World& world, const DashboardState& state, uint64_t seed) {
+void drawRun(const World& world, const DashboardState& state, uint64_t seed, int32_t steps) {
     separatorText("Run");
     const auto s = static_cast<unsigned long long>(seed);
     ImGui::Text("Seed %llu: run it again with ZELVANE_SEED=%llu", s, s);
@@ -61,12 +64,17 @@ void drawRun(const World& world, const DashboardState& state, uint64_t seed) {
     ImGui::Text("Paused: %s", controls.paused ? "yes (N: one step, P: resume)" : "no");
     ImGui::Text("Vector path: %s", world.path == StepPath::Fast ? simdLevelName(world.simd) : "plain");
     ImGui::Text("Steps per second: %.0f", static_cast<double>(state.stepRate.perSecond));
+    if (state.stepsAsked > 0) {
+        ImGui::Text("Speed: %d update steps per frame (+, -)", static_cast<int>(state.stepsAsked));
+        if (steps > 0 && steps < state.stepsAsked)
+            ImGui::Text("  this frame ran %d: held back so that the window answers in time", static_cast<int>(steps));
+    }
 }
 
 // The experiment's name and every rule that differs from the default.
 void drawExperiment(const World& world, const DashboardState& state) {
     separatorText("Experiment");
-    ImGui::Text("Experiment: %s", state.experimentName.c_str());
+    ImGui::Text("Experiment: %s", rulesInUseName(state, world.run.rules).c_str());
     const Rules defaults = defaultRules();
     for (const std::string& name : changedRules(world.run.rules)) {
         const RuleField& field = *findRule(name);
@@ -90,7 +98,7 @@ void drawHelp(DashboardState& state, const World& world, const DashboardFrame& f
     beginCornerPanel("##Help");
     drawKeys();
     drawMouse();
-    drawRun(world, state, frame.seed);
+    drawRun(world, state, frame.seed, frame.steps);
     drawExperiment(world, state);
     ImGui::End();
 }

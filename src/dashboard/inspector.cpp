@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "dashboard/dashboard_state.h"
 #include "dashboard/dashboard_window.h"
@@ -56,8 +58,7 @@ ImU32 activationColor(float value) {
     return v < 0.0f ? mix(neutral, negative, -v) : mix(neutral, positive, v);
 }
 
-int drawNetwork(const Network& network, ImVec2 min, ImVec2 max) {
-    ImDrawList* draw = ImGui::GetWindowDrawList();
+int drawNetworkEdges(ImDrawList* draw, const Network& network, ImVec2 min, ImVec2 max) {
     const std::size_t columns = network.layers.size();
     if (columns < 2) return 0;
     const float columnGap = (max.x - min.x) / static_cast<float>(columns - 1);
@@ -85,7 +86,19 @@ int drawNetwork(const Network& network, ImVec2 min, ImVec2 max) {
         draw->AddLine(from, to, IM_COL32(color[0], color[1], color[2], alpha), 0.5f + 2.0f * size);
         ++drawn;
     }
+    return drawn;
+}
 
+namespace {
+
+// The nodes over the edges, coloured by their values, and the labels beside
+// the outer columns: each input's number and value, each output's letter
+// and value.
+void drawNetworkNodes(ImDrawList* draw, const Network& network, ImVec2 min, ImVec2 max) {
+    const std::size_t columns = network.layers.size();
+    if (columns < 2) return;
+    const float columnGap = (max.x - min.x) / static_cast<float>(columns - 1);
+    const auto columnX = [&](std::size_t layer) { return min.x + columnGap * static_cast<float>(layer); };
     for (std::size_t layer = 0; layer < columns; ++layer) {
         const std::vector<Neuron>& neurons = network.layers[layer].neurons;
         const auto count = static_cast<int>(neurons.size());
@@ -98,8 +111,6 @@ int drawNetwork(const Network& network, ImVec2 min, ImVec2 max) {
         }
     }
 
-    // Labels beside the outer columns: each input's number and value, each
-    // output's letter and value.
     char text[32];
     const ImU32 textColor = ImGui::GetColorU32(ImGuiCol_Text);
     const float lineHeight = ImGui::GetTextLineHeight();
@@ -116,7 +127,96 @@ int drawNetwork(const Network& network, ImVec2 min, ImVec2 max) {
         const float y = nodeY(static_cast<int>(o), static_cast<int>(network.outputs.size()), min.y, max.y);
         draw->AddText(ImVec2(max.x + 10.0f, y - lineHeight * 0.5f), textColor, text);
     }
+}
+
+// The room around the edges in their cached drawing, for the lines' soft
+// edges and ends.
+constexpr float edgePad = 4.0f;
+
+// Whether the cache was drawn for this network's shape and weights at this size.
+bool edgesUpToDate(const NetworkEdgesCache& cache, const Network& network, ImVec2 size) {
+    if (cache.list == nullptr || cache.size.x != size.x || cache.size.y != size.y) return false;
+    if (cache.layerSizes.size() != network.layers.size() || cache.weights.size() != network.connections.size())
+        return false;
+    for (std::size_t i = 0; i < network.layers.size(); ++i)
+        if (cache.layerSizes[i] != network.layers[i].neurons.size()) return false;
+    for (std::size_t i = 0; i < network.connections.size(); ++i) {
+        const Connection& c = network.connections[i];
+        // Compared as bits, so that a NaN weight does not redraw every frame.
+        if (std::memcmp(&cache.weights[i], &c.weight, sizeof(float)) != 0) return false;
+    }
+    return true;
+}
+
+// Draws the edges into the cache's own list, at its origin, and bakes them
+// into a picture when the window can.
+void redrawEdges(NetworkEdgesCache& cache, const Network& network, ImVec2 size, const PictureBaker& baker) {
+    if (cache.list == nullptr) cache.list = std::make_shared<ImDrawList>(ImGui::GetDrawListSharedData());
+    ImDrawList& list = *cache.list;
+    list._ResetForNewFrame();
+    const ImVec2 extent(std::ceil(size.x + 2.0f * edgePad), std::ceil(size.y + 2.0f * edgePad));
+    list.PushClipRect(ImVec2(0.0f, 0.0f), extent);
+    list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+    cache.drawn = drawNetworkEdges(&list, network, ImVec2(edgePad, edgePad),
+                                   ImVec2(edgePad + size.x, edgePad + size.y));
+    cache.size = size;
+    cache.layerSizes.clear();
+    for (const Layer& layer : network.layers) cache.layerSizes.push_back(layer.neurons.size());
+    cache.weights.clear();
+    for (const Connection& c : network.connections) cache.weights.push_back(c.weight);
+    cache.picture = nullptr;
+    if (baker.bake && baker.blend != nullptr)
+        cache.picture = baker.bake(list, static_cast<int>(extent.x), static_cast<int>(extent.y));
+    ++cache.redraws;
+}
+
+// The cached edges at `min`: the baked picture, or else the cached vertices
+// copied in place.
+void showEdges(const NetworkEdgesCache& cache, ImDrawList* draw, ImVec2 min, const PictureBaker& baker) {
+    const ImVec2 corner(min.x - edgePad, min.y - edgePad);
+    if (cache.picture != nullptr) {
+        const ImVec2 extent(std::ceil(cache.size.x + 2.0f * edgePad), std::ceil(cache.size.y + 2.0f * edgePad));
+        draw->AddCallback(baker.blend, nullptr);
+        // The texture's first row is the picture's bottom one.
+        draw->AddImage(cache.picture, corner, ImVec2(corner.x + extent.x, corner.y + extent.y), ImVec2(0.0f, 1.0f),
+                       ImVec2(1.0f, 0.0f));
+        draw->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+        return;
+    }
+    const ImDrawList& list = *cache.list;
+    const int vertices = list.VtxBuffer.Size;
+    const int indices = list.IdxBuffer.Size;
+    if (vertices == 0 || indices == 0) return;
+    draw->PrimReserve(indices, vertices);
+    const auto base = static_cast<ImDrawIdx>(draw->_VtxCurrentIdx);
+    for (int i = 0; i < vertices; ++i) {
+        const ImDrawVert& v = list.VtxBuffer[i];
+        draw->PrimWriteVtx(ImVec2(v.pos.x + corner.x, v.pos.y + corner.y), v.uv, v.col);
+    }
+    for (int i = 0; i < indices; ++i) draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + list.IdxBuffer[i]));
+}
+
+}  // namespace
+
+int drawNetwork(const Network& network, ImVec2 min, ImVec2 max) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const int drawn = drawNetworkEdges(draw, network, min, max);
+    drawNetworkNodes(draw, network, min, max);
     return drawn;
+}
+
+int drawCachedNetwork(NetworkEdgesCache& cache, const Network& network, ImVec2 min, ImVec2 max,
+                      const PictureBaker& baker) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImVec2 size(max.x - min.x, max.y - min.y);
+    if (!edgesUpToDate(cache, network, size)) redrawEdges(cache, network, size, baker);
+    // One 16-bit index range holds the copy; a larger drawing is drawn afresh.
+    if (cache.picture == nullptr && cache.list->VtxBuffer.Size > 60000)
+        drawNetworkEdges(draw, network, min, max);
+    else
+        showEdges(cache, draw, min, baker);
+    drawNetworkNodes(draw, network, min, max);
+    return cache.drawn;
 }
 
 void drawInspector(DashboardState& state, const World& world) {
@@ -150,7 +250,7 @@ void drawInspector(DashboardState& state, const World& world) {
     // Room for the labels left of the inputs and right of the outputs.
     const ImVec2 min(start.x + 60.0f, start.y + 4.0f);
     const ImVec2 max(start.x + room.x - 60.0f, start.y + room.y - 4.0f);
-    if (max.x > min.x && max.y > min.y) drawNetwork(state.inspected, min, max);
+    if (max.x > min.x && max.y > min.y) drawCachedNetwork(state.inspectorEdges, state.inspected, min, max, state.baker);
     ImGui::Dummy(room);
     ImGui::End();
 }

@@ -1,5 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <imgui.h>
 
@@ -32,3 +36,36 @@ void drawInspector(DashboardState& state, const World& world);
 // The network drawing alone, in the rectangle from `min` to `max` of the
 // current window's draw list. Returns the number of edges drawn.
 int drawNetwork(const Network& network, ImVec2 min, ImVec2 max);
+
+// The edges alone onto `draw`, in the same place: what drawNetwork draws
+// under the nodes. Returns the number drawn.
+int drawNetworkEdges(ImDrawList* draw, const Network& network, ImVec2 min, ImVec2 max);
+
+// How the window turns a drawing into a picture of its own (see
+// bakeDrawList): `bake` renders a list of the given size and returns its
+// texture, or null; `blend` is the draw callback that shows such a picture.
+// Empty without a window: the drawing is then copied every frame.
+struct PictureBaker {
+    std::function<void*(ImDrawList& list, int width, int height)> bake;
+    ImDrawCallback blend = nullptr;
+};
+
+// The edges of the inspected network as last drawn: they depend only on the
+// network's shape and weights and the drawing's size, which change at a
+// generation's end, an import or another choice, not from frame to frame.
+struct NetworkEdgesCache {
+    std::shared_ptr<ImDrawList> list;  // the edges at the origin (padded), in their own list
+    std::vector<float> weights;        // the connections' weights they were drawn for
+    std::vector<std::size_t> layerSizes;
+    ImVec2 size = ImVec2(0.0f, 0.0f);
+    void* picture = nullptr;  // the baked edges, or null
+    int drawn = 0;            // edges in the drawing
+    int64_t redraws = 0;      // how often they were drawn afresh
+};
+
+// drawNetwork with the edges from `cache`, drawn afresh only when the
+// network's shape or weights or the size changed (and baked into a picture
+// by `baker` when it can); the nodes and labels, which show the values, are
+// drawn every time. Returns the number of edges in the drawing.
+int drawCachedNetwork(NetworkEdgesCache& cache, const Network& network, ImVec2 min, ImVec2 max,
+                      const PictureBaker& baker);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/caught_error.h"
+#include "base/nearest_name.h"
 #include "base/printable.h"
 #include "files/file_io.h"
 
@@ -170,39 +171,18 @@ bool isTableName(std::string_view name) {
     return false;
 }
 
-// Optimal string alignment distance: insertions, deletions, substitutions
-// and swaps of neighbours, each 1.
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t substitution = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, substitution});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    }
-    return d[a.size()][b.size()];
-}
-
 // The known name nearest to `name` (a rule as world.width, or a table as
-// world) when near enough to be what was meant: at most a third of the
-// shorter name's letters apart, and one at least. The last part of `name`
-// is also matched against the rules' keys, so that a rule in the wrong table
-// or outside any table finds its place (`[world] size` -> population.size).
+// world) when near enough to be what was meant (nameDistance). The last
+// part of `name` is also matched against the rules' keys, so that a rule in
+// the wrong table or outside any table finds its place (`[world] size` ->
+// population.size).
 // Empty when nothing is near.
 std::string nearestName(std::string_view name) {
     std::string best;
     std::size_t bestDistance = SIZE_MAX;
     const auto consider = [&](std::string_view written, std::string_view known, const std::string& suggestion) {
-        const std::size_t allowed = std::max<std::size_t>(1, std::min(written.size(), known.size()) / 3);
-        const std::size_t apart =
-                written.size() > known.size() ? written.size() - known.size() : known.size() - written.size();
-        if (apart > allowed) return;
-        const std::size_t distance = editDistance(written, known);
-        if (distance <= allowed && distance < bestDistance) {
+        const std::size_t distance = nameDistance(written, known);
+        if (distance != notNear && distance < bestDistance) {
             best = suggestion;
             bestDistance = distance;
         }
@@ -408,6 +388,23 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
+// Whether `start`, the first bytes of a file, begin a run file: its writer
+// puts {"format": "zelvane-run" first. A run of any size given as an
+// experiment is then named as such, not by its size or its first TOML error.
+bool beginsARunFile(std::string_view start) {
+    std::size_t at = 0;
+    const auto skipBlanks = [&] {
+        while (at < start.size() && (start[at] == ' ' || start[at] == '\t' || start[at] == '\n' || start[at] == '\r'))
+            ++at;
+    };
+    for (const std::string_view token : {"{", "\"format\"", ":", "\"zelvane-run\""}) {
+        skipBlanks();
+        if (start.substr(at, token.size()) != token) return false;
+        at += token.size();
+    }
+    return true;
+}
+
 // The reason in a readSmallFile error, without the path in front and
 // without a "cannot read" of its own.
 std::string readFailure(const std::string& error, const std::string& path) {
@@ -457,6 +454,10 @@ bool loadExperimentFile(const std::string& path, Rules& rules, std::string& erro
         if (::stat(path.c_str(), &info) != 0) {
             const int failure = errno;
             error = "cannot read " + path + ": " + std::generic_category().message(failure);
+            return false;
+        }
+        if (const FileText start = readFileStart(path, 256); start.ok() && beginsARunFile(start.text)) {
+            error = printable(path) + " is a run file, not an experiment: give it as a run to resume or open";
             return false;
         }
         const FileText file = readSmallFile(path, experimentFileLimit);

@@ -1,12 +1,14 @@
 #include "files/file_io.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -103,7 +105,8 @@ std::string tooLarge(const std::string& path, off_t size, std::size_t limitBytes
            " bytes allowed";
 }
 
-FileText readBounded(const std::string& path, std::size_t limitBytes, bool startOnly) {
+// `cut`: the first limitBytes bytes of a larger file, rather than a refusal.
+FileText readBounded(const std::string& path, std::size_t limitBytes, bool cut = false) {
     limitBytes = std::min<std::size_t>(limitBytes, SIZE_MAX - 1);  // one byte past it must still count
     // A look before opening, so that no device is opened at all ...
     struct stat info {};
@@ -112,7 +115,7 @@ FileText readBounded(const std::string& path, std::size_t limitBytes, bool start
         return refused(path + ": cannot read: " + systemError(errno));
     }
     if (!S_ISREG(info.st_mode)) return refused(path + ": " + kindOf(info.st_mode) + ", not a regular file");
-    if (!startOnly && static_cast<std::uintmax_t>(info.st_size) > limitBytes)
+    if (!cut && static_cast<std::uintmax_t>(info.st_size) > limitBytes)
         return refused(tooLarge(path, info.st_size, limitBytes));
 
     // ... and a look at what was opened, since the name may have been given
@@ -125,23 +128,20 @@ FileText readBounded(const std::string& path, std::size_t limitBytes, bool start
     }
     if (::fstat(file.fd(), &info) != 0) return refused(path + ": cannot read: " + systemError(errno));
     if (!S_ISREG(info.st_mode)) return refused(path + ": " + kindOf(info.st_mode) + ", not a regular file");
-    if (!startOnly && static_cast<std::uintmax_t>(info.st_size) > limitBytes)
+    if (!cut && static_cast<std::uintmax_t>(info.st_size) > limitBytes)
         return refused(tooLarge(path, info.st_size, limitBytes));
 
     // The stated size is only a hint (it is 0 for many files under /proc, and
     // a file can grow while it is read), so the buffer grows as needed, to
     // one byte past the limit at most: reading that byte means too large.
-    const std::size_t ceiling = limitBytes + 1;
+    const std::size_t ceiling = cut ? limitBytes : limitBytes + 1;
     FileText result;
     std::string& text = result.text;
-    text.resize(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), limitBytes) + 1);
+    text.resize(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), limitBytes) + (cut ? 0 : 1));
     std::size_t used = 0;
     for (;;) {
-        if (startOnly && used >= limitBytes) {
-            used = limitBytes;
-            break;
-        }
         if (used == text.size()) {
+            if (cut && used >= ceiling) break;
             if (used >= ceiling)
                 return refused(path + ": too large: grew past the " + std::to_string(limitBytes) +
                                " bytes allowed while being read");
@@ -329,9 +329,19 @@ bool allDigits(std::string_view text) {
 // All three work through system calls and error codes; only an allocation
 // can throw in them (std::bad_alloc), and that must not end the program. The
 // path may hold any bytes but a message shows it printable.
-FileText readSmallFile(const std::string& path, std::size_t limitBytes, bool startOnly) {
+FileText readSmallFile(const std::string& path, std::size_t limitBytes) {
     try {
-        FileText result = readBounded(path, limitBytes, startOnly);
+        FileText result = readBounded(path, limitBytes);
+        if (!result.ok()) result.error = printable(result.error);
+        return result;
+    } catch (...) {
+        return refused(printable(path) + ": " + caughtError("not enough memory to read it"));
+    }
+}
+
+FileText readFileStart(const std::string& path, std::size_t bytes) {
+    try {
+        FileText result = readBounded(path, bytes, true);
         if (!result.ok()) result.error = printable(result.error);
         return result;
     } catch (...) {
@@ -357,6 +367,44 @@ std::string outputPlaceProblem(const std::string& path) {
     }
 }
 
+OutputTarget outputTarget(const std::string& path) {
+    OutputTarget result;
+    try {
+        fs::path target;
+        if (const int error = followLinks(path, target); error != 0) {
+            result.error = systemError(error);
+            return result;
+        }
+        result.path = target.string();
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0) {
+            if (errno != ENOENT) result.error = systemError(errno);
+            return result;
+        }
+        if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))
+            result.stream = true;
+        else if (!S_ISREG(info.st_mode))
+            result.error = kindOf(info.st_mode);
+    } catch (...) {
+        result.error = caughtError("not enough memory");
+    }
+    return result;
+}
+
+int copyDescriptor(int from, int to) {
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return 0;
+        if (const int error = writeToDescriptor(to, std::string_view(buffer, static_cast<std::size_t>(got))); error != 0)
+            return error;
+    }
+}
+
 int openOutputFile(const std::string& path, std::string& why) {
     try {
         return openWithoutWaiting(path.c_str(), O_CREAT | O_TRUNC, why);
@@ -366,16 +414,26 @@ int openOutputFile(const std::string& path, std::string& why) {
     }
 }
 
-int writeToDescriptor(int fd, std::string_view text) {
+int writeToDescriptor(int fd, std::string_view text, int stallMilliseconds) {
     PipeSignalHeld held;
     const char* data = text.data();
     std::size_t left = text.size();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(stallMilliseconds, 0));
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0) {
             if (errno == EINTR) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && stallMilliseconds >= 0) {
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                if (wait <= 0) return ETIMEDOUT;
+                pollfd ready{fd, POLLOUT, 0};
+                if (::poll(&ready, 1, static_cast<int>(wait)) < 0 && errno != EINTR) return errno;
+                continue;
+            }
             return errno;
         }
+        deadline = Clock::now() + std::chrono::milliseconds(std::max(stallMilliseconds, 0));
         data += written;
         left -= static_cast<std::size_t>(written);
     }

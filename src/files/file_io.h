@@ -29,9 +29,12 @@ struct FileWrite {
 // path, a directory, a fifo, a device or a socket, and a file larger than the
 // limit, with a message that gives its size and the limit. A file that grows
 // past the limit while being read is refused too, so nothing allocates more
-// than the limit. Never throws. With `startOnly`, gives the file's first
-// `limitBytes` bytes (all of a shorter file) instead of refusing a longer one.
-FileText readSmallFile(const std::string& path, std::size_t limitBytes, bool startOnly = false);
+// than the limit. Never throws.
+FileText readSmallFile(const std::string& path, std::size_t limitBytes);
+
+// The first `bytes` bytes of a regular file (all of a smaller one), with the
+// refusals of readSmallFile but none for its size. Never throws.
+FileText readFileStart(const std::string& path, std::size_t bytes);
 
 // Writes `text` to `path`, as shell redirection would but without ever
 // leaving a half-written file where a complete one was. Never throws, and
@@ -61,6 +64,26 @@ FileWrite writeFileAtomically(const std::string& path, std::string_view text);
 // folder and removes it again, so nothing it made stays. Never throws.
 std::string outputPlaceProblem(const std::string& path);
 
+// Where an output named `path` lands, decided as writeFileAtomically decides
+// it, for a writer that makes its file under a temporary name of its own
+// first (a movie): the final target of the symbolic links that `path`
+// names (which need not exist; the links stay), and whether it is a file
+// to create or replace by a rename in its folder, or a character device or
+// fifo to write into. Directories, block devices and sockets are refused.
+struct OutputTarget {
+    std::string path;   // the final target
+    bool stream = false;  // a character device or a fifo: written into, never replaced
+    std::string error;  // why there is none, in words ("a directory"); empty when there is one
+
+    bool ok() const { return error.empty(); }
+};
+OutputTarget outputTarget(const std::string& path);
+
+// Copies everything that can be read from the descriptor `from` to the
+// descriptor `to` (as writeToDescriptor writes). Returns 0, or the errno of
+// the failure.
+int copyDescriptor(int from, int to);
+
 // Opens `path` for writing a stream to it, as the shell's ">" would: a
 // regular file is created or emptied, a device or a fifo opened as it is. A
 // fifo with no reader is refused at once rather than waited on. Returns the
@@ -70,8 +93,11 @@ int openOutputFile(const std::string& path, std::string& why);
 
 // Writes all of `text` to the open descriptor `fd`, retrying after signals
 // and short writes. A pipe whose reader has gone gives EPIPE instead of
-// raising SIGPIPE. Returns 0, or the errno of the failure.
-int writeToDescriptor(int fd, std::string_view text);
+// raising SIGPIPE. With `stallMilliseconds` of 0 or more and a descriptor
+// set to O_NONBLOCK, a reader that takes nothing for that long gives
+// ETIMEDOUT rather than a wait for ever (the time starts again with every
+// byte taken). Returns 0, or the errno of the failure.
+int writeToDescriptor(int fd, std::string_view text, int stallMilliseconds = -1);
 
 // The name of the temporary file for attempt `attempt` of this process:
 // ".zelvane-" + process id + "-" + attempt + ".tmp", at most 40 bytes.

@@ -22,6 +22,12 @@ std::string notJsonText(const nlohmann::detail::exception& exception) {
     return "not JSON: " + what;
 }
 
+std::string nulByteProblem(std::string_view text) {
+    const std::size_t at = text.find('\0');
+    if (at == std::string_view::npos) return "";
+    return "not JSON: a NUL byte at byte " + std::to_string(at + 1);
+}
+
 std::string kind(const Json& value) {
     switch (value.type()) {
         case Json::value_t::null: return "null";

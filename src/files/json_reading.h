@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,13 @@ std::string shortened(std::string text);
 // error at line 1, column 4: ...", without the library's tag and cut short:
 // it ends with the last token read, which can be huge.
 std::string notJsonText(const nlohmann::detail::exception& exception);
+
+// A raw NUL byte is never part of a JSON text (a string holds one only as
+// \u0000), but the json library's lexer takes one for the end of its input,
+// as it would end a C string, and then accepts whatever follows. Called on
+// a text before it is parsed: empty when it holds none, else
+// "not JSON: a NUL byte at byte N" (counting from 1).
+std::string nulByteProblem(std::string_view text);
 
 // What a value is, for messages: "null", "true", "a string", "an array", ...
 std::string kind(const Json& value);

@@ -1,6 +1,7 @@
 #include "files/new_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,18 +67,36 @@ NewFileWrite nameIn(int folder, const std::string& folderPath, const std::string
     result.error = error == EEXIST
                        ? path + ": cannot write: " + std::to_string(attempts) + " names tried, all taken"
                        : failure(path, error);
+    result.path = path;
     return result;
+}
+
+// The name the file would take now: the first of nameFor(1), nameFor(2),
+// ... that nothing in the open folder holds (a dangling link holds its name).
+std::string freeName(int folder, const std::string& folderPath, const std::function<std::string(int)>& nameFor,
+                     int attempts) {
+    for (int n = 1; n <= attempts; ++n) {
+        const std::string name = nameFor(n);
+        struct stat status {};
+        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            return joined(folderPath, name);
+    }
+    return joined(folderPath, nameFor(1));
 }
 
 NewFileWrite write(const std::string& folderPath, std::string_view text,
                    const std::function<std::string(int)>& nameFor, int attempts) {
     NewFileWrite result;
-    const std::string firstPath = joined(folderPath, nameFor(1));
     const Descriptor folder(::open(folderPath.empty() ? "." : folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd < 0) {
-        result.error = failure(firstPath, errno);
+        result.path = joined(folderPath, nameFor(1));
+        result.error = failure(result.path, errno);
         return result;
     }
+    // A failure before the file takes its name speaks of the name it would
+    // have taken, not of an older file that holds the first one.
+    const std::string firstPath = freeName(folder.fd, folderPath, nameFor, attempts);
+    result.path = firstPath;
 
     std::string temporary;
     int fd = -1;

@@ -6,7 +6,7 @@
 
 // A file written under a name that was free, or why none was written.
 struct NewFileWrite {
-    std::string path;   // folder + the name taken, when error is empty
+    std::string path;   // folder + the name taken; on a failure, the name it tried (or would have taken)
     std::string error;  // in words; empty when the file was written
 
     bool ok() const { return error.empty(); }

@@ -103,6 +103,7 @@ ParsedWeights parseWeights(std::string_view text, std::size_t count, bool exact)
     // What a sparse or zero-filled file holds; the parser would only name the first byte.
     if (text.find_first_not_of('\0') == std::string_view::npos)
         return failed("not JSON: only NUL bytes (" + std::to_string(text.size()) + " of them)");
+    if (std::string problem = json_reading::nulByteProblem(text); !problem.empty()) return failed(std::move(problem));
     ParsedWeights result;
     result.weights.reserve(count);
     WeightReader reader(count, result.weights);

@@ -1,6 +1,6 @@
 #include "platform/key_map.h"
 
-const std::array<KeyBinding, 21> keyBindings = {{
+const std::array<KeyBinding, 30> keyBindings = {{
     {Key::F, Trigger::Pressed, Command::Reset, "F", "reset: new pellets and animals, counters and history cleared"},
     {Key::Space, Trigger::Pressed, Command::FastMode, "Space", "fast mode on and off (60 simulated seconds per frame)"},
     {Key::R, Trigger::Pressed, Command::SwitchModel, "R", "switch the locomotion model (Kinematic, Momentum)"},
@@ -21,15 +21,30 @@ const std::array<KeyBinding, 21> keyBindings = {{
     {Key::Tab, Trigger::Pressed, Command::NextAnimal, "Tab", "choose the next living animal"},
     {Key::I, Trigger::Pressed, Command::Inspect, "I", "inspect the chosen animal's brain (else the best's)"},
     {Key::V, Trigger::Pressed, Command::Record, "V", "record the window into movies/, and stop"},
+    {Key::M, Trigger::Pressed, Command::Genomes, "M", "the Genomes window: the brains on their main axes"},
+    // The lab's windows and the speed.
+    {Key::E, Trigger::Pressed, Command::Experiment, "E", "the Experiment window: edit, apply, save and load rules"},
+    {Key::O, Trigger::Pressed, Command::Open, "O", "the Open window: continue a saved run, import weights"},
+    {Key::Equals, Trigger::Pressed, Command::SpeedUp, "+", "twice the update steps per frame (up to fast mode's)"},
+    {Key::Minus, Trigger::Pressed, Command::SpeedDown, "-", "half the update steps per frame (down to 1)"},
+    // The camera and the windows of the dashboard.
+    {Key::C, Trigger::Pressed, Command::Follow, "C", "the view follows the chosen animal, and stops"},
+    {Key::Home, Trigger::Pressed, Command::HomeView, "Home", "the default view: the whole world"},
+    {Key::L, Trigger::Pressed, Command::Labels, "L", "the animals' energy and fitness labels off and on"},
+    {Key::G, Trigger::Pressed, Command::Evolution, "G", "the Evolution window: fitness and diversity plots"},
     // Not a key of the frame: the platform ends the loop on it.
     {Key::Count, Trigger::Pressed, Command::Count, "Esc", "quit"},
 }};
 
 // USB HID keyboard usage codes: F 9, Space 44, R 21, A 4, W 26, Down 81, D 7,
 // 1 to 4 30 to 33, Return 40 (the main Enter key, not the keypad's), P 19,
-// N 17, H 11, S 22, Tab 43, I 12, V 25.
+// N 17, H 11, S 22, Tab 43, I 12, V 25; M 16; E 8, O 18, Minus 45, Equals
+// (the key of + beside it) 46; C 6, Home 74, L 15, G 10.
 const std::array<int, FrameInput::keyCount> keyUsageCodes = {9,  44, 21, 4,  26, 81, 7,  30, 31, 32,
-                                                             33, 40, 19, 17, 11, 22, 43, 12, 25};
+                                                             33, 40, 19, 17, 11, 22, 43, 12, 25,
+                                                             16,
+                                                             8,  18, 45, 46,
+                                                             6,  74, 15, 10};
 
 FrameCommands frameCommands(const FrameInput& input) {
     FrameCommands commands;

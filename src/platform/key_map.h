@@ -27,6 +27,17 @@ enum class Command {
     NextAnimal,       // Tab: choose the next living animal
     Inspect,          // I: the inspector of the chosen animal on and off
     Record,           // V: start and stop recording the window into movies/
+    Genomes,          // M: the Genomes window (the population's weights on a map) on and off
+    // The lab's windows and the speed.
+    Experiment,       // E: the Experiment window on and off
+    Open,             // O: the Open window on and off
+    SpeedUp,          // +: twice the update steps per frame
+    SpeedDown,        // -: half the update steps per frame
+    // The camera and the windows of the dashboard.
+    Follow,           // C: the camera follows the chosen animal, and stops
+    HomeView,         // Home: the default view of the whole world
+    Labels,           // L: the animals' labels on and off
+    Evolution,        // G: the Evolution window (fitness and diversity plots) on and off
     Count
 };
 
@@ -44,7 +55,7 @@ struct KeyBinding {
 
 // Every binding, in the order the help lists them. One key may serve two
 // commands (A) and one command may have several keys (KeepSpeed).
-extern const std::array<KeyBinding, 21> keyBindings;
+extern const std::array<KeyBinding, 30> keyBindings;
 
 // The physical position of each key: its USB usage code (SDL_Scancode has
 // the same values), in the order of the Key enumeration.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string_view>
 #include <system_error>
 
@@ -22,23 +23,50 @@ namespace {
 constexpr int bufferCount = 4;
 
 // The ffmpeg command line for raw RGBA frames on standard input, rows from
-// the bottom up, to H.264 in an MP4 file. "file:" keeps a name that starts
-// with '-' or holds a ':' a plain file name.
-std::vector<std::string> ffmpegArguments(const std::string& path, int width, int height, MovieEncoding encoding) {
-    return {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error",
+// the bottom up, to the container asked for. "file:" keeps a name that
+// starts with '-' or holds a ':' a plain file name.
+std::vector<std::string> ffmpegArguments(const std::string& path, int width, int height, MovieEncoding encoding,
+                                         MovieContainer container) {
+    const bool live = encoding == MovieEncoding::Live;
+    std::vector<std::string> arguments = {
+            "ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error",
             // the input: what glReadPixels gives
             "-f", "rawvideo", "-pixel_format", "rgba", "-video_size",
             std::to_string(width) + "x" + std::to_string(height), "-framerate",
-            std::to_string(movieFramesPerSecond), "-i", "pipe:0",
-            // OpenGL's rows run from the bottom up; vflip only turns the stride around
-            "-vf", "vflip",
-            // H.264 in the 4:2:0 colours that every player decodes
-            "-c:v", "libx264", "-preset", encoding == MovieEncoding::Live ? "ultrafast" : "veryfast", "-crf", "20",
-            "-pix_fmt", "yuv420p",
-            "-movflags", "+faststart", "-f", "mp4", "-y", "file:" + path};
+            std::to_string(movieFramesPerSecond), "-i", "pipe:0"};
+    // OpenGL's rows run from the bottom up; vflip only turns the stride around.
+    const std::vector<std::string> h264 = {"-vf", "vflip", "-c:v", "libx264", "-preset", live ? "ultrafast" : "veryfast",
+                                           "-crf", "20", "-pix_fmt", "yuv420p"};  // 4:2:0, which every player decodes
+    std::vector<std::string> output;
+    switch (container) {
+        case MovieContainer::Mp4:
+            output = h264;
+            output.insert(output.end(), {"-movflags", "+faststart", "-f", "mp4"});
+            break;
+        case MovieContainer::Matroska:
+            output = h264;
+            output.insert(output.end(), {"-f", "matroska"});
+            break;
+        case MovieContainer::WebM:
+            output = {"-vf", "vflip", "-c:v", "libvpx-vp9", "-deadline", live ? "realtime" : "good", "-cpu-used",
+                      live ? "8" : "4", "-row-mt", "1", "-crf", "32", "-b:v", "0", "-pix_fmt", "yuv420p", "-f", "webm"};
+            break;
+        case MovieContainer::Gif:
+            // One palette per frame: a palette of the whole movie would hold
+            // every frame in memory until the last.
+            output = {"-vf", "vflip,fps=" + std::to_string(playedFramesPerSecond(container)) + ",split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1", "-f", "gif"};
+            break;
+    }
+    arguments.insert(arguments.end(), output.begin(), output.end());
+    arguments.insert(arguments.end(), {"-y", "file:" + path});
+    return arguments;
 }
 
 std::string systemError(int error) { return std::generic_category().message(error); }
+
+std::string stallMessage() {
+    return "ffmpeg took no frames for " + std::to_string(encoderStallSeconds) + " seconds and was stopped";
+}
 
 }  // namespace
 
@@ -46,7 +74,8 @@ MovieWriter::~MovieWriter() {
     if (running()) finish();
 }
 
-std::string MovieWriter::start(const std::string& path, int width, int height, MovieEncoding encoding) {
+std::string MovieWriter::start(const std::string& path, int width, int height, MovieEncoding encoding,
+                               MovieContainer container) {
     notFound_ = false;
     failure_.clear();
     framesWritten_ = 0;
@@ -71,7 +100,7 @@ std::string MovieWriter::start(const std::string& path, int width, int height, M
     for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
 
-    std::vector<std::string> arguments = ffmpegArguments(path, width, height, encoding);
+    std::vector<std::string> arguments = ffmpegArguments(path, width, height, encoding, container);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -88,6 +117,9 @@ std::string MovieWriter::start(const std::string& path, int width, int height, M
     }
     child_ = child;
     pipe_ = ends[1];
+    // Writes wait in poll, with a deadline, rather than in write for ever.
+    if (const int flags = ::fcntl(pipe_, F_GETFL); flags >= 0) ::fcntl(pipe_, F_SETFL, flags | O_NONBLOCK);
+    stalled_ = false;
     width_ = width;
     height_ = height;
 
@@ -141,13 +173,17 @@ void MovieWriter::feed() {
         if (failure().empty()) {
             const std::vector<uint8_t>& frame = buffers_[buffer];
             const std::string_view bytes(reinterpret_cast<const char*>(frame.data()), frame.size());
-            error = writeToDescriptor(pipe_, bytes);
+            error = writeToDescriptor(pipe_, bytes, encoderStallSeconds * 1000);
+            // Stopped or hung: it goes, so that the movie ends now.
+            if (error == ETIMEDOUT) ::kill(child_, SIGKILL);
         }
         {
             const std::lock_guard<std::mutex> lock(mutex_);
+            if (error == ETIMEDOUT) stalled_ = true;
             if (error != 0 && failure_.empty())
-                failure_ = error == EPIPE ? "ffmpeg stopped taking frames"
-                                          : "cannot hand frames to ffmpeg: " + systemError(error);
+                failure_ = error == EPIPE       ? "ffmpeg stopped taking frames"
+                           : error == ETIMEDOUT ? stallMessage()
+                                                : "cannot hand frames to ffmpeg: " + systemError(error);
             free_.push_back(buffer);
         }
         changed_.notify_all();
@@ -155,13 +191,43 @@ void MovieWriter::feed() {
 }
 
 std::string MovieWriter::stopChild() {
+    // Waits for ffmpeg to finish the file, which takes as long as it takes;
+    // but an ffmpeg stopped (SIGSTOP) for encoderStallSeconds is killed.
+    using Clock = std::chrono::steady_clock;
     int status = 0;
     pid_t ended = -1;
-    do {
-        ended = ::waitpid(child_, &status, 0);
-    } while (ended < 0 && errno == EINTR);
+    bool stopped = false;
+    Clock::time_point stoppedAt;
+    for (;;) {
+        ended = ::waitpid(child_, &status, stopped ? WNOHANG | WCONTINUED : WUNTRACED);
+        if (ended < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (ended == child_ && WIFSTOPPED(status)) {
+            stopped = true;
+            stoppedAt = Clock::now();
+        } else if (ended == child_ && WIFCONTINUED(status)) {
+            stopped = false;
+        } else if (ended == child_) {
+            break;  // exited or killed
+        } else if (Clock::now() - stoppedAt >= std::chrono::seconds(encoderStallSeconds)) {
+            ::kill(child_, SIGKILL);
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stalled_ = true;
+            if (failure_.empty()) failure_ = stallMessage();
+            stopped = false;  // the kill ends it; the blocking wait below sees that
+        } else {
+            // Still stopped: looked at again shortly.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
     child_ = -1;
     if (ended < 0) return "cannot wait for ffmpeg: " + systemError(errno);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (stalled_) return failure_;
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
     if (WIFEXITED(status)) return "ffmpeg failed with exit status " + std::to_string(WEXITSTATUS(status));
     return "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));

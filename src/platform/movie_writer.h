@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-// Movies are H.264 in MP4, made by Debian's ffmpeg program: the frames go
+// Movies are made by Debian's ffmpeg program: the frames go
 // raw down a pipe to an ffmpeg process, which the program starts itself with
 // an argument vector (no shell), so that nothing of a file name is ever read
 // as a command. A separate process rather than libavcodec: the window runs
@@ -27,6 +27,24 @@ constexpr int movieFramesPerSecond = 60;
 // makes files some three times smaller.
 enum class MovieEncoding { Live, Offline };
 
+// What a movie's file holds: H.264 in MP4 (the window's own recordings) or
+// in Matroska, VP9 in WebM, or a GIF for sharing (a palette of its own for
+// each frame, so that no frame waits for the last).
+enum class MovieContainer { Mp4, Matroska, WebM, Gif };
+
+// The frames per second a movie of `container` plays: movieFramesPerSecond,
+// but for a GIF, whose frame delays are whole hundredths of a second, 50
+// (every sixth frame left out), so that it still plays in real time.
+constexpr int playedFramesPerSecond(MovieContainer container) {
+    return container == MovieContainer::Gif ? 50 : movieFramesPerSecond;
+}
+
+// An ffmpeg that takes no byte of a frame for this long, or stays stopped
+// (SIGSTOP) this long while the movie is finished, is killed and the movie
+// ends with a message: a stalled encoder never freezes the window or the
+// render. Far longer than any frame takes to encode.
+constexpr int encoderStallSeconds = 5;
+
 // One movie being written. Frames are RGBA, rows from the bottom up (as
 // OpenGL reads them), `width` x `height`. A thread of its own feeds them to
 // ffmpeg, so the frame loop only copies a frame into a free buffer and goes
@@ -43,7 +61,8 @@ public:
     // it to a temporary name of its own). Returns the reason when it cannot,
     // and then nothing runs: "ffmpeg was not found" when no ffmpeg is on the
     // PATH (notFound() is then true).
-    std::string start(const std::string& path, int width, int height, MovieEncoding encoding);
+    std::string start(const std::string& path, int width, int height, MovieEncoding encoding,
+                      MovieContainer container = MovieContainer::Mp4);
 
     bool running() const { return child_ > 0; }
     bool notFound() const { return notFound_; }
@@ -55,8 +74,9 @@ public:
     // Queues the frame filled since nextFrame().
     void submitFrame();
 
-    // Why the encoder stopped taking frames (ffmpeg ended early or its pipe
-    // broke); empty while all is well.
+    // Why the encoder stopped taking frames (ffmpeg ended early, its pipe
+    // broke, or it took nothing for encoderStallSeconds and was killed);
+    // empty while all is well.
     std::string failure();
 
     // Hands ffmpeg every queued frame, ends its input and waits for it to
@@ -85,4 +105,5 @@ private:
     int filling_ = -1;        // the buffer handed out by nextFrame
     bool closing_ = false;    // no more frames: the thread drains the queue and ends
     std::string failure_;     // set by the writer thread
+    bool stalled_ = false;    // ffmpeg was killed for taking no frames (under mutex_)
 };

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 
 bool parseSeed(const char* text, uint64_t& seed) {
@@ -20,11 +19,16 @@ bool parseSeed(const char* text, uint64_t& seed) {
     return true;
 }
 
-uint64_t startSeed() {
+EnvironmentSeed environmentSeed() {
+    EnvironmentSeed found;
     const char* text = std::getenv("ZELVANE_SEED");
-    uint64_t seed = 0;
-    if (parseSeed(text, seed)) return seed;
-    if (text != nullptr)
-        std::fprintf(stderr, "Zelvane: ZELVANE_SEED=\"%s\" is not a number; seeding from the clock\n", text);
+    if (text == nullptr) return found;
+    found.given = true;
+    found.text = text;
+    found.valid = parseSeed(text, found.seed);
+    return found;
+}
+
+uint64_t clockSeed() {
     return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }

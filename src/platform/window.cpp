@@ -313,7 +313,91 @@ void endUiFrame(AppWindow& app, unsigned char* picture) {
     SDL_GL_SwapWindow(app.window);
 }
 
+namespace {
+
+using BlendFuncSeparate = void (*)(GLenum, GLenum, GLenum, GLenum);
+
+// Straight colours drawn into a transparent texture: the colour goes in
+// premultiplied, the alpha adds up as coverage.
+void bakingBlend(const ImDrawList*, const ImDrawCmd*) {
+    const auto blend = reinterpret_cast<BlendFuncSeparate>(SDL_GL_GetProcAddress("glBlendFuncSeparate"));
+    if (blend != nullptr) blend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void releaseBakedPicture(BakedPicture& picture) {
+    if (picture.framebuffer != 0) {
+        const GLuint framebuffer = picture.framebuffer;
+        if (const FramebufferCalls gl = framebufferCalls(); gl.deleteFramebuffers != nullptr)
+            gl.deleteFramebuffers(1, &framebuffer);
+    }
+    if (picture.texture != 0) {
+        const GLuint texture = picture.texture;
+        glDeleteTextures(1, &texture);
+    }
+    picture = BakedPicture{};
+}
+
+}  // namespace
+
+void premultipliedBlend(const ImDrawList*, const ImDrawCmd*) {
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void* bakeDrawList(BakedPicture& picture, ImDrawList& list, int width, int height) {
+    const FramebufferCalls gl = framebufferCalls();
+    if (gl.genFramebuffers == nullptr || gl.bindFramebuffer == nullptr || gl.framebufferTexture2D == nullptr ||
+        gl.checkFramebufferStatus == nullptr || width <= 0 || height <= 0)
+        return nullptr;
+    if (picture.texture == 0 || picture.width != width || picture.height != height) {
+        releaseBakedPicture(picture);
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        // Shown texel for texel.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        GLuint framebuffer = 0;
+        gl.genFramebuffers(1, &framebuffer);
+        gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        const bool complete = gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+        picture = BakedPicture{texture, framebuffer, width, height};
+        if (!complete) {
+            releaseBakedPicture(picture);
+            return nullptr;
+        }
+    }
+    // The list as the only one of a frame of the picture's size, with the
+    // baking blend put before its first draw.
+    list.CmdBuffer.push_front(ImDrawCmd());
+    ImDrawCmd& first = list.CmdBuffer.front();
+    first = list.CmdBuffer[1];
+    first.UserCallback = bakingBlend;
+    first.ElemCount = 0;
+    ImDrawList* lists[] = {&list};
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = lists;
+    data.CmdListsCount = 1;
+    data.TotalVtxCount = list.VtxBuffer.Size;
+    data.TotalIdxCount = list.IdxBuffer.Size;
+    data.DisplayPos = ImVec2(0.0f, 0.0f);
+    data.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    data.FramebufferScale = ImVec2(1.0f, 1.0f);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    return reinterpret_cast<void*>(static_cast<intptr_t>(picture.texture));
+}
+
 void closeWindow(AppWindow& app) {
+    releaseBakedPicture(app.inspectorEdges);
     const GLuint labelTexture = app.labelTexture;
     glDeleteTextures(1, &labelTexture);
     if (app.pictureFramebuffer != 0) {

@@ -1,9 +1,19 @@
 #pragma once
 #include "base/color.h"
 
+struct ImDrawList;
 struct ImFont;
 struct ImFontAtlas;
 struct SDL_Window;
+
+// A drawing rendered once into a texture of its own and then shown as an
+// image, for what changes seldom but costs much to draw every frame.
+struct BakedPicture {
+    unsigned texture = 0;
+    unsigned framebuffer = 0;
+    int width = 0;
+    int height = 0;
+};
 
 // The program's one window with its OpenGL context and the Dear ImGui context
 // that draws both the world and the dashboard.
@@ -25,6 +35,8 @@ struct AppWindow {
     ImFontAtlas* labelAtlas = nullptr;
     ImFont* labelFont = nullptr;
     unsigned labelTexture = 0;
+    // The inspector's network edges, drawn once for each network.
+    BakedPicture inspectorEdges;
 };
 
 enum class WindowKind {
@@ -64,6 +76,18 @@ void clearBackground(Color color);
 // pictureHeight RGBA pixels, the bottom row first) before the foreground
 // draw list is drawn over it.
 void endUiFrame(AppWindow& app, unsigned char* picture = nullptr);
+
+// Renders `list`, whose coordinates run from (0, 0) to (width, height), into
+// `picture`'s texture (made, or made again at a new size), cleared to
+// transparent first. The texture holds premultiplied colours: show it with
+// premultipliedBlend, its top row at v = 1. Returns the texture as ImGui's
+// texture id, or null when the context cannot render into a texture.
+// Needs a begun ImGui frame; done before the frame's own rendering.
+void* bakeDrawList(BakedPicture& picture, ImDrawList& list, int width, int height);
+
+// A draw-list callback: the draws after it blend premultiplied colours (a
+// baked picture's), until an ImDrawCallback_ResetRenderState.
+void premultipliedBlend(const ImDrawList* list, const struct ImDrawCmd* command);
 
 // Releases the ImGui backends and context, then the window and SDL.
 void closeWindow(AppWindow& app);

@@ -70,7 +70,7 @@ RunFileResult saveRun(const std::string& path, const World& world) {
 
 RunFileResult loadRun(const std::string& path, World& world) {
     // The file's start names its rules, which bound the rest.
-    const FileText start = readSmallFile(path, runFileStartBytes, true);
+    const FileText start = readFileStart(path, runFileStartBytes);
     if (!start.ok()) return {start.error};
     const FileText file = readSmallFile(path, runFileBound(rulesOfStart(start.text), maxRunGenerations));
     if (!file.ok()) return {file.error};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -34,6 +35,54 @@ int64_t generationLength(const Rules& rules) {
         ++steps;
     } while (time < rules.time.generationSeconds);
     return steps;
+}
+
+// How far and how fast the rules let things move, which bounds what a run
+// file may hold. Animals and pellets are placed in 0..width x 0..height at
+// the start of every generation, and a generation lasts at most
+// generationLength steps of stepSeconds. In one step
+//  - an animal moves by stepSeconds times its Kinematic speed or, under
+//    Momentum, its velocity. The speed grows only while below speed_limit,
+//    by stepSeconds * acceleration at a time, and falls below 0 by at most
+//    stepSeconds * (acceleration + slow_down) before it is set to 0 again;
+//    each component of the velocity is at most velocity_cap after the cap.
+//  - a pellet moves by stepSeconds times its velocity, each component drawn
+//    in -pellet_drift..pellet_drift and never changed.
+// So a coordinate lies within the world widened on each side by the
+// generation's length in seconds times the fastest of these. Every step
+// rounds a position to a float, an error of at most 2^-24 of its size, and a
+// generation has fewer than 2^22 steps (3600 seconds at 1000 steps a second):
+// together at most a quarter more. The bounds are twice the exact ones,
+// which covers the rounding with room to spare and is still far inside the
+// float range.
+struct MotionBounds {
+    double animalSpeed;     // |speed|
+    double animalVelocity;  // |velocity.x|, |velocity.y|
+    double animalX, animalY;  // |position.x|, |position.y| of an animal
+    double pelletX, pelletY;  // of a pellet
+};
+
+MotionBounds motionBounds(const Rules& rules) {
+    const double step = rules.stepSeconds();
+    const Rules::Locomotion& move = rules.locomotion;
+    const double seconds = static_cast<double>(generationLength(rules)) * step;
+    const double speed =
+        static_cast<double>(move.speedLimit) + step * (static_cast<double>(move.acceleration) + move.slowDown);
+    const double animalReach = seconds * std::max(speed, static_cast<double>(move.velocityCap));
+    const double pelletReach = seconds * rules.world.pelletDrift;
+    const double width = rules.world.width;
+    const double height = rules.world.height;
+    return {2 * speed, 2 * static_cast<double>(move.velocityCap), 2 * (width + animalReach), 2 * (height + animalReach),
+            2 * (width + pelletReach), 2 * (height + pelletReach)};
+}
+
+// A float from -bound to bound, refused with `why` naming the bound.
+float readWithin(const Json& value, const Place& place, double bound, const char* why) {
+    const float number = readFloat(value, place);
+    if (!(std::fabs(static_cast<double>(number)) <= bound))
+        refuse(place, shortened(value.dump()) + " is out of range (-" + Json(bound).dump() + " to " + Json(bound).dump() +
+                          ": " + why + ")");
+    return number;
 }
 
 // An animal's network has all its weights, in the layer sizes of the run's
@@ -80,6 +129,7 @@ struct RunSoFar {
     const World& world;
     std::vector<int32_t> layerSizes;  // of every network under the rules
     History& history;
+    MotionBounds motion;  // under the rules
 };
 
 // Reads the fields of one record from its object, each as its list checks it.
@@ -109,6 +159,30 @@ private:
     void read(const Json& v, const Place& at, AnyValue, SteeringMode& member) { member = readModel(v, at); }
     void read(const Json& v, const Place& at, field_check::FloatRange range, float& member) {
         member = readFloatIn(v, at, range.low, range.high, range.words);
+    }
+    void read(const Json& v, const Place& at, field_check::AnimalPosition, Vector2& member) {
+        member = within(v, at, run_.motion.animalX, run_.motion.animalY, "the world and an animal's reach in a generation");
+    }
+    void read(const Json& v, const Place& at, field_check::PelletPosition, Vector2& member) {
+        member = within(v, at, run_.motion.pelletX, run_.motion.pelletY, "the world and a pellet's drift in a generation");
+    }
+    void read(const Json& v, const Place& at, field_check::AnimalVelocity, Vector2& member) {
+        const double cap = run_.motion.animalVelocity;
+        member = within(v, at, cap, cap, "the rules' velocity cap");
+    }
+    void read(const Json& v, const Place& at, field_check::PelletVelocity, Vector2& member) {
+        const double drift = run_.world.run.rules.world.pelletDrift;
+        member = within(v, at, drift, drift, "the rules' pellet drift");
+    }
+    void read(const Json& v, const Place& at, field_check::AnimalSpeed, float& member) {
+        member = readWithin(v, at, run_.motion.animalSpeed, "the speeds the rules give");
+    }
+    void read(const Json& v, const Place& at, field_check::RulesAcceleration, float& member) {
+        const float rule = run_.world.run.rules.locomotion.acceleration;
+        member = readFloat(v, at);
+        if (member != rule)
+            refuse(at, shortened(v.dump()) + ", but every animal takes the rules' acceleration, " +
+                           Json(static_cast<double>(rule)).dump());
     }
     void read(const Json& v, const Place& at, field_check::NetworkOfRun network, Network& member) {
         member = readNetwork(v, at, network.mayBeEmpty, run_.layerSizes);
@@ -147,6 +221,11 @@ private:
         member = std::move(history.records);
     }
 
+    static Vector2 within(const Json& v, const Place& at, double boundX, double boundY, const char* why) {
+        arrayOf(v, at, 2, "numbers");
+        return {readWithin(v[0], at.element(0), boundX, why), readWithin(v[1], at.element(1), boundY, why)};
+    }
+
     Fields& fields_;
     const RunSoFar& run_;
 };
@@ -169,8 +248,14 @@ std::vector<Record> readRecords(const Json& value, const Place& place, std::size
     return records;
 }
 
+// The parser gives every whole number without a sign as unsigned; "-0" is
+// the one signed spelling of a seed, the whole number 0, which every other
+// whole-number field accepts too.
 uint64_t readSeed(const Json& value, const Place& place) {
     if (value.is_number_unsigned()) return value.get<uint64_t>();
+    if (value.is_number_integer() && value.get<int64_t>() == 0) return 0;
+    if (value.is_number_float())
+        refuse(place, shortened(value.dump()) + " is written as a decimal, not as a whole number from 0 to 18446744073709551615");
     if (value.is_number()) refuse(place, shortened(value.dump()) + " is not a whole number from 0 to 18446744073709551615");
     refuse(place, "not a number (" + kind(value) + ")");
 }
@@ -258,7 +343,7 @@ void readRun(const Json& root, History& history, World& world, std::string& refu
     });
     world.run.rules = version == defaultRulesVersion ? defaultRules() : fields("rules", readRules);
     const Rules& rules = world.run.rules;
-    const RunSoFar run = {world, networkLayerSizes(rules), history};
+    const RunSoFar run = {world, networkLayerSizes(rules), history, motionBounds(rules)};
     world.run.seed = fields("seed", readSeed);
     controlsFields(RecordReader(fields, run), world.run.controls);
     world.run.controls.stepsPerFrame =
@@ -290,6 +375,7 @@ bool isWeightFile(std::string_view text) { return parseWeights(text, 0).ok(); }
 
 RunFileResult parse(std::string_view text, World& world) {
     if (text.empty()) return {"empty file"};
+    if (std::string problem = nulByteProblem(text); !problem.empty()) return {std::move(problem)};
     Json root;
     History history;
     TreeBuilder builder(root, history);

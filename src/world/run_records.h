@@ -53,6 +53,14 @@ struct Seed {};              // a whole number from 0 to 2^64 - 1
 struct GeneratorState {};    // four 32-bit words, not all zero
 struct RulesOfRun {};        // the rules' own table (base/rules.h); absent for the default rules
 struct RecordsOf {};         // a record, or a list of records, each read by its own list of fields below
+// Where and how fast things move: finite, and within what the rules can
+// give in one generation (see the bounds in run_reader.cpp).
+struct AnimalPosition {};    // each coordinate within the world and an animal's farthest reach from it
+struct AnimalSpeed {};       // within the Kinematic speed the rules can give, either way
+struct AnimalVelocity {};    // each component within the Momentum velocity cap
+struct PelletPosition {};    // each coordinate within the world and a generation's drift from it
+struct PelletVelocity {};    // each component within -pellet_drift..pellet_drift
+struct RulesAcceleration {}; // the rules' locomotion.acceleration, which every animal takes at creation
 struct Derived {};           // neither written nor compared: the reader sets it from the fields it follows from
 struct NotKept {};           // neither written nor compared (see run_file.h)
 
@@ -64,13 +72,13 @@ struct AnimalFields {
     constexpr void operator()(Visit&& visit, A&... a) const {
         using namespace field_check;
         visit("network", NetworkOfRun{false}, a.network...);
-        visit("position", AnyValue{}, a.position...);
+        visit("position", AnimalPosition{}, a.position...);
         visit("facing", AnyValue{}, a.facing...);
         visit("foodDirection", AnyValue{}, a.foodDirection...);
-        visit("velocity", AnyValue{}, a.velocity...);
+        visit("velocity", AnimalVelocity{}, a.velocity...);
         visit("heading", AnyValue{}, a.heading...);
-        visit("acceleration", AnyValue{}, a.acceleration...);
-        visit("speed", AnyValue{}, a.speed...);
+        visit("acceleration", RulesAcceleration{}, a.acceleration...);
+        visit("speed", AnimalSpeed{}, a.speed...);
         visit("energy", AnyValue{}, a.energy...);
         visit("fitness", AnyValue{}, a.fitness...);
         visit("alive", AnyValue{}, a.alive...);
@@ -87,8 +95,8 @@ struct PelletFields {
     constexpr void operator()(Visit&& visit, F&... f) const {
         using namespace field_check;
         visit("nutrition", AnyValue{}, f.nutrition...);
-        visit("position", AnyValue{}, f.position...);
-        visit("velocity", AnyValue{}, f.velocity...);
+        visit("position", PelletPosition{}, f.position...);
+        visit("velocity", PelletVelocity{}, f.velocity...);
         visit("eaten", AnyValue{}, f.eaten...);
         visit("radius", nonNegative, f.radius...);
         visit("innerColor", AnyValue{}, f.innerColor...);

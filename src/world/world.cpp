@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 #include "base/worker_team.h"
 #include "evolution/breeding.h"
@@ -37,6 +38,19 @@ void resetWorld(World& world) {
     resetRunStats(world.run.stats);
     world.run.food.clear();
     world.run.animals.clear();
+    populateWorld(world);
+}
+
+void restartWorld(World& world, const Rules& rules) {
+    Run next;
+    next.rules = rules;
+    next.rng = world.run.rng;
+    next.seed = world.run.seed;
+    next.controls = world.run.controls;
+    next.stats.elapsed = world.run.stats.elapsed;
+    world.run = std::move(next);
+    world.scratch = StepScratch{};
+    world.lastEnd = GenerationEnd{};
     populateWorld(world);
 }
 
@@ -106,6 +120,9 @@ void recordGenerationEnd(World& world) {
     for (const Animal& animal : world.run.animals) end.fitness.push_back(animal.fitness);
     std::sort(end.fitness.begin(), end.fitness.end());
     end.diversity = weightDiversity(world.run.animals);
+    end.weights.clear();
+    for (const Animal& animal : world.run.animals)
+        end.weights.insert(end.weights.end(), animal.network.packedWeights.begin(), animal.network.packedWeights.end());
 }
 
 void endGeneration(World& world) {
@@ -139,19 +156,20 @@ int32_t stepThreads(World& world) {
     return wanted;
 }
 
-// Lanes per job of the parallel phase: whole vector blocks, some four jobs
-// per thread so that a thread that finishes early takes another.
-int32_t lanesPerJob(int32_t lanes, int32_t threads) {
-    const int32_t share = (lanes + 4 * threads - 1) / (4 * threads);
-    return std::max<int32_t>(blockLanes, (share + blockLanes - 1) / blockLanes * blockLanes);
+// The lanes of job `job` of `jobs`: nearly equal runs of whole vector
+// blocks, in lane order, the last taking what is left.
+int32_t jobStart(int32_t lanes, int32_t job, int32_t jobs) {
+    const int64_t blocks = (lanes + blockLanes - 1) / blockLanes;
+    return static_cast<int32_t>(std::min<int64_t>(lanes, blocks * job / jobs * blockLanes));
 }
 
 // The first half of the fast step: every living animal senses the pellets
 // as they stand at the start of the step, and its network runs on what it
 // sensed. Each lane's work depends on nothing another lane's writes, so the
-// lanes are cut into jobs of whole vector blocks, in lane order, that the
-// step's threads share out; the same bits come out whatever thread takes
-// which job.
+// lanes are cut into one job per thread of whole vector blocks, in lane
+// order; the same bits come out whatever thread takes which job. A thread
+// keeps its lanes from step to step (they move only when animals die), and
+// with them the weights in its own caches.
 void senseAndEvaluate(World& world) {
     AnimalLanes& lanes = world.scratch.lanes;
     const int32_t threads = stepThreads(world);
@@ -161,12 +179,11 @@ void senseAndEvaluate(World& world) {
         evaluateLanes(lanes, world.run.animals, 0, lanes.count, world.simd);
         return;
     }
-    const int32_t perJob = lanesPerJob(lanes.count, threads);
-    const int32_t jobs = (lanes.count + perJob - 1) / perJob;
     StepThreads& team = world.scratch.threads;
-    team.team->run(jobs, [&](int32_t job, int32_t thread) {
-        const int32_t begin = job * perJob;
-        const int32_t end = std::min(lanes.count, begin + perJob);
+    team.team->run(threads, [&](int32_t job, int32_t thread) {
+        const int32_t begin = jobStart(lanes.count, job, threads);
+        const int32_t end = jobStart(lanes.count, job + 1, threads);
+        if (begin == end) return;
         SearchScratch& search = thread == 0 ? world.scratch.search : team.searches[static_cast<std::size_t>(thread - 1)];
         senseLanes(lanes, begin, end, world.run.animals, world.run.food, world.scratch.pelletIndex, search,
                    world.vectorBearings, world.scratch.sensed);
@@ -268,7 +285,8 @@ FrameSteps stepWorld(World& world, const FrameRequest& request, const FrameHook*
     controls.stepsPerFrame = controls.fastMode ? rules.time.stepsPerSecond * rules.time.fastFactor : 1;
 
     FrameSteps frame;
-    frame.steps = !controls.paused ? controls.stepsPerFrame : request.singleStep ? 1 : 0;
+    const int32_t running = request.steps > 0 ? request.steps : controls.stepsPerFrame;
+    frame.steps = !controls.paused ? running : request.singleStep ? 1 : 0;
     if (frame.steps == 0) {
         if (hook != nullptr) hook->call(hook->context, world);
         return frame;

@@ -37,6 +37,10 @@ struct FrameRequest {
     bool singleStep = false;  // while paused: exactly one update step
     bool keepSpeed = false;   // no Kinematic slow-down in this frame's update steps
     float frameTime = 0.0f;   // seconds the previous frame took: added to the elapsed time when steps run
+    // When above 0, the update steps the frame runs while not paused, in
+    // place of the mode's own (the window's speed keys and its budget set
+    // it); it changes when steps run, not what they do.
+    int32_t steps = 0;
 };
 
 // How the generation that ended last ended, for logs: what the update step
@@ -49,6 +53,10 @@ struct GenerationEnd {
     // each animal's weights from the population's mean weights (0 when all
     // networks are the same), before breeding.
     float diversity = 0.0f;
+    // Every animal's weights (packedWeights) before breeding, in array order,
+    // one network after another: for what is worked out from them after the
+    // step, such as the principal components of the trainer's log.
+    std::vector<float> weights;
 };
 
 // Everything that decides a run's future, and nothing else: what a run file
@@ -143,6 +151,13 @@ void populateWorld(World& world);
 // The F key: clears the run's counters and history and creates a new world.
 // The elapsed time, the stored best networks and the generator's stream stay.
 void resetWorld(World& world);
+
+// A new world under other rules, as the reset makes one, from the generator's
+// stream where it stands: the seed, the controls, the elapsed time and the
+// step path stay; the counters, the history, the stored best networks (whose
+// shape the rules may change) and the step's scratch start afresh. `rules`
+// must be valid (see rulesProblem).
+void restartWorld(World& world, const Rules& rules);
 
 // What the caller does once per frame at a fixed point of it: in the frame's
 // first update step, after the pellets drift and before the best is tracked

@@ -228,6 +228,54 @@ TEST_F(HeadlessFrame, InspectorEvaluatesACopyOnTheAnimalsInputs) {
     }
 }
 
+// The cached edges are the very drawing of the edges, moved into place, and
+// are drawn afresh only when a weight, the shape or the size changes.
+TEST_F(HeadlessFrame, InspectorEdgesAreDrawnOncePerNetwork) {
+    World world = makeWorld(defaultRules(), 11);
+    Network network = world.run.animals[3].network;
+    ImGui::Begin("Inspector test");
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const auto drawnBy = [draw](auto&& drawing) {
+        const int before = draw->VtxBuffer.Size;
+        const int firstIndex = draw->IdxBuffer.Size;
+        drawing();
+        std::vector<ImVec2> positions;
+        for (int i = before; i < draw->VtxBuffer.Size; ++i) positions.push_back(draw->VtxBuffer[i].pos);
+        EXPECT_EQ(draw->IdxBuffer.Size - firstIndex > 0, !positions.empty());
+        return positions;
+    };
+    const ImVec2 min(700, 900);
+    const ImVec2 max(1100, 1180);
+    int freshEdges = 0;
+    const std::vector<ImVec2> fresh = drawnBy([&] { freshEdges = drawNetworkEdges(draw, network, min, max); });
+    NetworkEdgesCache cache;
+    const PictureBaker noWindow;
+    int edges = 0;
+    // drawCachedNetwork draws the nodes after the edges: the edges come first.
+    const std::vector<ImVec2> cached = drawnBy([&] { edges = drawCachedNetwork(cache, network, min, max, noWindow); });
+    ASSERT_GE(cached.size(), fresh.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_NEAR(cached[i].x, fresh[i].x, 1e-3f) << i;
+        EXPECT_NEAR(cached[i].y, fresh[i].y, 1e-3f) << i;
+    }
+    EXPECT_EQ(edges, freshEdges);
+    EXPECT_GT(edges, 1000);
+    EXPECT_EQ(cache.redraws, 1);
+
+    for (int i = 0; i < 5; ++i) drawCachedNetwork(cache, network, min, max, noWindow);
+    EXPECT_EQ(cache.redraws, 1) << "the same network: no new drawing";
+    drawCachedNetwork(cache, network, ImVec2(min.x + 50, min.y), ImVec2(max.x + 50, max.y), noWindow);
+    EXPECT_EQ(cache.redraws, 1) << "moved, not resized";
+    network.connections[5].weight = -network.connections[5].weight;
+    drawCachedNetwork(cache, network, min, max, noWindow);
+    EXPECT_EQ(cache.redraws, 2) << "a weight changed";
+    drawCachedNetwork(cache, network, min, ImVec2(max.x, max.y - 10), noWindow);
+    EXPECT_EQ(cache.redraws, 3) << "resized";
+    drawCachedNetwork(cache, world.run.animals[4].network, min, ImVec2(max.x, max.y - 10), noWindow);
+    EXPECT_EQ(cache.redraws, 4) << "another animal's network";
+    ImGui::End();
+}
+
 TEST(Inspector, ActivationColoursDiverge) {
     const struct {
         float value;
@@ -268,7 +316,7 @@ TEST_F(HeadlessFrame, ChoosingAndInspectingChangeNothing) {
         const FrameSteps steps = stepWorld(watched, request, nullptr);
         EXPECT_EQ(stepWorld(alone, request, nullptr).steps, steps.steps);
         drawDashboard(state, watched, files,
-                      DashboardFrame{watched.run.seed, steps.steps, commands, input.mouse, input.mouseClicked, 1.0f,
+                      DashboardFrame{watched.run.seed, steps.steps, commands, input.mouse, input.mouseClicked, WorldView{1.0f, {0.0f, 0.0f}},
                                      &steps.ends});
         ImGui::Render();
         ImGui::NewFrame();

@@ -2,8 +2,10 @@
 # Movies rendered with no display: `zelvane RUN --record FILE --frames N`
 # gives N frames of the full 1200 x 1200 picture in H.264 (checked with
 # ffprobe), the same frames for the same run every time, a generation per
-# frame with --fast; refusals say why, exit 1 or 2 and leave no movie and
-# no temporary file behind, SIGTERM included.
+# frame with --fast, in the container its extension names; a fifo at the
+# path is written into and a link followed, neither replaced; refusals say
+# why, exit 1 or 2 and leave no movie and no temporary file behind, SIGTERM
+# included.
 #   movie_record.sh <zelvane> <zelvane-train> <work folder>
 set -uo pipefail
 zelvane=$1
@@ -78,6 +80,45 @@ else
     fail "--fast: $(cat err.txt)"
 fi
 
+echo "== the container the extension names"
+# extension|ffprobe's format name|codec
+for row in "mp4|mov,mp4,m4a,3gp,3g2,mj2|h264" "mkv|matroska,webm|h264" "webm|matroska,webm|vp9" "gif|gif|gif" \
+    "MKV|matroska,webm|h264"; do
+    IFS='|' read -r extension format codec <<< "$row"
+    if "$zelvane" run.json --record "container.$extension" --frames 6 2> err.txt; then
+        got=$(ffprobe -v error -show_entries format=format_name:stream=codec_name -of default=nw=1:nk=1 "container.$extension" | sort | tr '\n' ' ')
+        expected=$(printf '%s\n' "$format" "$codec" | sort | tr '\n' ' ')
+        [ "$got" = "$expected" ] && pass ".$extension: $format, $codec" || fail ".$extension: ffprobe says $got, expected $expected"
+    else
+        fail ".$extension: status $?: $(cat err.txt)"
+    fi
+    rm -f "container.$extension"
+done
+
+echo "== what stands at the movie's path"
+# A fifo with a reader gets the movie and stays a fifo; a link is followed
+# to its file, which becomes the movie, and stays a link.
+mkfifo read.mp4
+cat read.mp4 > from-fifo.mp4 &
+reader=$!
+if "$zelvane" run.json --record read.mp4 --frames 3 2> err.txt; then
+    wait "$reader"
+    [ -p read.mp4 ] && [ "$(probe from-fifo.mp4)" = "h264 1200 1200 3 60/1" ] &&
+        pass "a fifo is written into, not replaced" || fail "a fifo: $(ls -l read.mp4), read $(probe from-fifo.mp4)"
+else
+    fail "a fifo with a reader: status $?: $(cat err.txt)"
+    kill "$reader" 2> /dev/null
+fi
+echo "not a movie" > target.mp4
+ln -s target.mp4 link.mp4
+if "$zelvane" run.json --record link.mp4 --frames 3 2> err.txt; then
+    [ -L link.mp4 ] && [ "$(readlink link.mp4)" = target.mp4 ] && [ "$(probe target.mp4)" = "h264 1200 1200 3 60/1" ] &&
+        pass "a link is followed to its file, and stays" || fail "a link: $(ls -l link.mp4 target.mp4)"
+else
+    fail "a link: status $?: $(cat err.txt)"
+fi
+rm -f read.mp4 from-fifo.mp4 link.mp4 target.mp4
+
 echo "== refusals"
 mkdir -p folder
 printf '{"format": "zelvane-run", "version": 2}' > bad.json
@@ -102,6 +143,14 @@ refuse 1 "cannot write the movie folder: it is a folder" folder run.json --recor
 refuse 2 "--frames 0: not a whole number from 1 to" . run.json --record out.mp4 --frames 0
 refuse 2 "--frames -3: not a whole number" . run.json --record out.mp4 --frames -3
 refuse 2 "--record needs --frames N" . run.json --record out.mp4
+refuse 2 "--record out.avi: the movie's name must end in .mp4, .mkv, .webm or .gif" . run.json --record out.avi --frames 5
+refuse 2 "--record out: the movie's name must end in .mp4, .mkv, .webm or .gif" . run.json --record out --frames 5
+refuse 2 "--record .mp4: the movie's name must end in" . run.json --record .mp4 --frames 5
+[ ! -e out.avi ] && [ ! -e out ] && [ ! -e .mp4 ] && pass "no file made for a refused name" || fail "a refused name made a file: $(ls -A)"
+mkfifo nobody.mkv
+refuse 1 "cannot write the movie nobody.mkv: a fifo with no reader" . run.json --record nobody.mkv --frames 5
+[ -p nobody.mkv ] && pass "the fifo with no reader stays a fifo" || fail "nobody.mkv: $(ls -l nobody.mkv)"
+rm -f nobody.mkv
 refuse 2 "--fast goes with --record" . --fast
 refuse 1 "cannot start on the run bad.json" . bad.json --record out.mp4 --frames 5
 runner=(env PATH=/nonexistent "$zelvane")
@@ -121,6 +170,51 @@ if [ "$status" = 1 ] && grep -qF "stopped by a signal after" err.txt && nothing_
 else
     fail "SIGTERM: status $status, $(cat err.txt), left: $(ls -A)"
 fi
+
+echo "== a stopped encoder"
+# ffmpeg stopped (SIGSTOP) while it takes frames, and again while it
+# finishes the movie: the render gives up on it after its deadline, kills
+# it, says so and leaves nothing; it is waited for, not timed.
+for when in frames finish; do
+    frames=100000
+    [ "$when" = finish ] && frames=2
+    "$zelvane" run.json --record stalled.mp4 --frames "$frames" 2> err.txt &
+    pid=$!
+    encoder=""
+    for _ in $(seq 1200); do
+        encoder=$(pgrep -P "$pid" -x ffmpeg)
+        [ -n "$encoder" ] && [ "$when" = finish ] && break
+        [ -n "$encoder" ] && [ -n "$(find . -maxdepth 1 -name '.zelvane-*' -size +0 -print -quit)" ] && break
+        sleep 0.05
+    done
+    if [ -z "$encoder" ]; then
+        fail "$when: no ffmpeg under the render"
+        kill -KILL "$pid" 2> /dev/null
+        wait "$pid"
+        continue
+    fi
+    kill -STOP "$encoder"
+    # The render must end on its own; 120 s is only the point of giving up.
+    for _ in $(seq 2400); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
+    if kill -0 "$pid" 2> /dev/null; then
+        fail "$when: a stopped ffmpeg kept the render waiting"
+        kill -CONT "$encoder" 2> /dev/null
+        kill -KILL "$pid" 2> /dev/null
+    fi
+    wait "$pid"
+    status=$?
+    gone=yes
+    kill -0 "$encoder" 2> /dev/null && gone=no
+    kill -CONT "$encoder" 2> /dev/null
+    # With 2 frames ffmpeg may have taken both before it stopped; then the
+    # finish waits for it and gives up on it.
+    if [ "$status" = 1 ] && grep -qF "ffmpeg took no frames for 5 seconds and was stopped" err.txt && [ "$gone" = yes ] &&
+        nothing_left .; then
+        pass "$when: a stopped ffmpeg: status 1, $(cat err.txt)"
+    else
+        fail "$when: a stopped ffmpeg: status $status, ffmpeg gone: $gone, $(cat err.txt), left: $(ls -A)"
+    fi
+done
 
 [ "$failed" = 0 ] && echo "all checks passed"
 exit "$failed"

@@ -2,7 +2,9 @@
 # The window program's command line, with no display: a bad experiment is
 # refused before any window opens (a bad file with status 1, a bad --set with
 # 2), a run file, which brings its own rules, does not go with --experiment
-# or --set, and one that cannot be read ends the program with the reason.
+# or --set (nor --seed, --momentum or --import: a new run's), and one that
+# cannot be read ends the program with the reason. --seed N makes the same
+# run as ZELVANE_SEED=N, which must hold a number when it is used.
 # Values go after their option or after '='; a usage error is two lines.
 # Without a display the program says so in one line and exits with 1; on an
 # off-screen display without a sound card the audio library's own lines are
@@ -64,8 +66,30 @@ expect_usage "unknown argument --bogus" --bogus
 expect_usage "a second run file b.json" a.json b.json
 expect_usage "--experiment needs a file name" --experiment=
 expect_usage "--version takes no value" --version=2
+expect_usage "--show needs a window: evolution" --show
+expect_usage "--show graphs: the one window it shows is evolution" --show graphs
+expect_usage "--show Evolution: the one window it shows is evolution" --show=Evolution
 expect_usage "a run continues under its own rules: --experiment and --set cannot go with a run file" \
     --set=world.pellets=300 run.json
+
+# --seed, --momentum and --import start a new run; a run file brings its
+# own seed, model and networks. ZELVANE_SEED is the seed when --seed is not
+# given, and one that is no number is a usage error, not a seed from the clock.
+expect_usage "--seed needs a whole number, not x" --seed x
+expect_usage "--seed needs a whole number, not nothing" --seed=
+expect_usage "a run continues from its own seed: --seed cannot go with a run file" run.json --seed 5
+expect_usage "a run continues in its own model: --momentum cannot go with a run file" --momentum run.json
+expect_usage "a run continues with its own networks: --import cannot go with a run file" run.json --import=w.json
+expect_usage "--import needs a file name" --import=
+expect_usage "--momentum takes no value" --momentum=1
+ZELVANE_SEED=x expect_usage "ZELVANE_SEED needs a whole number, not x" --momentum
+ZELVANE_SEED=$'7\x1b[31m' expect_usage "ZELVANE_SEED needs a whole number, not 7\\x1b[31m"
+ZELVANE_SEED= expect_usage "ZELVANE_SEED needs a whole number, not nothing"
+# A usage error on the command line comes first.
+ZELVANE_SEED=x expect_usage "--seed needs a whole number, not y" --seed y
+printf '[1, 2' > bad_weights.json
+expect 1 "zelvane: cannot import bad_weights.json" --import bad_weights.json
+expect 1 "zelvane: cannot import absent_weights.json" --seed 3 --momentum --import absent_weights.json
 
 # --help: the whole usage on standard output, every option in it.
 if "$zelvane" --help > out.txt 2> err.txt && [ ! -s err.txt ] && grep -q "^usage: zelvane " out.txt &&
@@ -86,11 +110,43 @@ done
 # No display: one line that says so, status 1, also after a run file that loads.
 "$train" --generations 1 --save-run good.json > /dev/null || { echo "FAIL: no run file to start on"; failed=1; }
 nodisplay="Zelvane: cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"
-for args in "" "--set=world.pellets=300" "good.json"; do
+"$train" --generations 1 --export weights.json > /dev/null || { echo "FAIL: no weight file to import"; failed=1; }
+for args in "" "--set=world.pellets=300" "good.json" "--seed 5 --momentum --import weights.json"; do
     # shellcheck disable=SC2086  # the words of a case are its arguments
     expect 1 "$nodisplay" $args
     [ "$(cat err.txt)" = "$nodisplay" ] || { echo "FAIL: more than the one line: $(cat err.txt)"; failed=1; }
 done
+# ZELVANE_SEED is not read where --seed or a run file gives the seed.
+for args in "--seed 5" "good.json"; do
+    # shellcheck disable=SC2086
+    ZELVANE_SEED=x expect 1 "$nodisplay" $args
+done
+
+# Movies of new runs (off screen, no display): --seed N is the run of
+# ZELVANE_SEED=N, bit for bit; another seed, --momentum and --import each
+# make another run, the same one every time.
+movie() {
+    local name=$1
+    shift
+    timeout 120 "$zelvane" "$@" --record "$name.mp4" --frames 20 > /dev/null 2> err.txt ||
+        { echo "FAIL: zelvane $* --record: $(cat err.txt)"; failed=1; }
+}
+movie seed5 --seed 5
+ZELVANE_SEED=5 movie environment5
+movie seed6 --seed=6
+ZELVANE_SEED=6 movie momentum5 --seed 5 --momentum
+movie momentum5again --momentum --seed 5
+movie import5 --seed 5 --import weights.json
+movie import5again --import=weights.json --seed 5
+same() { cmp -s "$1.mp4" "$2.mp4"; }
+if same seed5 environment5 && ! same seed5 seed6 && ! same seed5 momentum5 && same momentum5 momentum5again &&
+    ! same seed5 import5 && ! same momentum5 import5 && same import5 import5again; then
+    echo "ok: movies of --seed, ZELVANE_SEED, --momentum and --import"
+else
+    echo "FAIL: movies: $(for m in seed5 environment5 seed6 momentum5 momentum5again import5 import5again; do
+        printf '%s %s; ' "$m" "$(md5sum < "$m.mp4" | cut -c1-8)"; done)"
+    failed=1
+fi
 
 # Off screen, without a sound card (ALSA told to use one that is not there):
 # the only word about the audio is the program's own line. SIGTERM closes the

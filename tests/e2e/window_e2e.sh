@@ -3,8 +3,10 @@
 # a real window, a real keyboard and the screen's pixels. Its window, a
 # screenshot of the world and the dashboard, Space and F from the keyboard,
 # the fitness plot with its band and the diversity plot scrolled to with the
-# wheel, crisp labels, the help's hint, runs saved with Ctrl+S and continued
-# by the trainer and by the window, movies with V, Esc, and starts without
+# wheel, crisp labels, the camera (wheel zoom around the pointer, a pan drag,
+# Home, L, G, C), the help's hint, runs saved with Ctrl+S and continued
+# by the trainer and by the window, the Experiment (E) and Open (O) windows
+# and typing into a field, movies with V, Esc, and starts without
 # the music file, without saves/, without an audio device, on a small
 # display and without a usable display. What the keys do to the world and
 # the dashboard (A, H, P, N, Tab, I, clicks, the file keys) is tested in
@@ -242,6 +244,63 @@ if start "$run" SDL_AUDIODRIVER=dummy; then
     [ -f "$run/imgui.ini" ] && pass "imgui.ini written in the working folder" || fail "no imgui.ini"
 fi
 
+# The Experiment and the Open windows over the world, nearly opaque: a
+# region where only they show, and the Paused badge's red.
+lab_region=300x100+400+800
+paused_pixels() { count_pixels "$1" 30x10+540+215 '(r>0.55&&g<0.35&&b<0.35)?1:0'; }
+lab_shown() {  # true when the region is dark, as under a lab window
+    local colour r g b
+    read -r colour _ <<< "$(dominant "$1" $lab_region | tr '\n' ' ')"
+    IFS=, read -r r g b <<< "$colour"
+    [ "$r" -lt 60 ] && [ "$g" -lt 60 ] && [ "$b" -lt 60 ]
+}
+# Polls screenshots into $2 until `$1 <shot>` holds, up to 30 s.
+wait_shot() {
+    local _
+    for _ in $(seq 60); do
+        shot "$2"
+        "$1" "$2" && return 0
+        sleep 0.5
+    done
+    return 1
+}
+lab_hidden() { ! lab_shown "$1"; }
+paused() { [ "$(paused_pixels "$1")" -ge 100 ]; }
+# Light text typed into the Experiment window's name field.
+name_typed() { [ "$(count_pixels "$1" 200x14+312+1001 '(r>0.8&&g>0.8&&b>0.8)?1:0')" -ge 20 ]; }
+
+echo "== the Experiment and Open windows from the keyboard"
+run=$work/lab
+mkdir -p "$run/experiments"
+if start "$run" SDL_AUDIODRIVER=dummy; then
+    xdotool key e
+    wait_shot lab_shown "$run/experiment.png" && pass "E: the Experiment window shows" ||
+        fail "E: no Experiment window"
+    # Keys typed into a field are text, not commands: F and P neither reset
+    # nor pause.
+    xdotool mousemove --window "$wid" 420 1008 click 1
+    xdotool mousemove 1279 1279
+    xdotool type --delay 80 "fp"
+    wait_shot name_typed "$run/typed.png" && pass "typed into the name field" || fail "no text in the name field"
+    paused "$run/typed.png" && fail "P typed into a field paused the world" || pass "P typed into a field is text"
+    # Esc leaves the field, not the program; then the keys act again, with
+    # the window open as well.
+    xdotool key Escape
+    kill -0 "$app_pid" 2>/dev/null && pass "Esc in a field keeps the program" || fail "Esc in a field ended the program"
+    xdotool key e
+    wait_shot lab_hidden "$run/hidden.png" && pass "after Esc, E hides the window" || fail "E: the window stays"
+    xdotool key e
+    wait_shot lab_shown "$run/again.png" && pass "E shows it again" || fail "E: no window again"
+    xdotool key p
+    wait_shot paused "$run/paused.png" && pass "P pauses with the window open" || fail "P did not pause"
+    xdotool key o
+    wait_shot lab_shown "$run/open.png" && pass "O: the Open window shows" || fail "O: no Open window"
+    xdotool key Escape
+    wait_exit
+    [ "$status" = 0 ] && pass "Esc: exit status 0" || fail "Esc: exit status $status"
+    [ -e "$run/experiments/fp.toml" ] && fail "a file saved unasked" || pass "nothing saved unasked"
+fi
+
 # Light text in the File Settings window: its lines.
 settings_text() { count_pixels "$1" 280x150+410+25 '(r>0.8&&g>0.8&&b>0.8)?1:0'; }
 
@@ -304,6 +363,97 @@ wait_count() {
     done
     echo "$n"
 }
+echo "== the camera: the wheel, a drag, Home, L, G and C on a paused world"
+run=$work/camera
+mkdir -p "$run"
+# The world's border (30, 50, 60), drawn just outside its edges.
+border_pixels() { colour_pixels "$1" "$2" 'rgb(30,50,60)' 10%; }
+# Where the left and the bottom edge of the world lie after two notches down
+# at (600, 800): 0.64 times as large around the pointer, from x = 216 and
+# to y = 1056, the border 3 pixels outside.
+left_edge() { border_pixels "$1" 12x400+207+450; }
+bottom_edge() { border_pixels "$1" 300x12+450+1053; }
+# The same left edge after the drag right: anywhere from 20 to 100 pixels on.
+dragged_edge() { border_pixels "$1" 90x400+233+450; }
+# Exactly yellow pixels of the fitness labels in the world (no elite ring
+# yet at the start).
+yellow_pixels() { colour_pixels "$1" 1200x880+0+320 'rgb(253,249,0)' 1%; }
+# White pixels of the chosen animal's ring at the centre of the picture.
+centre_ring() { colour_pixels "$1" 60x60+570+570 'rgb(255,255,255)' 3%; }
+# Waits for the world region of screenshot $1 to equal that of $2 again.
+wait_same_world() {
+    for _ in $(seq 40); do
+        shot "$1"
+        same_region "$1" "$2" $world_region && return 0
+        sleep 0.5
+    done
+    return 1
+}
+if start "$run" SDL_AUDIODRIVER=dummy; then
+    xdotool key p
+    wait_still "$run/home.png" || fail "camera: the paused world did not stand still"
+    n=$(left_edge "$run/home.png")
+    [ "$n" -lt 50 ] && pass "camera: no border where it shows zoomed out ($n pixels)" ||
+        fail "camera: $n border pixels in the default view"
+
+    xdotool mousemove --window "$wid" 600 800
+    xdotool click 5 click 5
+    n=$(wait_count left_edge "$run/zoomed.png" more 300)
+    b=$(bottom_edge "$run/zoomed.png")
+    if [ "$n" -gt 300 ] && [ "$b" -gt 200 ]; then
+        pass "camera: the wheel zooms out around the pointer (the world's edges at x 213, y 1059: $n, $b pixels)"
+    else
+        fail "camera: after two notches down the world's edges are not where they belong ($n, $b pixels)"
+    fi
+
+    # A right-button drag to the right and down pans the world with it.
+    xdotool mousedown 3
+    for step in $(seq 20); do xdotool mousemove --window "$wid" $((600 + step * 5)) $((800 + step * 2)); done
+    xdotool mouseup 3
+    n=$(wait_count dragged_edge "$run/panned.png" more 300)
+    left=$(left_edge "$run/panned.png")
+    [ "$n" -gt 300 ] && [ "$left" -lt 50 ] && pass "camera: a right drag pans ($n border pixels further right)" ||
+        fail "camera: the right drag did not pan ($n pixels on, $left where it was)"
+    xdotool mousemove 1279 1279
+
+    xdotool key Home
+    wait_same_world "$run/back.png" "$run/home.png" && pass "camera: Home brings back the default picture, pixel for pixel" ||
+        fail "camera: Home left another picture"
+
+    before=$(yellow_pixels "$run/home.png")
+    xdotool key l
+    n=$(wait_count yellow_pixels "$run/unlabelled.png" less $((before / 10)))
+    [ "$before" -gt 300 ] && [ "$n" -le $((before / 10)) ] && pass "camera: L hides the labels ($before -> $n yellow pixels)" ||
+        fail "camera: L left the labels ($before -> $n yellow pixels)"
+    xdotool key l
+    wait_same_world "$run/relabelled.png" "$run/home.png" && pass "camera: L again shows them as before" ||
+        fail "camera: L again did not bring the labels back"
+
+    xdotool key g
+    found=""
+    for _ in $(seq 40); do
+        shot "$run/evolution.png"
+        read -r colour _ <<< "$(dominant "$run/evolution.png" 200x60+520+420 | tr '\n' ' ')"
+        # The window's dark, nearly opaque background (or its plot area).
+        IFS=, read -r r g b <<< "$colour"
+        [ $((r + g + b)) -lt 150 ] && { found=yes; break; }
+        sleep 0.5
+    done
+    [ -n "$found" ] && pass "camera: G shows the Evolution window ($colour)" || fail "camera: no Evolution window ($colour)"
+    xdotool key g
+    wait_same_world "$run/noevolution.png" "$run/home.png" && pass "camera: G again hides it" ||
+        fail "camera: G again left the Evolution window"
+
+    # Tab chooses an animal; C brings it, with its ring, to the centre.
+    xdotool key Tab c
+    n=$(wait_count centre_ring "$run/followed.png" more 30)
+    [ "$n" -gt 30 ] && pass "camera: C centres the chosen animal ($n ring pixels at the centre)" ||
+        fail "camera: C did not centre the chosen animal ($n ring pixels)"
+    xdotool key c Home Escape
+    wait_exit
+    [ "$status" = 0 ] && pass "camera: exit status 0" || fail "camera: exit status $status"
+fi
+
 echo "== runs: Ctrl+S, the trainer continues them, the window starts on them"
 run=$work/runs
 mkdir -p "$run"
@@ -455,6 +605,36 @@ if start "$run" SDL_AUDIODRIVER=dummy PATH=/nonexistent; then
     wait_exit
     [ "$status" = 0 ] && pass "V without ffmpeg: exit status 0" || fail "V without ffmpeg: exit status $status"
     [ ! -e "$run/movies" ] && pass "V without ffmpeg: nothing recorded" || fail "movies/ holds $(ls -A "$run/movies")"
+fi
+
+echo "== V with a stopped ffmpeg"
+# ffmpeg stopped (SIGSTOP) while V records: after its deadline it is killed,
+# the recording ends with a message, and the window answers Esc again. The
+# line is waited for, not timed.
+run=$work/stalled
+mkdir -p "$run"
+if start "$run" SDL_AUDIODRIVER=dummy; then
+    xdotool key v
+    encoder=""
+    for _ in $(seq 200); do encoder=$(pgrep -P "$app_pid" -x ffmpeg) && break; sleep 0.1; done
+    if [ -n "$encoder" ]; then
+        kill -STOP "$encoder"
+        for _ in $(seq 1200); do grep -q "recording failed" "$run/stderr" && break; sleep 0.1; done
+        said=$(grep "recording failed" "$run/stderr")
+        [ "$said" = "Zelvane: recording failed (ffmpeg took no frames for 5 seconds and was stopped); no movie written" ] &&
+            pass "V with a stopped ffmpeg: says so in one line" || fail "V with a stopped ffmpeg: $(cat "$run/stderr")"
+        kill -0 "$encoder" 2> /dev/null && fail "V with a stopped ffmpeg: ffmpeg still there" ||
+            pass "V with a stopped ffmpeg: ffmpeg is gone"
+        kill -CONT "$encoder" 2> /dev/null
+    else
+        fail "V with a stopped ffmpeg: no ffmpeg under the window"
+    fi
+    xdotool key Escape
+    wait_exit
+    [ "$status" = 0 ] && pass "V with a stopped ffmpeg: Esc ends the window, status 0" ||
+        fail "V with a stopped ffmpeg: exit status $status"
+    [ -z "$(find "$run" -name '*.mp4' -print -quit)" ] && pass "V with a stopped ffmpeg: no movie left" ||
+        fail "V with a stopped ffmpeg: left $(ls -A "$run/movies")"
 fi
 
 echo "== without the music file"

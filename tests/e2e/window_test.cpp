@@ -1,6 +1,8 @@
 // The window program's parts that run without a display: the input snapshot,
 // the seed, the output plot's buffer, the generation list's labels and the
 // world renderer, on a headless ImGui context.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "sim/run_stats.h"
 #include "platform/input.h"
 #include "platform/seed.h"
+#include "world/scenario.h"
+#include "world/world.h"
 
 namespace {
 
@@ -256,6 +260,89 @@ TEST_F(RendererFrame, EatenPelletsAreNotDrawn) {
     food[1].eaten = false;
     drawWorld({}, food, FrameInput{});
     EXPECT_EQ(draw->VtxBuffer.Size - twoPellets, twoPellets / 2 * 3);
+}
+
+// In the whole-world view of a 2000-animal world only readable labels are
+// drawn: some 100 at most, none overlapping, the chosen and the elite first.
+TEST_F(RendererFrame, ABigWorldDrawnSmallShowsOnlyReadableLabels) {
+    Rules rules = defaultRules();
+    rules.population.size = 2000;
+    rules.world.pellets = 4000;
+    rules.world.width = 7600;
+    rules.world.height = 7600;
+    World world = makeWorld(rules, 5);
+    std::vector<Animal>& animals = world.run.animals;
+    animals[1234].elite = true;
+    WorldPicture picture;
+    picture.view = defaultView(rules, 1200.0f);
+    picture.chosen = 77;
+    const std::vector<std::size_t> labelled = labelledAnimals(animals, picture);
+    EXPECT_LE(labelled.size(), 100u);
+    EXPECT_GE(labelled.size(), 40u) << "a readable share of the crowd";
+    ASSERT_FALSE(labelled.empty());
+    const Vector2 chosenAt = picture.view.toPicture(animals[77].position);
+    if (chosenAt.x >= 0 && chosenAt.y >= 0 && chosenAt.x < 1170 && chosenAt.y < 1172) {
+        EXPECT_EQ(labelled[0], 77u) << "the chosen animal first";
+        EXPECT_EQ(labelled[1], 1234u) << "then the elite";
+    }
+    for (std::size_t a = 0; a < labelled.size(); ++a)
+        for (std::size_t b = a + 1; b < labelled.size(); ++b) {
+            const Vector2 p = picture.view.toPicture(animals[labelled[a]].position);
+            const Vector2 q = picture.view.toPicture(animals[labelled[b]].position);
+            EXPECT_TRUE(std::fabs(p.x - q.x) >= 31.0f || std::fabs(p.y - q.y) >= 24.0f) << labelled[a] << " " << labelled[b];
+        }
+    // Zoomed to 1:1 and beyond, every animal in sight has its labels.
+    picture.view = WorldView{1.0f, {3000.0f, 3000.0f}};
+    const std::size_t inSight = static_cast<std::size_t>(std::count_if(animals.begin(), animals.end(), [&](const Animal& a) {
+        const Vector2 p = picture.view.toPicture(a.position);
+        return a.alive && p.x >= 0 && p.y >= 0 && p.x < 1200 && p.y < 1200;
+    }));
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    const int before = draw->VtxBuffer.Size;
+    drawWorld(animals, {}, FrameInput{}, nullptr, picture);
+    const int withLabels = draw->VtxBuffer.Size - before;
+    picture.labels = false;
+    drawWorld(animals, {}, FrameInput{}, nullptr, picture);
+    const int without = draw->VtxBuffer.Size - before - withLabels;
+    // Two labels of four or more glyphs of 4 vertices each per animal.
+    EXPECT_GE(withLabels - without, static_cast<int>(inSight) * 2 * 4 * 4);
+}
+
+// Positions far off the picture, zoomed in, or not numbers at all are left
+// out or clamped, never cast out of range; an animal off the picture is
+// marked at its edge, in its colour.
+TEST_F(RendererFrame, FarPositionsAreCulledAndMarkedAtTheEdge) {
+    std::vector<Animal> animals(4);
+    animals[0].position = {1.0e30f, 600.0f};
+    animals[1].position = {NAN, 5.0f};
+    animals[2].position = {-1.0e9f, -1.0e9f};
+    animals[3].position = {600.0f, 600.0f};
+    for (Animal& animal : animals) {
+        animal.facing = {1.0f, 0.0f};
+        animal.network.color = {10, 200, 30, 255};
+        animal.elite = true;
+    }
+    std::vector<Food> food(2);
+    food[0].position = {3.0e38f, -3.0e38f};
+    food[1].position = {600.0f, 600.0f};
+    WorldPicture picture;
+    picture.view = WorldView{8.0f, {560.0f, 560.0f}};
+    picture.edgeMarks = true;
+    picture.worldWidth = 1200.0f;
+    picture.worldHeight = 1200.0f;
+    FrameInput input;
+    input.mouse = {1.0e20f, NAN};
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    const int before = draw->VtxBuffer.Size;
+    drawWorld(animals, food, input, nullptr, picture);
+    int atRightEdge = 0;
+    for (int i = before; i < draw->VtxBuffer.Size; ++i) {
+        const ImDrawVert& v = draw->VtxBuffer[i];
+        ASSERT_TRUE(std::isfinite(v.pos.x) && std::isfinite(v.pos.y)) << i;
+        EXPECT_TRUE(std::fabs(v.pos.x) < 1.0e7f && std::fabs(v.pos.y) < 1.0e7f) << v.pos.x << " " << v.pos.y;
+        if (v.col == IM_COL32(10, 200, 30, 255) && v.pos.x > 1180.0f) ++atRightEdge;
+    }
+    EXPECT_GE(atRightEdge, 3) << "a mark at the right edge for the animal far to the right";
 }
 
 }  // namespace

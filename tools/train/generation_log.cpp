@@ -6,7 +6,7 @@
 
 const char* const generationLogHeader =
     "seed,generation,steps,alive,average_fitness,generation_best,best_score,"
-    "fitness_min,fitness_p10,fitness_p50,fitness_p90,fitness_max,diversity";
+    "fitness_min,fitness_p10,fitness_p50,fitness_p90,fitness_max,diversity,pc1,pc2";
 
 std::string manifestPathOf(const std::string& logPath) {
     const std::string csv = ".csv";
@@ -62,7 +62,8 @@ void appendLogRow(std::string& text, const GenerationSummary& summary) {
     text += buffer;
     const float floats[] = {summary.averageFitness, summary.generationBest, summary.bestScore,
                             summary.fitnessMin,     summary.fitnessP10,     summary.fitnessP50,
-                            summary.fitnessP90,     summary.fitnessMax,     summary.diversity};
+                            summary.fitnessP90,     summary.fitnessMax,     summary.diversity,
+                            summary.pc1,            summary.pc2};
     for (std::size_t i = 0; i < sizeof floats / sizeof floats[0]; ++i) {
         if (i > 0) text += ',';
         appendFloat(text, floats[i]);

@@ -24,6 +24,12 @@ struct GenerationSummary {
     // the generation ended (GenerationEnd::diversity): how alike the brains
     // have become.
     float diversity = 0.0f;
+    // The shares of the weights' variance that the first two principal
+    // components of the population's weights explain when the generation
+    // ended, before breeding (genomeMap): near 1 for pc1 when the networks
+    // differ along one direction only, both 0 when they are all the same.
+    float pc1 = 0.0f;
+    float pc2 = 0.0f;
 };
 
 // The path of the manifest that goes beside the log `logPath`: FILE.csv has

@@ -18,13 +18,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/caught_error.h"
-#include "base/command_line.h"
 #include "base/printable.h"
+#include "base/worker_team.h"
 #include "files/experiment_file.h"
 #include "files/file_io.h"
 #include "files/weight_file.h"
@@ -35,98 +36,17 @@
 #include "seed_run.h"
 #include "stop_signal.h"
 #include "sweep.h"
+#include "train_options.h"
 #include "world/run_file.h"
 #include "world/scenario.h"
 
 namespace {
 
-const char* const usageText =
-    "usage: zelvane-train [--seed N | --seeds LIST | --resume RUNFILE] [--generations N]\n"
-    "                     [--experiment FILE] [--set KEY=VALUE]... [--print-experiment]\n"
-    "                     [--vary KEY=V1,V2,...]...\n"
-    "                     [--momentum] [--hold-key] [--import FILE] [--export FILE]\n"
-    "                     [--save-run FILE [--checkpoint-every N]] [--jobs N]\n"
-    "                     [--log FILE.csv] [--quiet]\n"
-    "                     [--print-slices N] [--slice K/N] [--help] [--version]\n"
-    "Runs the world without a window and prints a line per ended generation: its\n"
-    "number, its average fitness and the run's best score (led by the seed with\n"
-    "--seeds). An option's value goes after it or after '=': --seed 7, --seed=7.\n"
-    "  --seed N          seed of the random generator (default 1)\n"
-    "  --generations N   generations to run, at least 1 (default 10)\n"
-    "  --experiment FILE the rules of the world from a TOML experiment file\n"
-    "                    (rules it does not name keep their defaults)\n"
-    "  --set KEY=VALUE   one rule, after the file: --set energy.drain=20,\n"
-    "                    --set network.hidden=[16,16] (repeatable)\n"
-    "  --print-experiment  print the whole experiment in effect as a TOML file and exit\n"
-    "  --vary KEY=V1,V2,...  a sweep over a rule: every combination of the values of\n"
-    "                    every --vary (the first varying slowest) with every seed,\n"
-    "                    each line led by the values: --vary network.hidden=[16],[32,32]\n"
-    "  --resume RUNFILE  continue a saved run (its seed, model and rules come from the\n"
-    "                    file, so not with --seed, --momentum, --import, --experiment\n"
-    "                    or --set)\n"
-    "  --seeds LIST      a sweep: seeds such as 1-100 or 3,7,42 or 1-5,9, each line\n"
-    "                    led by its seed, in the order of the seeds\n"
-    "  --jobs N          threads for a sweep (default: the CPUs this process may use)\n"
-    "  --log FILE.csv    a CSV row per ended generation and seed\n"
-    "  --momentum        animals move by the Momentum model instead of Kinematic\n"
-    "  --hold-key        hold W for the whole run (no Kinematic speed decay)\n"
-    "  --import FILE     load a weight file into every animal before the run\n"
-    "  --export FILE     write the run's best network to FILE at the end\n"
-    "  --save-run FILE   write the whole run to FILE at the end, or where it stopped\n"
-    "                    when a signal, a failed write or a closed pipe ends it\n"
-    "  --checkpoint-every N  also rewrite the --save-run file every N generations\n"
-    "  --quiet           no progress line (it shows on standard error only when that\n"
-    "                    is a terminal, and is erased before each line and at the end)\n"
-    "  --print-slices N  print the seeds cut into N slices, a list per line (with\n"
-    "                    --vary the runs, counted from 1), and end\n"
-    "  --slice K/N       run only the K-th (from 0) of N such slices of a sweep's runs\n"
-    "                    (scripts/sweep gives one to each of its array tasks)\n"
-    "  --help            print this help and exit\n"
-    "  --version         print the program's version and exit\n"
-    "No output may name an input or another output (--save-run may name the run\n"
-    "of --resume).\n"
-    "Exit status: 0 when the run ended, 1 when a file could not be read or written,\n"
-    "2 for bad arguments, 128 + the signal when stopped by one (SIGINT, SIGTERM,\n"
-    "SIGHUP; the lines printed by then are whole), 141 when the reader of standard\n"
-    "output has gone.\n";
-
-struct Options {
-    uint64_t seed = 1;
-    bool seedGiven = false;
-    SeedList sweep;  // with --seeds
-    bool sweepGiven = false;
-    unsigned jobs = 0;  // 0: the CPUs this process may use
-    std::size_t printSlices = 0;
-    TrainSettings settings;
-    std::string importPath;
-    std::string exportPath;
-    std::string logPath;
-    std::string resumePath;
-    std::string saveRunPath;
-    long long checkpointEvery = 0;  // 0: only at the end
-    std::string experimentPath;
-    std::vector<std::string> ruleSettings;  // --set, in the order given
-    bool printExperiment = false;
-    bool quiet = false;  // no progress line even on a terminal
-    std::vector<std::string> varied;  // --vary, in the order given
-    bool sliceGiven = false;          // --slice K/N
-    std::size_t sliceIndex = 0;
-    std::size_t sliceCount = 1;
-
-    // Many runs, each line led by its seed (and its varied values).
-    bool manyRuns() const { return sweepGiven || !varied.empty(); }
-};
-
 // One line that says what is wrong, one that points to --help.
-int usageError(const char* message, const char* detail) {
-    // The detail may quote an argument, which may hold any bytes.
-    std::fprintf(stderr, "zelvane-train: %s%s\n%s", message, printable(detail).c_str(),
-                 tryHelpLine("zelvane-train").c_str());
+int usageError(const CommandLine& commandLine, const std::string& message) {
+    std::fputs(commandLine.usageError(message).c_str(), stderr);
     return 2;
 }
-
-// How a usage error names a missing or empty value.
-const char* shown(const char* value) { return value != nullptr && *value != '\0' ? value : "nothing"; }
 
 // A CSV field: quoted, its quotes doubled, when it holds a comma, a quote or
 // a line end (the values of array rules do: "[16,16]").
@@ -137,64 +57,22 @@ std::string csvField(const std::string& text) {
     return quoted + "\"";
 }
 
-// Digits only: strtoull alone would skip leading blanks and take a sign.
-bool parseUnsigned(const char* text, unsigned long long& value) {
-    if (text == nullptr || *text == '\0' || std::strspn(text, "0123456789") != std::strlen(text)) return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoull(text, &end, 10);
-    return errno == 0 && *end == '\0';
-}
-
-// Options that cannot be combined, checked once every option is read.
-int checkCombinations(const Options& options) {
-    if (options.checkpointEvery > 0 && options.saveRunPath.empty())
-        return usageError("--checkpoint-every rewrites the --save-run file; ", "give --save-run FILE");
-    if (options.printSlices > 0 && !options.logPath.empty())
-        return usageError("--print-slices writes only to standard output; ", "--log cannot go with it");
-    if (!options.resumePath.empty()) {
-        // A resumed run is the saved one: its seed and model, its networks.
-        if (options.seedGiven) return usageError("--resume takes the seed from the run file; ", "drop --seed");
-        if (options.settings.momentum)
-            return usageError("--resume takes the model from the run file; ", "drop --momentum");
-        if (!options.importPath.empty())
-            return usageError("--resume continues the saved networks; ", "--import cannot go with it");
-        if (options.sweepGiven) return usageError("--seeds and --resume exclude each other", "");
-        if (!options.experimentPath.empty())
-            return usageError("--resume continues the run under its own rules; ", "--experiment cannot go with it");
-        if (!options.ruleSettings.empty())
-            return usageError("--resume continues the run under its own rules; ", "--set cannot go with it");
-        if (!options.varied.empty())
-            return usageError("--resume continues the run under its own rules; ", "--vary cannot go with it");
-    }
-    if (options.printExperiment && !options.varied.empty())
-        return usageError("--print-experiment prints one experiment; ", "--vary cannot go with it");
-    if (options.sliceGiven && options.printSlices > 0)
-        return usageError("--slice runs a slice that --print-slices only prints; ", "give one of them");
-    if (!options.manyRuns()) {
-        if (options.printSlices > 0) return usageError("--print-slices needs --seeds or --vary", "");
-        if (options.sliceGiven) return usageError("--slice needs --seeds or --vary", "");
-        return 0;
-    }
-    // Options of a single run; a run continued from a file belongs here too.
-    if (options.sweepGiven && options.seedGiven) return usageError("--seeds and --seed exclude each other", "");
+// A sweep keeps a file per run in a folder, named as a folder; usage
+// errors (2).
+int checkSweepFiles(const TrainOptions& options, const CommandLine& commandLine) {
+    if (!options.manyRuns()) return 0;
     const char* const sweep = options.sweepGiven ? "--seeds" : "--vary";
-    if (!options.importPath.empty())
-        return usageError("--import belongs to a single run (--seed), not to ", sweep);
-    // A sweep keeps a file per run in a folder, named as a folder.
     if (!options.exportPath.empty() && !namesFolder(options.exportPath))
-        return usageError("--export with ", (std::string(sweep) + " writes a file per run into a folder: end " +
-                                             printable(options.exportPath) + " with '/'").c_str());
+        return usageError(commandLine, std::string("--export with ") + sweep + " writes a file per run into a folder: end " +
+                                           printable(options.exportPath) + " with '/'");
     if (!options.saveRunPath.empty() && !namesFolder(options.saveRunPath))
-        return usageError("--save-run with ", (std::string(sweep) + " writes a file per run into a folder: end " +
-                                               printable(options.saveRunPath) + " with '/'").c_str());
-    if (options.checkpointEvery > 0)
-        return usageError("--checkpoint-every belongs to a single run (--seed), not to ", sweep);
+        return usageError(commandLine, std::string("--save-run with ") + sweep + " writes a file per run into a folder: end " +
+                                           printable(options.saveRunPath) + " with '/'");
     if (!options.exportPath.empty() && !options.saveRunPath.empty() &&
         std::filesystem::path(options.exportPath).lexically_normal() ==
             std::filesystem::path(options.saveRunPath).lexically_normal())
-        return usageError("--save-run and --export need folders of their own: ",
-                          "a run's run file and weight file take the same name");
+        return usageError(commandLine, "--save-run and --export need folders of their own: "
+                                       "a run's run file and weight file take the same name");
     return 0;
 }
 
@@ -229,7 +107,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 // reads or writes. --save-run may name the run that --resume continues: it
 // is read whole before anything runs and replaced whole, and that is how a
 // run goes on from job to job. Usage errors (2).
-int checkPaths(const Options& options) {
+int checkPaths(const TrainOptions& options, const CommandLine& commandLine) {
     std::vector<NamedFile> files;
     const auto add = [&files](const char* option, const std::string& path, bool output) {
         if (!path.empty()) files.push_back({option, path, output});
@@ -250,121 +128,40 @@ int checkPaths(const Options& options) {
         struct stat info {};
         if (toRegularFile && ::stat(file.path.c_str(), &info) == 0 && info.st_dev == standardOutput.st_dev &&
             info.st_ino == standardOutput.st_ino)
-            return usageError(file.option, (" " + printable(file.path) + " is where standard output goes").c_str());
+            return usageError(commandLine, file.option + (" " + printable(file.path) + " is where standard output goes"));
         for (std::size_t j = 0; j < files.size(); ++j) {
             const NamedFile& other = files[j];
             if (j == i || (other.output && j < i)) continue;  // each pair of outputs once
             const bool continued = std::strcmp(file.option, "--save-run") == 0 && std::strcmp(other.option, "--resume") == 0;
             if (continued || !sameFile(file.path, other.path)) continue;
-            return usageError(file.option, (" " + printable(file.path) + " names the same file as " + other.option +
-                                            " " + printable(other.path) + "; an output must have a file of its own")
-                                               .c_str());
+            return usageError(commandLine, file.option + (" " + printable(file.path) + " names the same file as " +
+                                                          other.option + " " + printable(other.path) +
+                                                          "; an output must have a file of its own"));
         }
     }
     return 0;
 }
 
-// Returns 0 on success, -1 after --help, else the exit status of a usage error.
-int parseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const CommandLineArgument option = splitArgument(argv[i]);
-        const std::string& arg = option.name;
-        unsigned long long number = 0;
-        bool* flag = arg == "--print-experiment" ? &options.printExperiment
-                     : arg == "--momentum"       ? &options.settings.momentum
-                     : arg == "--hold-key"       ? &options.settings.keepSpeed
-                     : arg == "--quiet"          ? &options.quiet
-                                                 : nullptr;
-        if (flag != nullptr || arg == "--help" || arg == "-h" || arg == "--version") {
-            if (option.hasAttached) return usageError(arg.c_str(), " takes no value");
-            if (flag != nullptr) {
-                *flag = true;
-            } else if (arg == "--version") {
-                std::printf("zelvane-train %s\n", ZELVANE_VERSION);
-                return -1;
-            } else {
-                std::fputs(usageText, stdout);
-                return -1;
-            }
-            continue;
-        }
-        if (arg == "--seed") {
-            const char* value = optionValue(option, argc, argv, i);
-            if (!parseUnsigned(value, number)) return usageError("--seed needs a whole number, not ", shown(value));
-            options.seed = number;
-            options.seedGiven = true;
-        } else if (arg == "--seeds") {
-            const char* value = optionValue(option, argc, argv, i);
-            if (value == nullptr) return usageError("--seeds needs a list of seeds", "");
-            options.sweep = parseSeedList(value);
-            if (!options.sweep.ok()) return usageError("--seeds: ", options.sweep.error.c_str());
-            options.sweepGiven = true;
-        } else if (arg == "--jobs") {
-            const char* value = optionValue(option, argc, argv, i);
-            if (!parseUnsigned(value, number) || number < 1 || number > 4096)
-                return usageError("--jobs needs a whole number from 1 to 4096, not ", shown(value));
-            options.jobs = static_cast<unsigned>(number);
-        } else if (arg == "--print-slices") {
-            const char* value = optionValue(option, argc, argv, i);
-            if (!parseUnsigned(value, number) || number < 1 || number > maxSweepSeeds)
-                return usageError("--print-slices needs a whole number from 1 to 1000000, not ", shown(value));
-            options.printSlices = static_cast<std::size_t>(number);
-        } else if (arg == "--generations") {
-            const char* value = optionValue(option, argc, argv, i);
-            if (!parseUnsigned(value, number) || number < 1 || number > 1000000000ull)
-                return usageError("--generations needs a whole number from 1 to 1000000000, not ", shown(value));
-            options.settings.generations = static_cast<long long>(number);
-        } else if (arg == "--checkpoint-every") {
-            const char* value = optionValue(option, argc, argv, i);
-            if (!parseUnsigned(value, number) || number < 1 || number > 1000000000ull)
-                return usageError("--checkpoint-every needs a whole number from 1 to 1000000000, not ",
-                                  shown(value));
-            options.checkpointEvery = static_cast<long long>(number);
-        } else if (arg == "--vary") {
-            const char* value = optionValue(option, argc, argv, i);
-            if (value == nullptr || std::strchr(value, '=') == nullptr)
-                return usageError("--vary needs KEY=V1,V2,..., not ", shown(value));
-            options.varied.push_back(value);
-        } else if (arg == "--slice") {
-            const char* value = optionValue(option, argc, argv, i);
-            const char* slash = value != nullptr ? std::strchr(value, '/') : nullptr;
-            unsigned long long index = 0;
-            unsigned long long count = 0;
-            if (slash == nullptr || !parseUnsigned(std::string(value, slash).c_str(), index) ||
-                !parseUnsigned(slash + 1, count) || count < 1 || count > maxSweepSeeds || index >= count)
-                return usageError("--slice needs K/N, N from 1 to 1000000 and K from 0 to N - 1, not ", shown(value));
-            options.sliceGiven = true;
-            options.sliceIndex = static_cast<std::size_t>(index);
-            options.sliceCount = static_cast<std::size_t>(count);
-        } else if (arg == "--set") {
-            const char* value = optionValue(option, argc, argv, i);
-            if (value == nullptr || std::strchr(value, '=') == nullptr)
-                return usageError("--set needs KEY=VALUE, not ", shown(value));
-            options.ruleSettings.push_back(value);
-        } else if (arg == "--experiment" || arg == "--import" || arg == "--export" || arg == "--log" ||
-                   arg == "--resume" || arg == "--save-run") {
-            const char* value = optionValue(option, argc, argv, i);
-            if (value == nullptr || *value == '\0') return usageError(arg.c_str(), " needs a file name");
-            std::string& path = arg == "--experiment" ? options.experimentPath
-                                : arg == "--import"   ? options.importPath
-                                : arg == "--export"   ? options.exportPath
-                                : arg == "--log"      ? options.logPath
-                                : arg == "--resume"   ? options.resumePath
-                                                      : options.saveRunPath;
-            path = value;
-        } else {
-            return usageError("unknown argument ", argv[i]);
-        }
-    }
-    if (const int status = checkCombinations(options); status != 0) return status;
-    return checkPaths(options);
-}
+// The CPUs this process may use, shared between the runs of a sweep (--jobs)
+// and the threads of each run's step (--threads), never more threads than
+// CPUs unless both are given. A single run takes them all for its step.
+struct ThreadShare {
+    unsigned jobs = 1;
+    int32_t threads = 1;
+};
 
-// The CPUs this process may run on: those Slurm or taskset gave it, else all.
-unsigned availableCpus() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
+ThreadShare shareCpus(const TrainOptions& options) {
+    const unsigned cpus = static_cast<unsigned>(usableCpus());
+    ThreadShare share;
+    if (!options.manyRuns()) {
+        share.threads = options.threads > 0 ? options.threads : static_cast<int32_t>(std::min(cpus, 256u));
+        return share;
+    }
+    const unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : 0;
+    share.jobs = options.jobs > 0 ? options.jobs : threads > 0 ? std::max(1u, cpus / threads) : cpus;
+    share.threads = threads > 0 ? static_cast<int32_t>(threads)
+                                : static_cast<int32_t>(std::min(256u, std::max(1u, cpus / share.jobs)));
+    return share;
 }
 
 // 0 when everything written to standard output has arrived; else says why
@@ -410,10 +207,17 @@ int train(int argc, char** argv) {
     // First, so that a signal while a file is read or opened ends the run
     // as one while it runs does (and a closed pipe gives EPIPE).
     catchStopSignals();
-    Options options;
-    int status = parseOptions(argc, argv, options);
-    if (status == -1) return standardOutputStatus();
-    if (status != 0) return status;
+    TrainOptions options;
+    const std::unique_ptr<CommandLine> commandLine = trainerCommandLine(options, ZELVANE_VERSION);
+    const CommandLineResult read = commandLine->parse(argc, argv);
+    if (!read.run) {
+        std::fputs(read.error.c_str(), stderr);
+        std::fputs(read.output.c_str(), stdout);
+        return read.status == 0 ? standardOutputStatus() : read.status;
+    }
+    if (const int status = checkPaths(options, *commandLine); status != 0) return status;
+    if (const int status = checkSweepFiles(options, *commandLine); status != 0) return status;
+    options.settings.logRows = !options.logPath.empty();  // nothing else reads the rows
 
     // The rules of the run, before anything else can fail: a bad file exits 1, a bad --set 2.
     Rules rules;
@@ -438,7 +242,7 @@ int train(int argc, char** argv) {
     const std::vector<uint64_t> seeds = options.sweepGiven ? options.sweep.seeds : std::vector<uint64_t>{options.seed};
     const std::size_t combinations = grid.combinations();
     if (combinations > maxSweepSeeds / seeds.size())
-        return usageError("--vary: too many runs; a sweep runs at most 1000000 (combinations times seeds)", "");
+        return usageError(*commandLine, "--vary: too many runs; a sweep runs at most 1000000 (combinations times seeds)");
     std::vector<Rules> combinationRules(combinations);
     for (std::size_t c = 0; c < combinations && !grid.rules.empty(); ++c) {
         if (!rulesOfCombination(rules, grid, c, combinationRules[c], error)) {
@@ -462,7 +266,7 @@ int train(int argc, char** argv) {
     const std::size_t slices = std::min(options.sliceCount, runs);
     if (options.sliceIndex >= slices) {
         const std::string runCount = std::to_string(runs) + (runs == 1 ? " run" : " runs");
-        return usageError("--slice: the sweep has only ", (runCount + ", too few for this slice").c_str());
+        return usageError(*commandLine, "--slice: the sweep has only " + runCount + ", too few for this slice");
     }
     const std::size_t firstRun = options.sliceIndex * runs / slices;
     const std::size_t endRun = (options.sliceIndex + 1) * runs / slices;
@@ -470,9 +274,11 @@ int train(int argc, char** argv) {
     const SteeringMode mode = options.settings.momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
     // A single run's world, with its import or the run it continues, before
     // anything else can fail.
+    const ThreadShare share = shareCpus(options);
     World single;
     if (!options.manyRuns()) {
         single = makeWorld(rules, options.seed, mode);
+        single.threads = share.threads;
         if (!options.resumePath.empty()) {
             const RunFileResult resumed = loadRun(options.resumePath, single);
             if (!resumed.ok()) {
@@ -490,8 +296,7 @@ int train(int argc, char** argv) {
     }
 
     // A sweep's worlds at once must fit in the machine's memory.
-    const unsigned jobs = static_cast<unsigned>(
-        std::min<std::size_t>(options.jobs > 0 ? options.jobs : availableCpus(), std::max<std::size_t>(endRun - firstRun, 1)));
+    const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(share.jobs, std::max<std::size_t>(endRun - firstRun, 1)));
     if (options.manyRuns()) {
         const std::string problem =
             sweepMemoryProblem(grid.rules.empty() ? std::vector<Rules>{rules} : combinationRules, jobs, machineMemoryBytes());
@@ -559,7 +364,9 @@ int train(int argc, char** argv) {
                                  options.manyRuns() ? seeds.size() : 1);
     facts.generations = options.settings.generations;
     facts.momentum = options.settings.momentum;
-    facts.holdKey = options.settings.keepSpeed;
+    facts.keepSpeed = options.settings.keepSpeed;
+    facts.jobs = share.jobs;
+    facts.threads = share.threads;
     facts.runs = runs;
     facts.sliced = options.sliceGiven;
     facts.sliceIndex = options.sliceIndex;
@@ -600,6 +407,7 @@ int train(int argc, char** argv) {
             const std::size_t c = static_cast<std::size_t>(place) / seeds.size();
             const uint64_t seed = seeds[static_cast<std::size_t>(place) % seeds.size()];
             World world = makeWorld(grid.rules.empty() ? rules : combinationRules[c], seed, mode);
+            world.threads = share.threads;
             const std::string name = runFileName(grid.rules.empty() ? 0 : c + 1, seed);
             // The run's files once it ends, kept until its lines are written.
             const auto keepFiles = [&](bool completed) {
@@ -631,7 +439,7 @@ int train(int argc, char** argv) {
             };
             return keepFiles(runSeed(world, seed, options.settings, true, withValues, stopSignal, &counts));
         };
-        result = runSweep(places, jobs, run, output, stopSignal);
+        result = runSweep(places, share.jobs, run, output, stopSignal);
     } else {
         // The run as of the last generation written, and the generations
         // handed to the writer, so that the run saved never runs ahead of
@@ -680,7 +488,10 @@ int train(int argc, char** argv) {
                      std::strerror(errno));
         result = 1;
     }
-    if (result == 0 || result == 128 + SIGPIPE) {
+    // A reader of standard output known to be gone is not asked about
+    // again: the stream's error flag stays, but errno by now tells of
+    // whatever ran since (the save of the run, say).
+    if (result == 0) {
         const int written = standardOutputStatus();
         if (written != 0) result = written;
     }

@@ -48,8 +48,10 @@ std::string manifestText(const ManifestFacts& facts, const ManifestStart& start,
           {"seeds", facts.seeds},
           {"generations", facts.generations},
           {"model", facts.momentum ? "Momentum" : "Kinematic"},
-          {"hold_key", facts.holdKey},
+          {"hold_key", facts.keepSpeed},
           {"runs", facts.runs}}},
+        {"jobs", facts.jobs},
+        {"threads", facts.threads},
     };
     if (facts.sliced)
         manifest["slice"] = {{"index", facts.sliceIndex},

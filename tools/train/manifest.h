@@ -35,7 +35,9 @@ struct ManifestFacts {
     std::string seeds;  // as a seed list: "1-16"
     long long generations = 0;
     bool momentum = false;
-    bool holdKey = false;
+    bool keepSpeed = false;  // --keep-speed; written as the field hold_key
+    unsigned jobs = 1;       // runs at once
+    int32_t threads = 1;     // threads of each run's step
     std::size_t runs = 0;  // of the whole sweep
     bool sliced = false;
     std::size_t sliceIndex = 0;

@@ -78,15 +78,30 @@ bool addVariedRule(const std::string& argument, const Rules& base, RuleGrid& gri
     varied.key.erase(0, varied.key.find_first_not_of(" \t"));
     varied.key.erase(varied.key.find_last_not_of(" \t") + 1);
     const RuleField* field = findRule(varied.key);
-    for (const std::string& value : splitValues(argument.substr(equals + 1))) {
+    const std::vector<std::string> values = splitValues(argument.substr(equals + 1));
+    std::vector<Rules> taken;  // the rules of each value so far
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        // An empty value between two commas is named by its place; a lone
+        // empty one is the setting's own "no value after '='".
+        if (values[i].empty() && values.size() > 1 && field != nullptr) {
+            error = source + ": value " + std::to_string(i + 1) + " is empty";
+            return false;
+        }
         Rules rules = base;
-        if (!applyRuleSetting(varied.key + "=" + value, rules, error, source)) return false;
+        if (!applyRuleSetting(varied.key + "=" + values[i], rules, error, source)) return false;
         const std::string text = compact(ruleValueText(*field, rules));  // known now: the setting took
-        if (std::find(varied.values.begin(), varied.values.end(), text) != varied.values.end()) {
-            error = source + ": " + varied.key + " = " + text + " is given twice";
+        // Equal as the rules compare them, and for a decimal as numbers too:
+        // 0.0 and -0.0 run alike.
+        for (std::size_t j = 0; j < taken.size(); ++j) {
+            const bool same = field->kind == RuleKind::Decimal ? *field->decimal(taken[j]) == *field->decimal(rules)
+                                                                 : varied.values[j] == text;
+            if (!same) continue;
+            error = source + ": " + varied.key + " = " + text + " is given twice" +
+                    (varied.values[j] == text ? "" : " (as " + varied.values[j] + ")");
             return false;
         }
         varied.values.push_back(text);
+        taken.push_back(std::move(rules));
     }
     for (const VariedRule& other : grid.rules) {
         if (other.key == varied.key) {

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <system_error>
 #include <string>
+#include <vector>
 
 #include "base/printable.h"
+#include "evolution/genome_map.h"
 
-GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
+GenerationSummary summarizeGeneration(uint64_t seed, const World& world, bool withComponents) {
     const GenerationRecord& record = world.run.stats.history.back();
     GenerationSummary summary;
     summary.seed = seed;
@@ -22,6 +24,18 @@ GenerationSummary summarizeGeneration(uint64_t seed, const World& world) {
     summary.bestScore = world.run.stats.bestScore;
     setFitnessPercentiles(summary, world.lastEnd.fitness);
     summary.diversity = world.lastEnd.diversity;
+    if (!withComponents) return summary;
+    // The components of the weights as they were before breeding, worked out
+    // here, after the step, from its record.
+    const std::vector<float>& weights = world.lastEnd.weights;
+    const std::size_t count = world.run.animals.size();
+    const std::size_t perNetwork = count == 0 ? 0 : weights.size() / count;
+    std::vector<const float*> rows;
+    rows.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) rows.push_back(weights.data() + i * perNetwork);
+    const GenomeMap map = genomeMap(rows, perNetwork);
+    summary.pc1 = static_cast<float>(map.share[0]);
+    summary.pc2 = static_cast<float>(map.share[1]);
     return summary;
 }
 
@@ -71,11 +85,11 @@ bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool wi
         if (!updateStep(world, request, nullptr)) continue;
         count();
         ++ended;
-        const GenerationSummary summary = summarizeGeneration(seed, world);
+        const GenerationSummary summary = summarizeGeneration(seed, world, settings.logRows);
         line.clear();
         row.clear();
         appendOutputLine(line, summary, withSeed);
-        appendLogRow(row, summary);
+        if (settings.logRows) appendLogRow(row, summary);
         if (!emit(line, row)) return false;
         if (snapshot != nullptr) snapshot->keep(world);
     }

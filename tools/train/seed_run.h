@@ -11,10 +11,12 @@ struct TrainSettings {
     long long generations = 10;  // at least 1
     bool momentum = false;       // the Momentum model instead of Kinematic
     bool keepSpeed = false;      // the Kinematic speed kept for the whole run: no slow-down
+    bool logRows = true;         // the log's rows are read: work out all of their columns
 };
 
-// What the generation that just ended in `world` reports.
-GenerationSummary summarizeGeneration(uint64_t seed, const World& world);
+// What the generation that just ended in `world` reports; the principal
+// components of its weights (pc1, pc2) only `withComponents`.
+GenerationSummary summarizeGeneration(uint64_t seed, const World& world, bool withComponents = true);
 
 // The work of the runs so far, for the manifest's speeds: update steps, and
 // living animals summed over them. Shared by the threads of a sweep.
