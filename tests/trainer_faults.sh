@@ -18,6 +18,7 @@
 #   memory          worlds that do not fit: the rules' 2 GiB, a sweep's --jobs
 #                   against the machine, allocations and threads that fail
 #                   under ulimit -v: a message and exit 1, never an abort
+#   large-runs      valid rules whose run files pass 64 MiB: saved and resumed
 #   closed-pipe     standard output's reader gone: quiet, exit 141, with files
 #                   saved after the run too
 #   log-fifo        a log fifo with no reader refused at once; one whose reader
@@ -230,6 +231,22 @@ case_memory() {
     { problem "a world over 2 GiB: exit $status: $(cat err)"; return 1; }
 }
 
+# Valid rules whose run files are large (past the 64 MiB once fixed) save,
+# resume and go on as the run that never stopped.
+case_large_runs() {
+  local row rules
+  for row in "--set population.size=4000 --set time.generation_seconds=0.01"; do
+    read -r -a rules <<<"$row"
+    run --seed 2 "${rules[@]}" --generations 1 --save-run large.json >first.txt
+    [ $status -eq 0 ] && [ "$(stat -c %s large.json)" -gt $((64 << 20)) ] ||
+      { problem "$row: exit $status, $(stat -c %s large.json 2>/dev/null) bytes: $(cat err)"; return 1; }
+    run --resume large.json --generations 1 >>first.txt
+    [ $status -eq 0 ] || { problem "$row: the saved run does not resume: $(cat err)"; return 1; }
+    "$train" --seed 2 "${rules[@]}" --generations 2 >whole.txt
+    cmp -s first.txt whole.txt || { problem "$row: saved and resumed differs from the whole run"; return 1; }
+  done
+}
+
 case_closed_pipe() {
   local statuses args
   # With files written after the run too: their writing must not turn the
@@ -318,7 +335,7 @@ case_escaped_names() {
   return $bad
 }
 
-all=(signals checkpoint full-output failed-output stalled-log unwritable-save memory closed-pipe log-fifo same-files escaped-names)
+all=(signals checkpoint full-output failed-output stalled-log unwritable-save memory large-runs closed-pipe log-fifo same-files escaped-names)
 for name in "${@:-${all[@]}}"; do
   mkdir -p "$work/$name" && cd "$work/$name" || exit 1
   if "case_${name//-/_}"; then
