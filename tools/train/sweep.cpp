@@ -55,11 +55,19 @@ constexpr std::chrono::milliseconds progressPoll(500);
 
 enum class WriteOutcome { Written, Failed, ReaderGone, Stopped };
 
-// Writes all of `text` to `fd`. It waits for room (a full pipe) in short
+// Writes all of `text` to the descriptor of `file`. It waits for room (a full pipe) in short
 // polls, so that a stop ends a write to a stalled reader; what fits in one
 // atomic pipe write goes in one, so that a stop never cuts it. `error` gets
 // the errno of a failure.
-WriteOutcome writeWhole(int fd, std::string_view text, const std::atomic<int>& stop, int& error) {
+WriteOutcome writeWhole(std::FILE* file, std::string_view text, const std::atomic<int>& stop, int& error) {
+    const int fd = fileno(file);
+    if (fd < 0) {
+        // A stream of memory, say: no descriptor to wait on.
+        std::fwrite(text.data(), 1, text.size(), file);
+        if (std::fflush(file) == 0 && !std::ferror(file)) return WriteOutcome::Written;
+        error = errno;
+        return error == EPIPE ? WriteOutcome::ReaderGone : WriteOutcome::Failed;
+    }
     std::size_t done = 0;
     while (done < text.size()) {
         pollfd room{fd, POLLOUT, 0};
@@ -94,7 +102,7 @@ WriteOutcome writeOut(const Generation& generation, const SweepOutput& output, P
                       const std::atomic<int>& stop) {
     int error = 0;
     if (!generation.line.empty()) {
-        const WriteOutcome wrote = writeWhole(fileno(output.lines), generation.line, stop, error);
+        const WriteOutcome wrote = writeWhole(output.lines, generation.line, stop, error);
         if (wrote == WriteOutcome::Failed) {
             eraseProgress(progress);
             std::fprintf(stderr, "zelvane-train: cannot write %s: %s\n", output.linesName.c_str(),
@@ -103,7 +111,7 @@ WriteOutcome writeOut(const Generation& generation, const SweepOutput& output, P
         if (wrote != WriteOutcome::Written) return wrote;
     }
     if (output.log != nullptr && !generation.row.empty()) {
-        const WriteOutcome wrote = writeWhole(fileno(output.log), generation.row, stop, error);
+        const WriteOutcome wrote = writeWhole(output.log, generation.row, stop, error);
         if (wrote == WriteOutcome::Failed || wrote == WriteOutcome::ReaderGone) {
             eraseProgress(progress);
             std::fprintf(stderr, "zelvane-train: cannot write the log %s: %s\n", output.logName.c_str(),
