@@ -5,6 +5,8 @@
 # listed at the end.
 #   signals         SIGTERM, SIGINT, SIGHUP with --save-run: the run saved where
 #                   it stopped, resumed exactly, exit 143, 130, 129
+#   sweep-signal    SIGTERM to a sweep with --save-run DIR/: the run being
+#                   written saved where its lines end, no run ahead saved
 #   checkpoint      --checkpoint-every N: after a kill -9 the file is a whole run
 #                   that goes on exactly
 #   full-output     standard output on a full device: a message, exit 1
@@ -83,6 +85,26 @@ case_signals() {
     "$train" --seed 6 "${small[@]}" --generations $((lines + 3)) >whole.txt
     cmp -s lines.txt whole.txt || { problem "SIG$signal: stopped and resumed differs from a whole run"; return 1; }
   done
+}
+
+# A sweep that keeps its runs, stopped: the run being written is saved where
+# its lines end, and no run whose lines were not written is saved at all.
+case_sweep_signal() {
+  local pid lines
+  "$train" --seeds 6-8 "${small[@]}" --generations 1000000 --jobs 2 --save-run kept/ --quiet >lines.txt 2>err &
+  pid=$!
+  wait_for 120 has_lines lines.txt 20 || { reap $pid; problem "no lines"; return 1; }
+  kill -TERM $pid
+  wait_for 60 ended $pid || { reap $pid; problem "SIGTERM did not end the sweep"; return 1; }
+  status=0
+  wait $pid || status=$?
+  [ $status -eq 143 ] || { problem "exit status $status, expected 143: $(cat err)"; return 1; }
+  [ "$(ls kept)" = seed-6.json ] || { problem "kept $(ls kept)"; return 1; }
+  lines=$(wc -l <lines.txt)
+  cut -d' ' -f2- lines.txt >joined.txt
+  "$train" --resume kept/seed-6.json --generations 3 >>joined.txt || { problem "seed-6.json does not resume"; return 1; }
+  "$train" --seed 6 "${small[@]}" --generations $((lines + 3)) >whole.txt
+  cmp -s joined.txt whole.txt || { problem "the kept run goes on otherwise than its lines"; return 1; }
 }
 
 case_checkpoint() {
@@ -335,7 +357,7 @@ case_escaped_names() {
   return $bad
 }
 
-all=(signals checkpoint full-output failed-output stalled-log unwritable-save memory large-runs closed-pipe log-fifo same-files escaped-names)
+all=(signals sweep-signal checkpoint full-output failed-output stalled-log unwritable-save memory large-runs closed-pipe log-fifo same-files escaped-names)
 for name in "${@:-${all[@]}}"; do
   mkdir -p "$work/$name" && cd "$work/$name" || exit 1
   if "case_${name//-/_}"; then
