@@ -7,6 +7,18 @@ OutputHistory::OutputHistory(int32_t capacity) : capacity(capacity) {
     points.reserve(capacity);
 }
 
+OutputHistory::OutputHistory(const OutputHistory& other) : OutputHistory(other.capacity) { *this = other; }
+
+OutputHistory& OutputHistory::operator=(const OutputHistory& other) {
+    if (this == &other) return *this;
+    capacity = other.capacity;
+    offset = other.offset;
+    points.clear();
+    points.reserve(capacity);
+    for (const ImVec2& point : other.points) points.push_back(point);
+    return *this;
+}
+
 void OutputHistory::addPoint(float x, float y) {
     if (points.Size < capacity) {
         points.push_back(ImVec2(x, y));

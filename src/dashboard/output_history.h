@@ -12,6 +12,10 @@ struct OutputHistory {
     ImVector<ImVec2> points;  // x and y adjacent; room for `capacity` reserved up front
 
     explicit OutputHistory(int32_t capacity = 2000);
+    // A copy keeps the room reserved (ImVector's own copy would give it up,
+    // and hands memcpy a null pointer when empty).
+    OutputHistory(const OutputHistory& other);
+    OutputHistory& operator=(const OutputHistory& other);
 
     // Appends, or once full overwrites the oldest point. Never allocates.
     void addPoint(float x, float y);
