@@ -155,9 +155,10 @@ usage train '--seeds and --seed exclude each other' --seeds 1-2 --seed 1
 usage train '--seeds and --seed exclude each other' --seed 1 --seeds 1-2
 usage train '--import belongs to a single run (--seed), not to --seeds' --seeds 1-2 --import w.json
 usage train '--import belongs to a single run (--seed), not to --vary' --vary energy.drain=1,2 --import w.json
-usage train '--export belongs to a single run (--seed), not to --seeds' --seeds 1-2 --vary energy.drain=1,2 --export e.json
-usage train '--export belongs to a single run (--seed), not to --vary' --vary energy.drain=1,2 --export e.json
-usage train '--save-run belongs to a single run (--seed), not to --seeds' --seeds 1-2 --save-run s.json
+usage train "--export with --seeds writes a file per run into a folder: end e.json with '/'" --seeds 1-2 --vary energy.drain=1,2 --export e.json
+usage train "--export with --vary writes a file per run into a folder: end e.json with '/'" --vary energy.drain=1,2 --export e.json
+usage train "--save-run with --seeds writes a file per run into a folder: end s.json with '/'" --seeds 1-2 --save-run s.json
+usage train '--checkpoint-every belongs to a single run (--seed), not to --seeds' --seeds 1-2 --save-run s/ --checkpoint-every 2
 usage train '--checkpoint-every rewrites the --save-run file; give --save-run FILE' --checkpoint-every 2 --print-slices 2 --log x.csv
 usage train '--resume takes the seed from the run file; drop --seed' --resume r.json --seeds 1-2 --seed 1
 usage train '--seeds and --seed exclude each other' --seeds 1-2 --seed 1 --import w.json

@@ -75,9 +75,8 @@ Rules randomRules(std::mt19937& random) {
             }
         }
     }
-    // A population whose weights would not fit is halved until they do.
-    const int64_t connections = connectionCountOf(networkLayerSizes(rules));
-    while (connections * rules.population.size > maxPopulationWeights) rules.population.size /= 2;
+    // A population whose world would not fit is halved until it does.
+    while (worldPeakBytes(rules) > maxWorldBytes) rules.population.size /= 2;
     rules.breeding.survivors = std::uniform_int_distribution<int32_t>(2, rules.population.size)(random);
     return rules;
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <system_error>
+
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -51,6 +54,9 @@ TEST(CaughtError, NamesOutOfMemoryAndNothingElseAsSuch) {
     EXPECT_EQ(caught([] { throw std::bad_array_new_length(); }), "not enough memory");
     EXPECT_EQ(caught([] { throw std::out_of_range("vector::at"); }), "internal error: vector::at");
     EXPECT_EQ(caught([] { throw 7; }), "internal error: an exception of unknown type");
+    // A thread the system would not start says why.
+    EXPECT_EQ(caught([] { throw std::system_error(EAGAIN, std::generic_category(), "cannot start a thread"); }),
+              "cannot start a thread: Resource temporarily unavailable");
 }
 
 }  // namespace

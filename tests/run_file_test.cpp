@@ -196,6 +196,36 @@ TEST(RunFile, EveryFloatComesBackBitForBit) {
     EXPECT_EQ(loaded.run.stats.currentBest.outputs, fresh.run.stats.currentBest.outputs);
 }
 
+// Every float at its longest text, in every record: the text still fits the
+// bound of its rules and history, and the bound's rules come back from the
+// file's start, so a saved run of any rules can be read again.
+TEST(RunFile, TextFitsTheBoundOfItsRulesAndHistory) {
+    const float longest = -std::numeric_limits<float>::min();  // "-1.1754943508222875e-38"
+    for (const std::vector<int32_t>& hidden : {std::vector<int32_t>{}, std::vector<int32_t>{32, 32}, std::vector<int32_t>{9}}) {
+        Rules rules = defaultRules();
+        rules.network.hidden = hidden;
+        rules.population.size = 9;
+        rules.world.pellets = 7;
+        rules.time.generationSeconds = 1.5f;
+        World world = afterSteps(makeWorld(rules, 5), 900);
+        ASSERT_GE(world.run.stats.history.size(), 1u);
+        const int32_t connections = connectionCountOf(networkLayerSizes(rules));
+        for (Animal& a : world.run.animals) {
+            animalFields(SetEveryFloat{longest}, a);
+            for (int32_t i = 0; i < connections; ++i) a.network.setWeight(i, longest);
+        }
+        for (Food& f : world.run.food) pelletFields(SetEveryFloat{longest}, f);
+        statsFields(SetEveryFloat{longest}, world.run.stats);
+        for (GenerationRecord& record : world.run.stats.history) historyRecordFields(SetEveryFloat{longest}, record);
+        const std::string text = formatRun(world);
+        EXPECT_LE(text.size(), runFileBound(rules, world.run.stats.history.size())) << hidden.size();
+        EXPECT_LT(runFileBound(rules, world.run.stats.history.size()), 2 * text.size() + 32768) << "a bound far above the text";
+        const std::size_t open = text.find("\"rules\":") + 8;
+        EXPECT_TRUE(rulesOfRunText(text.substr(open, text.find("},\"seed\"") + 1 - open)) == rules);
+    }
+    EXPECT_TRUE(rulesOfRunText("{\"world\":") == defaultRules());
+}
+
 TEST(RunFile, TextIsOneJsonObjectFormatFirst) {
     const World world = midRun();
     const std::string text = formatRun(world);
@@ -561,7 +591,9 @@ TEST_F(RunFolder, BadFilesOnDiskAreRefusedWithoutBlocking) {
     writeFile(at("empty.json"), "");
     writeFile(at("truncated.json"), good.substr(0, good.size() - 10));
     writeFile(at("huge.json"), "");
-    fs::resize_file(at("huge.json"), 100'000'000);  // sparse: refused by its size, never read
+    // Sparse: refused by its size, never read.
+    const std::size_t bound = runFileBound(defaultRules(), maxRunGenerations);
+    fs::resize_file(at("huge.json"), bound + 1);
     const struct {
         std::string path;
         std::string reason;
@@ -572,7 +604,8 @@ TEST_F(RunFolder, BadFilesOnDiskAreRefusedWithoutBlocking) {
         {"/dev/zero", "a character device, not a regular file"},
         {at("empty.json"), "empty file"},
         {at("truncated.json"), "not JSON: "},
-        {at("huge.json"), "too large: 100000000 bytes, more than the 67108864 bytes allowed"},
+        {at("huge.json"), "too large: " + std::to_string(bound + 1) + " bytes, more than the " + std::to_string(bound) +
+                              " bytes allowed"},
     };
     World target = midRun(12);
     const World before = target;

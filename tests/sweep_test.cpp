@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <condition_variable>
 #include <string>
@@ -121,6 +122,26 @@ TEST(Sweep, StopEndsWithWholeLines) {
             EXPECT_EQ(result.lines, full.substr(0, full.find(lineOf(3, 3)))) << result.lines;
         }
     }
+}
+
+// Streams without a descriptor (a stream of memory) take the lines too.
+TEST(Sweep, WritesToAStreamOfMemory) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&text, &size);
+    ASSERT_NE(memory, nullptr);
+    const SeedRunner run = [&](uint64_t seed, const GenerationEmitter& emit) {
+        for (int g = 1; g <= 2; ++g)
+            if (!emit(lineOf(seed, g), rowOf(seed, g))) return false;
+        return true;
+    };
+    SweepOutput output;
+    output.lines = memory;
+    const std::atomic<int> noStop{0};
+    EXPECT_EQ(runSweep({4, 5}, 2, run, output, noStop), 0);
+    std::fclose(memory);
+    EXPECT_EQ(std::string(text, size), lineOf(4, 1) + lineOf(4, 2) + lineOf(5, 1) + lineOf(5, 2));
+    std::free(text);
 }
 
 TEST(GenerationLog, NearestRankOfFiftyValues) {

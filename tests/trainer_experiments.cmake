@@ -140,11 +140,15 @@ foreach(case "1|--experiment;typo.toml|typo.toml: world.widht is not a rule; did
     fail("${option} ${value}: expected \"${message}\" and no output, got: ${out}${err}")
   endif()
 endforeach()
-# Rules each in range whose population would not fit in memory.
-case("a population too large for memory")
-train(2 --set population.size=1000 --set network.hidden=[256,256,256,256])
-if(NOT err MATCHES "makes 198400000 weights, more than the 100000000 a world may hold" OR NOT out STREQUAL "")
-  fail("a population of 198 million weights: ${out}${err}")
-endif()
+# Rules each in range whose world would not fit in memory: the figure it
+# needs (its estimate) and the limit.
+foreach(population 1000 504 78)
+  case("a population too large for memory: ${population}")
+  train(2 --set population.size=${population} --set network.hidden=[256,256,256,256])
+  if(NOT err MATCHES "makes a world that needs [0-9]+ bytes of memory, more than the 2147483648 \\(2 GiB\\) a world may take"
+     OR NOT out STREQUAL "")
+    fail("a population of ${population} networks of 198400 weights: ${out}${err}")
+  endif()
+endforeach()
 
 report_cases()

@@ -5,9 +5,22 @@
 # listed at the end.
 #   signals         SIGTERM, SIGINT, SIGHUP with --save-run: the run saved where
 #                   it stopped, resumed exactly, exit 143, 130, 129
+#   sweep-signal    SIGTERM to a sweep with --save-run DIR/: the run being
+#                   written saved where its lines end, no run ahead saved
 #   checkpoint      --checkpoint-every N: after a kill -9 the file is a whole run
 #                   that goes on exactly
 #   full-output     standard output on a full device: a message, exit 1
+#   failed-output   standard output that fails, with --save-run: the saved run
+#                   resumes at the first line not written
+#   stalled-log     a log fifo whose reader stalls: the run waits rather than
+#                   filling memory; SIGTERM then ends it with 143, whole lines
+#                   and rows, the saved run where they end
+#   unwritable-save a --save-run place that cannot be written: refused before
+#                   the first step, exit 1, nothing left behind
+#   memory          worlds that do not fit: the rules' 2 GiB, a sweep's --jobs
+#                   against the machine, allocations and threads that fail
+#                   under ulimit -v: a message and exit 1, never an abort
+#   large-runs      valid rules whose run files pass 64 MiB: saved and resumed
 #   closed-pipe     standard output's reader gone: quiet, exit 141, with files
 #                   saved after the run too
 #   log-fifo        a log fifo with no reader refused at once; one whose reader
@@ -74,6 +87,26 @@ case_signals() {
   done
 }
 
+# A sweep that keeps its runs, stopped: the run being written is saved where
+# its lines end, and no run whose lines were not written is saved at all.
+case_sweep_signal() {
+  local pid lines
+  "$train" --seeds 6-8 "${small[@]}" --generations 1000000 --jobs 2 --save-run kept/ --quiet >lines.txt 2>err &
+  pid=$!
+  wait_for 120 has_lines lines.txt 20 || { reap $pid; problem "no lines"; return 1; }
+  kill -TERM $pid
+  wait_for 60 ended $pid || { reap $pid; problem "SIGTERM did not end the sweep"; return 1; }
+  status=0
+  wait $pid || status=$?
+  [ $status -eq 143 ] || { problem "exit status $status, expected 143: $(cat err)"; return 1; }
+  [ "$(ls kept)" = seed-6.json ] || { problem "kept $(ls kept)"; return 1; }
+  lines=$(wc -l <lines.txt)
+  cut -d' ' -f2- lines.txt >joined.txt
+  "$train" --resume kept/seed-6.json --generations 3 >>joined.txt || { problem "seed-6.json does not resume"; return 1; }
+  "$train" --seed 6 "${small[@]}" --generations $((lines + 3)) >whole.txt
+  cmp -s joined.txt whole.txt || { problem "the kept run goes on otherwise than its lines"; return 1; }
+}
+
 case_checkpoint() {
   local pid generation
   run --seed 6 --checkpoint-every 2
@@ -102,6 +135,137 @@ case_full_output() {
     run $args "${small[@]}" --generations 2 >/dev/full
     [ $status -eq 1 ] && grep -q "cannot write standard output: No space left on device" err ||
       { problem "$args >/dev/full: exit $status: $(cat err)"; return 1; }
+  done
+}
+
+# The output's whole lines, and the lines of the saved run resumed for three
+# generations, are the start of the run that never stopped: no line lost,
+# none run twice. $1: the output, $2: whole lines of it that count.
+resumes_after() {
+  local kept=$2
+  head -n "$kept" "$1" >joined.txt
+  "$train" --resume run.json --generations 3 >>joined.txt 2>resume-err ||
+    { problem "the saved run does not resume: $(cat resume-err)"; return 1; }
+  "$train" --seed 6 "${small[@]}" --generations $((kept + 3)) >whole.txt
+  cmp -s joined.txt whole.txt ||
+    { problem "the saved run resumes at $(head -n $((kept + 1)) joined.txt | tail -n 1 | cut -d' ' -f1), after $kept lines written"; return 1; }
+}
+
+case_failed_output() {
+  # Nothing can be written: the saved run is the run before its first line.
+  rm -f run.json
+  run --seed 6 "${small[@]}" --generations 1000000 --save-run run.json >/dev/full
+  [ $status -eq 1 ] && grep -q "cannot write standard output: No space left on device" err ||
+    { problem "--save-run >/dev/full: exit $status: $(cat err)"; return 1; }
+  resumes_after /dev/null 0 || return 1
+}
+
+# A log whose reader stops reading: the run waits for it rather than running
+# ahead into memory, and a signal while it waits ends the run as a signal
+# does, the lines and rows whole and the saved run where they end.
+case_stalled_log() {
+  local pid rows lines
+  mkfifo stalled.fifo
+  exec 7<>stalled.fifo
+  "$train" --seed 6 "${small[@]}" --generations 1000000 --save-run run.json --log stalled.fifo --quiet \
+    >out.txt 2>err &
+  pid=$!
+  # The fifo's buffer is full (its pages hold whole rows): the trainer waits on it.
+  pipe_full() { python3 -c 'import fcntl, sys, termios, array
+a = array.array("i", [0]); fcntl.ioctl(7, termios.FIONREAD, a); sys.exit(a[0] < 65536 - 8192)'; }
+  wait_for 120 pipe_full || { reap $pid; exec 7>&-; problem "the log's fifo never filled"; return 1; }
+  # And every thread of it sleeps, in three looks running: nothing runs ahead.
+  local still=0
+  asleep() {
+    if grep -qv '^[0-9]* ([^)]*) S ' /proc/$pid/task/*/stat 2>/dev/null; then still=0; else still=$((still + 1)); fi
+    [ $still -ge 3 ]
+  }
+  wait_for 60 asleep || { reap $pid; exec 7>&-; problem "the run goes on while its log is stalled"; return 1; }
+  kill -TERM $pid
+  wait_for 60 ended $pid || { reap $pid; exec 7>&-; problem "SIGTERM did not end a run waiting on its log"; return 1; }
+  status=0
+  wait $pid || status=$?
+  dd iflag=nonblock bs=65536 <&7 >log.csv 2>/dev/null
+  exec 7>&-
+  [ $status -eq 143 ] && grep -q "stopped by signal 15" err ||
+    { problem "SIGTERM while the log waits: exit $status: $(cat err)"; return 1; }
+  [ -z "$(tail -c 1 log.csv)" ] && [ -z "$(tail -c 1 out.txt)" ] || { problem "a cut line or row"; return 1; }
+  rows=$(($(wc -l <log.csv) - 1))
+  lines=$(wc -l <out.txt)
+  # The line of a generation whose row could not go out is run again.
+  [ "$lines" -eq "$rows" ] || [ "$lines" -eq $((rows + 1)) ] || { problem "$lines lines but $rows rows"; return 1; }
+  resumes_after out.txt "$rows"
+}
+
+# A --save-run place that cannot be written is refused before the first
+# step, and the trial leaves nothing behind.
+case_unwritable_save() {
+  local row path expected before
+  mkdir folder locked
+  : >err
+  : >out.txt
+  chmod 555 locked
+  local rows=(
+    "missing/run.json|cannot save the run missing/run.json: cannot write: no such folder"
+    "folder|cannot save the run folder: cannot write: a directory"
+    "/proc/run.json|cannot save the run /proc/run.json: cannot write: "
+  )
+  # Root writes into any folder its modes close.
+  [ "$(id -u)" -eq 0 ] || rows+=("locked/run.json|cannot save the run locked/run.json: cannot write: Permission denied")
+  for row in "${rows[@]}"; do
+    path=${row%%|*}
+    expected=${row#*|}
+    before=$(ls -A . folder locked)
+    run --seed 1 "${small[@]}" --generations 1 --save-run "$path" >out.txt
+    [ $status -eq 1 ] && grep -qF -- "$expected" err && [ ! -s out.txt ] ||
+      { problem "--save-run $path: exit $status, $(wc -l <out.txt) lines: $(cat err)"; return 1; }
+    [ "$(ls -A . folder locked)" = "$before" ] || { problem "--save-run $path left $(ls -A . folder locked)"; return 1; }
+  done
+}
+
+# A world must fit in memory: the rules say what one needs, a sweep at its
+# --jobs is refused when its worlds do not fit in the machine, and an
+# allocation or a thread that fails ends the trainer with a message and
+# exit 1, never an abort. The world just fits the rules' 2 GiB; the limits
+# on address space (ulimit -v, in KiB) are far below what it takes.
+case_memory() {
+  local row limit args expected
+  local large=(--set population.size=74 --set network.hidden=[256,256,256,256] --set time.generation_seconds=0.05)
+  for row in \
+    "400000|--seed 1 ${large[*]}|zelvane-train: not enough memory" \
+    "400000|--seeds 1-2 --jobs 1 ${large[*]}|zelvane-train: not enough memory" \
+    "200000|--seeds 1-64 --jobs 64 ${small[*]}|zelvane-train: cannot start the sweep's 64 threads: Resource temporarily unavailable" \
+    "unlimited|--seeds 1-4096 --jobs 4096 ${large[*]}|but this machine has"; do
+    IFS='|' read -r limit args expected <<<"$row"
+    # A sanitizer's shadow memory does not fit under such a limit at all.
+    if [ "$limit" != unlimited ] && ! (ulimit -v "$limit" && exec "$train" --version >/dev/null 2>&1); then
+      echo "  (this build does not start under ulimit -v $limit: row skipped)"
+      continue
+    fi
+    status=0
+    # shellcheck disable=SC2086  # the arguments are the table's words
+    (ulimit -v "$limit" && exec "$train" $args --generations 1 >/dev/null 2>err) || status=$?
+    [ $status -eq 1 ] && grep -qF -- "$expected" err && [ "$(wc -l <err)" -eq 1 ] ||
+      { problem "ulimit -v $limit, $args: exit $status: $(cat err)"; return 1; }
+  done
+  run --seed 1 --set population.size=75 --set network.hidden=[256,256,256,256]
+  [ $status -eq 2 ] && grep -q "more than the 2147483648 (2 GiB) a world may take" err ||
+    { problem "a world over 2 GiB: exit $status: $(cat err)"; return 1; }
+}
+
+# Valid rules whose run files are large (past the 64 MiB once fixed) save,
+# resume and go on as the run that never stopped.
+case_large_runs() {
+  local row rules
+  for row in "--set population.size=4000 --set time.generation_seconds=0.01"; do
+    read -r -a rules <<<"$row"
+    run --seed 2 "${rules[@]}" --generations 1 --save-run large.json >first.txt
+    [ $status -eq 0 ] && [ "$(stat -c %s large.json)" -gt $((64 << 20)) ] ||
+      { problem "$row: exit $status, $(stat -c %s large.json 2>/dev/null) bytes: $(cat err)"; return 1; }
+    run --resume large.json --generations 1 >>first.txt
+    [ $status -eq 0 ] || { problem "$row: the saved run does not resume: $(cat err)"; return 1; }
+    "$train" --seed 2 "${rules[@]}" --generations 2 >whole.txt
+    cmp -s first.txt whole.txt || { problem "$row: saved and resumed differs from the whole run"; return 1; }
   done
 }
 
@@ -193,7 +357,7 @@ case_escaped_names() {
   return $bad
 }
 
-all=(signals checkpoint full-output closed-pipe log-fifo same-files escaped-names)
+all=(signals sweep-signal checkpoint full-output failed-output stalled-log unwritable-save memory large-runs closed-pipe log-fifo same-files escaped-names)
 for name in "${@:-${all[@]}}"; do
   mkdir -p "$work/$name" && cd "$work/$name" || exit 1
   if "case_${name//-/_}"; then

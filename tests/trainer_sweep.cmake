@@ -145,6 +145,59 @@ if(NOT out STREQUAL "1-2\n3-5\n6-7\n8-10\n")
   fail("--print-slices 4 of 1-10 printed\n${out}")
 endif()
 
+# A sweep keeps its runs: --save-run DIR/ and --export DIR/ write a file per
+# run into folders made for them, each the very file the run alone writes,
+# and the manifest beside the log lists them. Each row: the sweep's options,
+# a run's file name, and the options of that run alone.
+set(small --set population.size=6 --set world.pellets=12 --set network.hidden=[8] --generations 3)
+foreach(row
+    "--seeds;5-7|seed-7.json|--seed;7"
+    "--seeds;5-7|seed-5.json|--seed;5"
+    "--vary;world.pellets=10,11,12;--seeds;6-7|3-seed-7.json|--seed;7;--set;world.pellets=12"
+    "--vary;world.pellets=10,11,12;--seeds;6-7|1-seed-6.json|--seed;6;--set;world.pellets=10")
+  string(FIND "${row}" "|" first)
+  string(SUBSTRING "${row}" 0 ${first} sweep)
+  string(SUBSTRING "${row}" ${first} -1 rest)
+  string(SUBSTRING "${rest}" 1 -1 rest)
+  string(FIND "${rest}" "|" second)
+  string(SUBSTRING "${rest}" 0 ${second} name)
+  math(EXPR second "${second} + 1")
+  string(SUBSTRING "${rest}" ${second} -1 alone)
+  case("a sweep keeps its runs: ${sweep} ${name}")
+  file(REMOVE_RECURSE ${WORK}/kept)
+  train(0 ${sweep} ${small} --jobs 2 --save-run kept/runs/ --export kept/weights/ --log kept.csv)
+  train(0 ${small} ${alone} --save-run alone.json --export alone-weights.json)
+  foreach(pair "runs/${name};alone.json" "weights/${name};alone-weights.json")
+    list(GET pair 0 kept)
+    list(GET pair 1 single)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/kept/${kept} ${WORK}/${single} RESULT_VARIABLE differ)
+    if(NOT differ EQUAL 0)
+      fail("${sweep}: kept/${kept} is not the file of ${alone} alone")
+    endif()
+  endforeach()
+  file(READ ${WORK}/kept.manifest.json manifest)
+  string(FIND "${manifest}" "\"kept/runs/${name}\"" listed)
+  string(FIND "${manifest}" "\"kept/weights/${name}\"" listedWeights)
+  if(listed EQUAL -1 OR listedWeights EQUAL -1)
+    fail("${sweep}: the manifest does not list ${name}:\n${manifest}")
+  endif()
+endforeach()
+file(GLOB kept_runs RELATIVE ${WORK}/kept/runs ${WORK}/kept/runs/*)
+list(LENGTH kept_runs kept_count)
+if(NOT kept_count EQUAL 6)
+  fail("a sweep of 6 runs kept ${kept_runs}")
+endif()
+
+# A file name, not a folder, for a sweep's files is a usage error that says
+# how to name a folder.
+foreach(option --save-run --export)
+  case("a sweep's files need a folder: ${option}")
+  train(2 --seeds 1-2 ${option} out.json)
+  if(NOT err MATCHES "${usage_error}" OR NOT err MATCHES "end out.json with '/'")
+    fail("--seeds ${option} out.json: ${err}")
+  endif()
+endforeach()
+
 # A world large enough to step on threads: the same lines on one thread and
 # on three, alone and in a sweep that shares the CPUs out, whose manifest
 # records how.

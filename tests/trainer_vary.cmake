@@ -104,7 +104,7 @@ set(refusals
   "--vary no.such=1|no.such"
   "--vary energy.drain|--vary needs KEY=V1,V2"
   "--vary energy.drain=10 --resume run.json|--vary cannot go with it"
-  "--vary energy.drain=10 --export best.json|--export belongs to a single run (--seed), not to --vary"
+  "--vary energy.drain=10 --export best.json|--export with --vary writes a file per run into a folder: end best.json with '/'"
   "--vary energy.drain=10 --print-experiment|--print-experiment prints one experiment"
   "--seeds 1-2 --slice 2/3|--slice: the sweep has only 2 runs"
   "--seed 1 --slice 0/2|--slice needs --seeds or --vary"

@@ -246,14 +246,24 @@ std::string rulesProblem(const Rules& rules) {
             return ruleName(field) + " = " + ruleValueText(field, rules) + " is out of range: " +
                    ruleRangeText(field, rules);
     }
-    // Every animal's weights, and their copy in the step's lanes, must fit in
-    // memory: 100 million weights take some 800 MB.
-    const int64_t weights = int64_t{connectionCountOf(networkLayerSizes(rules))} * rules.population.size;
-    if (weights > maxPopulationWeights)
+    const int64_t bytes = worldPeakBytes(rules);
+    if (bytes > maxWorldBytes)
         return "population.size = " + std::to_string(rules.population.size) + " with network.hidden = " +
-               ruleValueText(*findRule("network.hidden"), rules) + " makes " + std::to_string(weights) +
-               " weights, more than the " + std::to_string(maxPopulationWeights) + " a world may hold";
+               ruleValueText(*findRule("network.hidden"), rules) + " and world.pellets = " +
+               std::to_string(rules.world.pellets) + " makes a world that needs " + std::to_string(bytes) +
+               " bytes of memory, more than the " + std::to_string(maxWorldBytes) + " (2 GiB) a world may take";
     return {};
+}
+
+int64_t worldPeakBytes(const Rules& rules) {
+    // Measured peaks (the step, then a save) were at most some 37 and 100
+    // bytes per weight, 1 and 5 KiB per animal besides, 64 bytes and 1.4 KiB
+    // per pellet, over some 7 MiB for the program; these round them up.
+    const int64_t connections = connectionCountOf(networkLayerSizes(rules));
+    const int64_t animals = rules.population.size;
+    const int64_t pellets = rules.world.pellets;
+    return (int64_t{16} << 20) + animals * (10 * 1024 + connections * 140) + 2 * connections * 140 +
+           pellets * (128 + 2048);
 }
 
 namespace {

@@ -135,11 +135,18 @@ std::string ruleValueText(const RuleField& field, const Rules& rules);
 // The valid range in words: "100 to 10000", "0 to 4 sizes, each 1 to 256".
 std::string ruleRangeText(const RuleField& field, const Rules& rules);
 
-// The most weights a population may hold, all networks together.
-constexpr int64_t maxPopulationWeights = 100'000'000;
+// The most bytes of memory a world under `rules` takes at its peak, from
+// above: its animals, networks and pellets, the step's copies of them, and
+// a save of its run (the run file's text, its tree and the run read back to
+// check it), measured per weight, animal and pellet. A long run's history
+// adds some 60 bytes per generation.
+int64_t worldPeakBytes(const Rules& rules);
 
-// Empty when every rule lies in its range and the population's weights fit
-// (maxPopulationWeights), else the first problem found, as
+// The most a world's rules may ask for: 2 GiB.
+constexpr int64_t maxWorldBytes = int64_t{2} << 30;
+
+// Empty when every rule lies in its range and the world fits in
+// maxWorldBytes (worldPeakBytes), else the first problem found, as
 // "breeding.survivors = 60 is out of range: 2 to population.size (50)".
 std::string rulesProblem(const Rules& rules);
 

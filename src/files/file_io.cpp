@@ -287,6 +287,39 @@ FileWrite writeFile(const std::string& path, std::string_view text) {
     return failedWrite(path, kindOf(info.st_mode));
 }
 
+std::string placeProblem(const std::string& path) {
+    fs::path target;
+    if (const int error = followLinks(path, target); error != 0) return failedWrite(path, systemError(error)).error;
+    struct stat info {};
+    const bool exists = ::lstat(target.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) return failedWrite(path, systemError(errno)).error;
+    if (exists && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) return {};
+    if (exists && !S_ISREG(info.st_mode)) return failedWrite(path, kindOf(info.st_mode)).error;
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..") return failedWrite(path, "a directory").error;
+    fs::path folderPath = target.parent_path();
+    if (folderPath.empty()) folderPath = ".";
+    Descriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd() < 0) {
+        const int error = errno;
+        return failedWrite(path, error == ENOENT ? "no such folder" : systemError(error)).error;
+    }
+    if (exists && ::faccessat(folder.fd(), name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return failedWrite(path, systemError(EACCES)).error;
+    // The folder must take the temporary file a write goes through.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = temporaryFileName(attempt);
+        const int fd = ::openat(folder.fd(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlinkat(folder.fd(), temporary.c_str(), 0);
+            return {};
+        }
+        if (errno != EEXIST) return failedWrite(path, systemError(errno)).error;
+    }
+    return failedWrite(path, systemError(EEXIST)).error;
+}
+
 bool allDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -323,6 +356,14 @@ FileWrite writeFileAtomically(const std::string& path, std::string_view text) {
         return result;
     } catch (...) {
         return {printable(path) + ": cannot write: " + caughtError("not enough memory")};
+    }
+}
+
+std::string outputPlaceProblem(const std::string& path) {
+    try {
+        return printable(placeProblem(path));
+    } catch (...) {
+        return printable(path) + ": cannot write: " + caughtError("not enough memory");
     }
 }
 

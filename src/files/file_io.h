@@ -57,6 +57,13 @@ FileText readFileStart(const std::string& path, std::size_t bytes);
 //  - Directories, block devices and sockets are refused.
 FileWrite writeFileAtomically(const std::string& path, std::string_view text);
 
+// Whether writeFileAtomically could write `path` now, found without
+// writing it: empty when it could, else why not, starting with the path (a
+// missing folder, a folder that takes no new file, a directory at the path,
+// a file we may not write). It tries a temporary file of its own in the
+// folder and removes it again, so nothing it made stays. Never throws.
+std::string outputPlaceProblem(const std::string& path);
+
 // Where an output named `path` lands, decided as writeFileAtomically decides
 // it, for a writer that makes its file under a temporary name of its own
 // first (a movie): the final target of the symbolic links that `path`

@@ -43,9 +43,23 @@
 // first bad element is named by its place, for example
 // "animals[12].network.weights[431]: not a number (a string)".
 
-// A run file is read only up to this size. A run of some 1.4 million
-// generations fills it with its history (about 46 bytes each).
-constexpr std::size_t runFileLimit = std::size_t{64} << 20;  // 64 MiB
+// The most bytes the run file of a run under `rules` with `generations`
+// ended generations can take: its fixed part (animals, pellets, the stored
+// networks) with every float at its longest text, and a history record per
+// generation at its longest. The writer's text always fits it, and the
+// reader takes any file within it for the rules the file names and the
+// longest history a run can have, so every run saved can be read again.
+std::size_t runFileBound(const Rules& rules, std::size_t generations);
+
+// The bytes of a run file's start that name its rules.
+constexpr std::size_t runFileStartBytes = std::size_t{64} << 10;
+
+// The rules of a run file's "rules" object (its text), or the default rules
+// when it is not one.
+Rules rulesOfRunText(std::string_view text);
+
+// The longest history a run can have: its generation counts in an int32.
+constexpr std::size_t maxRunGenerations = 2147483647;
 
 // The outcome of saving or loading. An empty `error` means it worked;
 // otherwise it says in words what went wrong, ready to show the user.
@@ -78,5 +92,7 @@ RunFileResult saveRun(const std::string& path, const World& world);
 
 // Reads the run file at `path` into `world` (see parseRun); errors start
 // with the path. Missing files, folders, fifos, devices and files over
-// runFileLimit are refused without reading them.
+// runFileBound of the rules the file's start names (the default rules for a
+// version 1 file) and the longest history are refused without reading them
+// whole.
 RunFileResult loadRun(const std::string& path, World& world);

@@ -429,6 +429,17 @@ TreeBounds boundsOfRules(const Json& value) {
 
 }  // namespace run_reading
 
+Rules rulesOfRunText(std::string_view text) {
+    try {
+        const run_reading::Json value = run_reading::Json::parse(text.begin(), text.end(), nullptr, false);
+        if (value.is_discarded()) return defaultRules();
+        std::string refusal;
+        return run_reading::readRules(value, run_reading::topPlace(refusal));
+    } catch (...) {
+        return defaultRules();
+    }
+}
+
 RunFileResult parseRun(std::string_view text, World& world) {
     // Nothing in reading should throw but a lack of memory.
     try {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/caught_error.h"
 #include "base/printable.h"
 #include "base/worker_team.h"
 #include "files/experiment_file.h"
@@ -55,6 +56,25 @@ std::string csvField(const std::string& text) {
     std::string quoted = "\"";
     for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
+}
+
+// A sweep keeps a file per run in a folder, named as a folder; usage
+// errors (2).
+int checkSweepFiles(const TrainOptions& options, const CommandLine& commandLine) {
+    if (!options.manyRuns()) return 0;
+    const char* const sweep = options.sweepGiven ? "--seeds" : "--vary";
+    if (!options.exportPath.empty() && !namesFolder(options.exportPath))
+        return usageError(commandLine, std::string("--export with ") + sweep + " writes a file per run into a folder: end " +
+                                           printable(options.exportPath) + " with '/'");
+    if (!options.saveRunPath.empty() && !namesFolder(options.saveRunPath))
+        return usageError(commandLine, std::string("--save-run with ") + sweep + " writes a file per run into a folder: end " +
+                                           printable(options.saveRunPath) + " with '/'");
+    if (!options.exportPath.empty() && !options.saveRunPath.empty() &&
+        std::filesystem::path(options.exportPath).lexically_normal() ==
+            std::filesystem::path(options.saveRunPath).lexically_normal())
+        return usageError(commandLine, "--save-run and --export need folders of their own: "
+                                       "a run's run file and weight file take the same name");
+    return 0;
 }
 
 // A file the trainer reads or writes, named by an option.
@@ -96,8 +116,9 @@ int checkPaths(const TrainOptions& options, const CommandLine& commandLine) {
     add("--resume", options.resumePath, false);
     add("--import", options.importPath, false);
     add("--experiment", options.experimentPath, false);
-    add("--save-run", options.saveRunPath, true);
-    add("--export", options.exportPath, true);
+    // A sweep's folders of files are no file to compare.
+    if (!options.manyRuns()) add("--save-run", options.saveRunPath, true);
+    if (!options.manyRuns()) add("--export", options.exportPath, true);
     add("--log", options.logPath, true);
     if (!options.logPath.empty()) add("the log's manifest", manifestPathOf(options.logPath), true);
     struct stat standardOutput {};
@@ -164,7 +185,26 @@ int saveRunTo(const std::string& path, const World& world, const char* what) {
 
 }  // namespace
 
+namespace {
+
+int train(int argc, char** argv);
+
+}  // namespace
+
+// A failed allocation or a thread that would not start anywhere in the
+// trainer ends it with a message, never an abort.
 int main(int argc, char** argv) {
+    try {
+        return train(argc, argv);
+    } catch (...) {
+        std::fprintf(stderr, "zelvane-train: %s\n", caughtError("not enough memory").c_str());
+        return 1;
+    }
+}
+
+namespace {
+
+int train(int argc, char** argv) {
     // First, so that a signal while a file is read or opened ends the run
     // as one while it runs does (and a closed pipe gives EPIPE).
     catchStopSignals();
@@ -177,6 +217,7 @@ int main(int argc, char** argv) {
         return read.status == 0 ? standardOutputStatus() : read.status;
     }
     if (const int status = checkPaths(options, *commandLine); status != 0) return status;
+    if (const int status = checkSweepFiles(options, *commandLine); status != 0) return status;
     options.settings.logRows = !options.logPath.empty();  // nothing else reads the rows
 
     // The rules of the run, before anything else can fail: a bad file exits 1, a bad --set 2.
@@ -256,6 +297,34 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A sweep's worlds at once must fit in the machine's memory.
+    const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(share.jobs, std::max<std::size_t>(endRun - firstRun, 1)));
+    if (options.manyRuns()) {
+        const std::string problem =
+            sweepMemoryProblem(grid.rules.empty() ? std::vector<Rules>{rules} : combinationRules, jobs, machineMemoryBytes());
+        if (!problem.empty()) {
+            std::fprintf(stderr, "zelvane-train: %s\n", problem.c_str());
+            return 1;
+        }
+    }
+
+    // Files written only at the end are refused now when they could not be
+    // written then; a sweep's folders are made first.
+    for (const auto& [path, what] : {std::pair{&options.saveRunPath, "save the run"}, std::pair{&options.exportPath, "export"}}) {
+        if (path->empty()) continue;
+        if (options.manyRuns()) {
+            const std::string problem = makeRunFolder(*path);
+            if (!problem.empty()) {
+                std::fprintf(stderr, "zelvane-train: cannot %s %s\n", what, problem.c_str());
+                return 1;
+            }
+        }
+        const std::string problem = outputPlaceProblem(options.manyRuns() ? *path + "seed-1.json" : *path);
+        if (problem.empty()) continue;
+        std::fprintf(stderr, "zelvane-train: cannot %s %s\n", what, problem.c_str());
+        return 1;
+    }
+
     SweepOutput output;
     output.logName = printable(options.logPath);
     std::FILE* log = nullptr;
@@ -306,6 +375,14 @@ int main(int argc, char** argv) {
     facts.sliceCount = options.sliceCount;
     facts.firstRun = firstRun;
     facts.endRun = endRun;
+    // A sweep's files: one per run of the slice in each folder.
+    for (std::size_t r = firstRun; r < endRun && options.manyRuns(); ++r) {
+        const std::string name = runFileName(grid.rules.empty() ? 0 : r / seeds.size() + 1, seeds[r % seeds.size()]);
+        if (!options.saveRunPath.empty()) facts.runFiles.push_back(options.saveRunPath + name);
+        if (!options.exportPath.empty()) facts.weightFiles.push_back(options.exportPath + name);
+    }
+    if (!options.manyRuns() && !options.saveRunPath.empty()) facts.runFiles.push_back(options.saveRunPath);
+    if (!options.manyRuns() && !options.exportPath.empty()) facts.weightFiles.push_back(options.exportPath);
     const ManifestStart start = manifestStartNow();
     const std::string manifestPath = manifestPathOf(options.logPath);
     const auto writeManifest = [&](const ManifestEnd* end) {
@@ -328,12 +405,30 @@ int main(int argc, char** argv) {
         // the world of each run it takes, so no two threads ever share one.
         std::vector<uint64_t> places;
         for (std::size_t r = firstRun; r < endRun; ++r) places.push_back(r);
-        const SeedRunner run = [&](uint64_t place, const GenerationEmitter& emit) {
+        const KeepingSeedRunner run = [&](uint64_t place, const GenerationEmitter& emit, const FileKeeper& keep) {
             const std::size_t c = static_cast<std::size_t>(place) / seeds.size();
             const uint64_t seed = seeds[static_cast<std::size_t>(place) % seeds.size()];
             World world = makeWorld(grid.rules.empty() ? rules : combinationRules[c], seed, mode);
             world.threads = share.threads;
-            if (grid.rules.empty()) return runSeed(world, seed, options.settings, true, emit, stopSignal, &counts);
+            const std::string name = runFileName(grid.rules.empty() ? 0 : c + 1, seed);
+            // The run's files once it ends, kept until its lines are written.
+            const auto keepFiles = [&](bool completed) {
+                if (!options.saveRunPath.empty()) {
+                    std::string text;
+                    const RunFileResult checked = checkedRunText(world, text);
+                    if (!checked.ok()) {
+                        std::fprintf(stderr, "zelvane-train: cannot save the run %s%s: %s\n",
+                                     printable(options.saveRunPath).c_str(), name.c_str(), checked.error.c_str());
+                        return false;
+                    }
+                    keep(options.saveRunPath + name, std::move(text));
+                }
+                if (completed && !options.exportPath.empty())
+                    keep(options.exportPath + name, formatWeights(networkWeights(world.run.stats.allTimeBest)));
+                return completed;
+            };
+            if (grid.rules.empty())
+                return keepFiles(runSeed(world, seed, options.settings, true, emit, stopSignal, &counts));
             // The lines and rows of a sweep over rules start with the values.
             std::string line;
             std::string row;
@@ -344,16 +439,22 @@ int main(int argc, char** argv) {
             const GenerationEmitter withValues = [&](const std::string& seedLine, const std::string& seedRow) {
                 return emit(line + seedLine, row + seedRow);
             };
-            return runSeed(world, seed, options.settings, true, withValues, stopSignal, &counts);
+            return keepFiles(runSeed(world, seed, options.settings, true, withValues, stopSignal, &counts));
         };
         result = runSweep(places, share.jobs, run, output, stopSignal);
     } else {
+        // The run as of the last generation written, and the generations
+        // handed to the writer, so that the run saved never runs ahead of
+        // its lines and rows.
+        RunSnapshot snapshot;
+        long long handed = 0;
         const SeedRunner run = [&](uint64_t seed, const GenerationEmitter& emit) {
             // Every --checkpoint-every generations the run is saved as it
             // stands between two update steps, so that even a kill -9 loses
             // no more; the last generation's save is the one at the end.
             long long ended = 0;
             const GenerationEmitter emitAndKeep = [&](const std::string& line, const std::string& row) {
+                ++handed;
                 if (!emit(line, row)) return false;
                 ++ended;
                 if (options.checkpointEvery == 0 || ended % options.checkpointEvery != 0 ||
@@ -361,8 +462,11 @@ int main(int argc, char** argv) {
                     return true;
                 return saveRunTo(options.saveRunPath, single, "the checkpoint") == 0;
             };
-            return runSeed(single, seed, options.settings, false, emitAndKeep, stopSignal, &counts);
+            return runSeed(single, seed, options.settings, false, emitAndKeep, stopSignal, &counts,
+                           options.saveRunPath.empty() ? nullptr : &snapshot);
         };
+        std::vector<long long> written;
+        output.generationsWritten = &written;
         result = runSweep({single.run.seed}, 1, run, output, stopSignal);
         if (result == 0 && !options.exportPath.empty()) {
             const WeightFileResult exported = exportWeights(options.exportPath, single.run.stats.allTimeBest);
@@ -374,7 +478,12 @@ int main(int argc, char** argv) {
         // However the run ended, it is saved as far as it went: a run
         // stopped between two update steps goes on from there with --resume
         // exactly as if it had never stopped.
-        if (!options.saveRunPath.empty() && saveRunTo(options.saveRunPath, single, "the run") != 0) result = 1;
+        if (!options.saveRunPath.empty() && !runAsWritten(single, snapshot, handed, written.front())) {
+            std::fprintf(stderr, "zelvane-train: the run is not saved: its output ran ahead of what was written\n");
+            result = 1;
+        } else if (!options.saveRunPath.empty() && saveRunTo(options.saveRunPath, single, "the run") != 0) {
+            result = 1;
+        }
     }
     if (log != nullptr && std::fclose(log) != 0 && result == 0) {
         std::fprintf(stderr, "zelvane-train: cannot write the log %s: %s\n", output.logName.c_str(),
@@ -403,3 +512,5 @@ int main(int argc, char** argv) {
     }
     return result;
 }
+
+}  // namespace

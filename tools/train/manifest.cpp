@@ -58,6 +58,8 @@ std::string manifestText(const ManifestFacts& facts, const ManifestStart& start,
                              {"count", facts.sliceCount},
                              {"first_run", facts.firstRun + 1},
                              {"last_run", facts.endRun}};
+    if (!facts.runFiles.empty() || !facts.weightFiles.empty())
+        manifest["files"] = {{"runs", facts.runFiles}, {"weights", facts.weightFiles}};
     manifest["started"] = start.started;
     manifest["host"] = start.host;
     manifest["vector_path"] = start.vectorPath;

@@ -19,6 +19,8 @@
 //                  by table), the varied rules and their values, the seeds,
 //                  the generations, the model and whether W was held
 //   slice          with --slice: its index, the number of slices and its runs
+//   files          the run files (--save-run) and weight files (--export)
+//                  the runs write, one per run, as "runs" and "weights"
 //   started        local time, ISO 8601; host; vector_path
 //   ended          once it has: how ("complete", "stopped by signal N",
 //                  "stopped: standard output closed", "failed"), its seconds,
@@ -42,6 +44,8 @@ struct ManifestFacts {
     std::size_t sliceCount = 1;
     std::size_t firstRun = 0;  // the slice's runs, [firstRun, endRun)
     std::size_t endRun = 0;
+    std::vector<std::string> runFiles;     // --save-run: the run files, one per run
+    std::vector<std::string> weightFiles;  // --export: the weight files, one per run
 };
 
 // Where and when the run started.

@@ -1,8 +1,15 @@
 #include "seed_run.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
+#include "base/printable.h"
 #include "evolution/genome_map.h"
 
 GenerationSummary summarizeGeneration(uint64_t seed, const World& world, bool withComponents) {
@@ -32,8 +39,29 @@ GenerationSummary summarizeGeneration(uint64_t seed, const World& world, bool wi
     return summary;
 }
 
+void RunSnapshot::keep(World& world) {
+    // The history stays out of the copy: only its length is kept.
+    std::vector<GenerationRecord> history;
+    history.swap(world.run.stats.history);
+    run_ = world.run;
+    history.swap(world.run.stats.history);
+    historyLength_ = world.run.stats.history.size();
+    kept_ = true;
+}
+
+bool RunSnapshot::restore(World& world) const {
+    if (!kept_) return false;
+    std::vector<GenerationRecord> history;
+    history.swap(world.run.stats.history);
+    history.resize(historyLength_);
+    world.run = run_;
+    world.run.stats.history.swap(history);
+    return true;
+}
+
 bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool withSeed, const GenerationEmitter& emit,
-             const std::atomic<int>& stop, StepCounts* counts) {
+             const std::atomic<int>& stop, StepCounts* counts, RunSnapshot* snapshot) {
+    if (snapshot != nullptr) snapshot->keep(world);
     FrameRequest request;
     request.keepSpeed = settings.keepSpeed;
     std::string line;
@@ -63,6 +91,28 @@ bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool wi
         appendOutputLine(line, summary, withSeed);
         if (settings.logRows) appendLogRow(row, summary);
         if (!emit(line, row)) return false;
+        if (snapshot != nullptr) snapshot->keep(world);
     }
     return true;
+}
+
+bool runAsWritten(World& world, const RunSnapshot& snapshot, long long handed, long long written) {
+    if (written == handed) return true;
+    return written + 1 == handed && snapshot.restore(world);
+}
+
+bool namesFolder(const std::string& path) { return !path.empty() && path.back() == '/'; }
+
+std::string runFileName(std::size_t combination, uint64_t seed) {
+    return (combination > 0 ? std::to_string(combination) + "-" : std::string()) + "seed-" + std::to_string(seed) +
+           ".json";
+}
+
+std::string makeRunFolder(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+    if (!error) return printable(path) + ": not a folder";
+    return printable(path) + ": cannot make the folder: " + error.message();
 }

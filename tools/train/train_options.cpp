@@ -68,7 +68,8 @@ std::unique_ptr<CommandLine> trainerCommandLine(TrainOptions& options, const std
     CLI::Option* set = c.value(
             "--set", "KEY=VALUE",
             "one rule, after the file: --set energy.drain=20,\n"
-            "--set network.hidden=[16,16] (repeatable)",
+            "--set network.hidden=[16,16] (repeatable); rules whose world\n"
+            "would need more than 2 GiB of memory are refused",
             [&options](const std::string& text) {
                 if (text.find('=') == std::string::npos) return false;
                 options.ruleSettings.push_back(text);
@@ -119,10 +120,15 @@ std::unique_ptr<CommandLine> trainerCommandLine(TrainOptions& options, const std
            "keep the Kinematic speed for the whole run (no speed decay);\n"
            "--hold-key is the same option");
     CLI::Option* import = c.file("--import", options.importPath, "FILE", "load a weight file into every animal before the run");
-    CLI::Option* exportOption = c.file("--export", options.exportPath, "FILE", "write the run's best network to FILE at the end");
+    c.file("--export", options.exportPath, "FILE",
+           "write the run's best network to FILE at the end; with --seeds\n"
+           "or --vary, FILE is a folder ending in '/' that gets a file per run");
     CLI::Option* saveRun = c.file("--save-run", options.saveRunPath, "FILE",
                                   "write the whole run to FILE at the end, or where it stopped\n"
-                                  "when a signal, a failed write or a closed pipe ends it");
+                                  "when a signal, a failed write or a closed pipe ends it (the\n"
+                                  "run as of its last line written); with --seeds or --vary,\n"
+                                  "FILE is a folder ending in '/': DIR/seed-7.json per run,\n"
+                                  "DIR/3-seed-7.json for the third combination of --vary");
     CLI::Option* checkpointEvery = wholeNumber(
             c, "--checkpoint-every", 1, 1000000000,
             [&options](uint64_t n) { options.checkpointEvery = static_cast<long long>(n); },
@@ -161,8 +167,9 @@ std::unique_ptr<CommandLine> trainerCommandLine(TrainOptions& options, const std
     c.needsOneOf(printSlices, {seeds, vary}, "--print-slices needs --seeds or --vary");
     c.needsOneOf(slice, {seeds, vary}, "--slice needs --seeds or --vary");
     c.excludes(seeds, seed, "--seeds and --seed exclude each other");
-    // What belongs to a single run: its import, its best network, its run file.
-    for (const auto& [option, name] : {std::pair{import, "--import"}, {exportOption, "--export"}, {saveRun, "--save-run"}}) {
+    // What belongs to a single run: its import, its checkpoints. A sweep
+    // writes its run and weight files into folders, a file per run.
+    for (const auto& [option, name] : {std::pair{import, "--import"}, {checkpointEvery, "--checkpoint-every"}}) {
         c.excludes(option, seeds, std::string(name) + " belongs to a single run (--seed), not to --seeds");
         c.excludes(option, vary, std::string(name) + " belongs to a single run (--seed), not to --vary");
     }
