@@ -1,4 +1,7 @@
 #pragma once
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 
 #include <pybind11/pybind11.h>
@@ -25,3 +28,19 @@ std::string pathText(pybind11::handle path);
 // none) and one --set per item of `settings` (a dict, or None), in its
 // order. Throws ValueError with the trainer's message when they are bad.
 Rules rulesFromPython(pybind11::handle experiment, pybind11::handle settings);
+
+// Waits, without the GIL, for `runner`, a run that looks at `stop` between
+// its update steps; takes the GIL back every 20 ms to let Python see Ctrl+C.
+// On one it asks the run to stop and returns true; the run's end is then
+// the caller's to wait for (runner.get()).
+template <class T>
+bool waitLookingForSignals(std::future<T>& runner, std::atomic<int>& stop) {
+    while (runner.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        pybind11::gil_scoped_acquire acquire;
+        if (PyErr_CheckSignals() != 0) {
+            stop = 1;
+            return true;
+        }
+    }
+    return false;
+}

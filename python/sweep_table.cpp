@@ -26,8 +26,6 @@ namespace py = pybind11;
 
 namespace {
 
-// How long the sweep's caller waits between two looks for Ctrl+C.
-constexpr auto signalCheckInterval = std::chrono::milliseconds(20);
 
 std::vector<uint64_t> seedsOf(py::handle seeds) {
     if (py::isinstance<py::str>(seeds)) {
@@ -202,14 +200,7 @@ py::dict sweepColumns(py::handle seedsGiven, long long generations, py::handle v
         output.logName = "the sweep's table";
         output.generations = generations;
         std::future<int> runner = std::async(std::launch::async, [&] { return runSweep(places, jobs, run, output, stop); });
-        while (runner.wait_for(signalCheckInterval) != std::future_status::ready) {
-            py::gil_scoped_acquire acquire;
-            if (PyErr_CheckSignals() != 0) {
-                interrupted = true;
-                stop = 1;
-                break;
-            }
-        }
+        interrupted = waitLookingForSignals(runner, stop);
         result = runner.get();
         rows = log.close();
     }

@@ -44,8 +44,6 @@ std::unique_lock<std::mutex> lockWorld(WorldObject& self) {
 // How often a long step loop takes the GIL back to let Python see Ctrl+C: a
 // few milliseconds of steps in the default world.
 constexpr long long stepsBetweenSignalChecks = 1024;
-// How long run() waits for its runner thread between two looks for Ctrl+C.
-constexpr auto signalCheckInterval = std::chrono::milliseconds(20);
 
 // The threads a world's step may use: its own and up to 255 more. The same
 // bits at every count; worlds of fewer than parallelStepThreshold living
@@ -113,14 +111,7 @@ std::vector<Line> runGenerations(WorldObject& self, long long generations) {
         std::future<bool> runner = std::async(std::launch::async, [&] {
             return runSeed(world, world.run.seed, settings, false, emit, stop);
         });
-        while (runner.wait_for(signalCheckInterval) != std::future_status::ready) {
-            py::gil_scoped_acquire acquire;
-            if (PyErr_CheckSignals() != 0) {
-                interrupted = true;
-                stop = 1;
-                break;
-            }
-        }
+        interrupted = waitLookingForSignals(runner, stop);
         runner.get();  // rethrows what the run threw (only an allocation can fail)
     }
     if (interrupted) throw py::error_already_set();
