@@ -93,7 +93,7 @@ TEST(ThreadedStepThreads, LargeWorldsGiveThePlainPathsBitsAtEveryThreadCount) {
 // A run saved on one thread count and resumed on another goes on as the run
 // never stopped.
 TEST(ThreadedStepThreads, ARunResumedOnAnotherThreadCountGoesOnBitForBit) {
-    const Rules rules = rulesOf({"", 400, 900, {32, 32}, 3000, 0});
+    const Rules rules = rulesOf({"", 300, 600, {8}, 2600, 0});
     World uninterrupted = threadedWorld(rules, 12, SteeringMode::Momentum, supportedSimdLevel(), 3);
     uninterrupted = played(std::move(uninterrupted), 150);
     const std::string saved = formatRun(uninterrupted);
