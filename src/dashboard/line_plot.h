@@ -43,6 +43,13 @@ float symmetricLogInverse(float v);
 // Room the plot reuses every frame, so that drawing does not allocate once
 // it has grown to its size.
 struct PlotScratch {
+    PlotScratch() = default;
+    // A copy starts empty and an assignment keeps what it has: this is only
+    // room to reuse (and ImVector's own copy hands memcpy a null pointer when
+    // empty).
+    PlotScratch(const PlotScratch&) {}
+    PlotScratch& operator=(const PlotScratch&) { return *this; }
+
     ImVector<ImVec2> gathered;  // every series' points for the widest plot area, in data coordinates
     ImVector<ImVec2> points;    // the same for the plot area as laid out, then in screen coordinates
     ImVector<int> seriesEnds;   // where each series' points end in `points`
