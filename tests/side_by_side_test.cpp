@@ -363,6 +363,7 @@ World sensedInRanges(World world, const std::vector<int32_t>& starts) {
     for (std::size_t r = 0; r < starts.size(); ++r) {
         const int32_t begin = std::min(starts[r], count);
         const int32_t end = r + 1 < starts.size() ? std::min(starts[r + 1], count) : count;
+        if (begin == end) continue;  // as the step leaves a thread with no lanes
         evaluateLanes(scratch.lanes, world.run.animals, begin, end, world.simd);
     }
     return world;
