@@ -113,4 +113,17 @@ Color readColor(const Json& value, const Place& place) {
     return {channels[0], channels[1], channels[2], channels[3]};
 }
 
+void releaseTree(Json& tree, int depth) noexcept {
+    if (depth <= 0) return;
+    if (tree.is_array()) {
+        Json::array_t& elements = *tree.get_ptr<Json::array_t*>();
+        for (Json& element : elements) releaseTree(element, depth - 1);
+        elements.clear();
+    } else if (tree.is_object()) {
+        Json::object_t& fields = *tree.get_ptr<Json::object_t*>();
+        for (auto& field : fields) releaseTree(field.second, depth - 1);
+        fields.clear();
+    }
+}
+
 }  // namespace json_reading

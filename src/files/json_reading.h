@@ -24,6 +24,23 @@ namespace json_reading {
 // the order its writer gives.
 using Json = nlohmann::ordered_json;
 
+// Frees a tree without allocating. The json library frees an array or an
+// object by moving its elements into a list it allocates, from a destructor,
+// where a failed allocation ends the program; this empties the containers
+// from the leaves up instead, so that each is empty when the library frees
+// it. The trees read here are a few levels deep (their readers bound them);
+// below `depth` levels the library frees the rest as it does.
+void releaseTree(Json& tree, int depth = 64) noexcept;
+
+// Releases its tree when it goes, however it goes: put it beside a tree that
+// may be large.
+struct TreeRelease {
+    Json& tree;
+    TreeRelease(const TreeRelease&) = delete;
+    TreeRelease& operator=(const TreeRelease&) = delete;
+    ~TreeRelease() { releaseTree(tree); }
+};
+
 // The smallest magnitude that no longer narrows to a finite float: halfway
 // between FLT_MAX (2^128 - 2^104) and 2^128, where round-to-nearest-even goes
 // up to infinity. Anything below it narrows to a finite float.

@@ -7,6 +7,7 @@
 #include "base/printable.h"
 #include "files/file_io.h"
 #include "files/json_reading.h"
+#include "files/json_text.h"
 
 namespace {
 
@@ -93,9 +94,13 @@ std::vector<float> networkWeights(const Network& network) {
 }
 
 std::string formatWeights(const std::vector<float>& weights) {
-    Json array = Json::array();
-    for (float weight : weights) array.push_back(static_cast<double>(weight));
-    return array.dump();
+    // Straight into the text, with no tree (see files/json_text.h).
+    std::string text = "[";
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        if (i > 0) text += ',';
+        appendJsonNumber(text, weights[i]);
+    }
+    return text + "]";
 }
 
 ParsedWeights parseWeights(std::string_view text, std::size_t count, bool exact) {

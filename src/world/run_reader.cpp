@@ -377,6 +377,7 @@ RunFileResult parse(std::string_view text, World& world) {
     if (text.empty()) return {"empty file"};
     if (std::string problem = nulByteProblem(text); !problem.empty()) return {std::move(problem)};
     Json root;
+    const TreeRelease release{root};
     History history;
     TreeBuilder builder(root, history);
     if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
@@ -431,7 +432,8 @@ TreeBounds boundsOfRules(const Json& value) {
 
 Rules rulesOfRunText(std::string_view text) {
     try {
-        const run_reading::Json value = run_reading::Json::parse(text.begin(), text.end(), nullptr, false);
+        run_reading::Json value = run_reading::Json::parse(text.begin(), text.end(), nullptr, false);
+        const run_reading::TreeRelease release{value};
         if (value.is_discarded()) return defaultRules();
         std::string refusal;
         return run_reading::readRules(value, run_reading::topPlace(refusal));

@@ -23,6 +23,16 @@ using namespace json_reading;
 // deep.
 constexpr std::size_t maxDepth = 16;
 
+// No object of a run file has more fields than this: the root has 11, an
+// animal 14, a table of rules no more than 8. The tree keeps an object's
+// fields in a list with room for this many from the start, so that a list
+// never moves: the json library would copy each field's whole tree (their
+// names are const) where a failed allocation cannot be recovered from.
+constexpr std::size_t maxFields = 16;
+static_assert(record_members::listed(animalFields) <= maxFields);
+static_assert(record_members::listed(pelletFields) <= maxFields);
+static_assert(record_members::listed(statsFields) <= maxFields);
+
 // The most values (outside the history) and the longest list a run under
 // some rules may hold, with room to spare: the default world's run holds
 // some 69 000 values and no list longer than a network's 1248 weights.
@@ -47,7 +57,8 @@ struct History {
 // than the text itself:
 //  - nesting deeper than maxDepth is refused (the parser keeps its nesting
 //    on a heap stack, but a tree that deep would be torn down recursively);
-//  - a field named twice in one object is refused (a tree keeps one);
+//  - a field named twice in one object is refused (a tree keeps one), and
+//    an object with more than maxFields fields;
 //  - more values than a run file holds, or longer lists, are refused;
 //  - the history, the one list that grows with the run, is read straight
 //    into its records and never enters the tree; its first bad element is
@@ -74,7 +85,11 @@ public:
 
     bool start_object(std::size_t length) {
         if (!open(true)) return false;
-        if (historyLevel_ == 0) return tree_.start_object(length);
+        if (historyLevel_ != 0) return true;
+        if (!tree_.start_object(length)) return false;
+        Json& made = newest();
+        made.get_ptr<Json::object_t*>()->reserve(maxFields);
+        containers_.push_back(&made);
         return true;
     }
     bool key(Json::string_t& name) {
@@ -84,11 +99,14 @@ public:
         // (and no memory: values there are not counted).
         if (historyLevel_ != 0) return true;
         if (!level.keys.insert(name).second) return fail(placeText() + ": named twice");
+        if (level.keys.size() > maxFields)
+            return fail(placeText() + ": more than " + std::to_string(maxFields) + " fields in an object");
         return tree_.key(name);
     }
     bool end_object() {
         levels_.pop_back();
         if (historyLevel_ != 0) return true;
+        containers_.pop_back();
         if (!tree_.end_object()) return false;
         if (levels_.size() == 1 && levels_[0].key == "rules") bounds_ = boundsOfRules(root_["rules"]);
         return true;
@@ -99,16 +117,18 @@ public:
                              levels_[1].object && levels_[1].key == "history";
         if (!open(false)) return false;
         if (history) historyLevel_ = levels_.size();
-        if (historyLevel_ == 0 || history) return tree_.start_array(length);
+        if (historyLevel_ != 0 && !history) return true;
+        if (!tree_.start_array(length)) return false;
+        containers_.push_back(&newest());
         return true;
     }
     bool end_array() {
         const std::size_t level = levels_.size();
         const std::size_t elements = levels_.back().elements;
         levels_.pop_back();
-        if (historyLevel_ == 0) return tree_.end_array();
-        if (level == historyLevel_) {
+        if (historyLevel_ == 0 || level == historyLevel_) {
             historyLevel_ = 0;
+            containers_.pop_back();
             return tree_.end_array();
         }
         if (level == historyLevel_ + 1 && elements != historyRecordSize)
@@ -136,6 +156,15 @@ private:
         std::string key;           // the field being read, in an object
         std::unordered_set<std::string> keys;
     };
+
+    // The array or object the tree has just begun: the root, the last
+    // element of the array it is in, or the value of the object's newest field.
+    Json& newest() {
+        if (containers_.empty()) return root_;
+        Json& parent = *containers_.back();
+        if (parent.is_array()) return parent.back();
+        return parent.get_ptr<Json::object_t*>()->back().second;
+    }
 
     // A value begins at the current place: counted, and bounded outside the history.
     bool begin() {
@@ -258,6 +287,9 @@ private:
     History& history_;
     TreeBounds bounds_;
     std::vector<Level> levels_;
+    // The arrays and objects of the tree open now, innermost last. None of
+    // them moves while it is open: its parent takes nothing more until it ends.
+    std::vector<Json*> containers_;
     std::size_t values_ = 0;        // outside the history
     std::size_t historyLevel_ = 0;  // levels_.size() with stats.history innermost; 0 outside it
     GenerationRecord record_{};     // the history record being read

@@ -1,129 +1,200 @@
 // Writing a run file: every record through its list of fields
-// (run_records.h), in the order of the lists.
+// (run_records.h), in the order of the lists, straight into the text (see
+// files/json_text.h): a run's tree would take several times its text's
+// memory, and freeing it allocates where a failure cannot be caught.
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "files/weight_file.h"
+#include "files/json_text.h"
 #include "world/run_file.h"
 #include "world/run_records.h"
 
 namespace {
 
-// Objects keep their fields in the order written, so the file reads in the
-// order described in run_file.h.
-using Json = nlohmann::ordered_json;
+// The text of each kind of value a record holds, as the json library writes it.
+void put(std::string& text, float v) { appendJsonNumber(text, v); }
+void put(std::string& text, bool v) { text += v ? "true" : "false"; }
+void put(std::string& text, int32_t v) { text += std::to_string(v); }
+void put(std::string& text, int64_t v) { text += std::to_string(v); }
+void put(std::string& text, uint32_t v) { text += std::to_string(v); }
+void put(std::string& text, uint64_t v) { text += std::to_string(v); }
+void put(std::string& text, const char* v) {
+    assert(std::strpbrk(v, "\"\\") == nullptr);  // names of this program's own, never escaped
+    text += '"';
+    text += v;
+    text += '"';
+}
+void put(std::string& text, SteeringMode mode) { put(text, mode == SteeringMode::Momentum ? "Momentum" : "Kinematic"); }
 
-Json value(float v) { return static_cast<double>(v); }
-Json value(bool v) { return v; }
-Json value(int32_t v) { return v; }
-Json value(std::size_t v) { return v; }
-Json value(Vector2 v) { return Json::array({value(v.x), value(v.y)}); }
-Json value(Color c) { return Json::array({c.r, c.g, c.b, c.a}); }
-Json value(SteeringMode mode) { return mode == SteeringMode::Momentum ? "Momentum" : "Kinematic"; }
-
-Json value(const std::vector<float>& values) {
-    Json array = Json::array();
-    for (float v : values) array.push_back(value(v));
-    return array;
+// A list of values, each as put() writes it; read(i) gives the i-th.
+template <class Read>
+void putList(std::string& text, std::size_t count, Read read) {
+    text += '[';
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) text += ',';
+        put(text, read(i));
+    }
+    text += ']';
 }
 
-Json value(const Network& network) {
-    Json out = Json::object();
-    out["color"] = value(network.color);
-    out["outputs"] = value(network.outputs);
-    out["weights"] = value(networkWeights(network));
-    return out;
+void put(std::string& text, Vector2 v) {
+    const float xy[] = {v.x, v.y};
+    putList(text, 2, [&](std::size_t i) { return xy[i]; });
+}
+void put(std::string& text, Color c) {
+    const uint32_t rgba[] = {c.r, c.g, c.b, c.a};
+    putList(text, 4, [&](std::size_t i) { return rgba[i]; });
+}
+void put(std::string& text, const std::vector<float>& values) {
+    putList(text, values.size(), [&](std::size_t i) { return values[i]; });
+}
+void put(std::string& text, const std::vector<int32_t>& values) {
+    putList(text, values.size(), [&](std::size_t i) { return values[i]; });
 }
 
-// Writes the fields of one record into `out`, in the order of its list.
+// The start of a field in an object: its separator, its name and the colon.
+// `first` is the object's first field still to come.
+void putKey(std::string& text, bool& first, const char* key) {
+    text += first ? '{' : ',';
+    first = false;
+    put(text, key);
+    text += ':';
+}
+
+// The weights in connection order, as the weight file lists them.
+void put(std::string& text, const Network& network) {
+    bool first = true;
+    putKey(text, first, "color");
+    put(text, network.color);
+    putKey(text, first, "outputs");
+    put(text, network.outputs);
+    putKey(text, first, "weights");
+    putList(text, network.connections.size(), [&](std::size_t i) { return network.connections[i].weight; });
+    text += '}';
+}
+
+// Writes the fields of one record, in the order of its list, as fields of
+// the object being written (whose first field is still to come while `first`).
 struct RecordWriter {
-    Json& out;
+    std::string& text;
+    bool& first;
 
     template <class Check, class T>
     void operator()(const char* key, Check, const T& member) {
-        out[key] = value(member);
+        putKey(text, first, key);
+        put(text, member);
     }
     template <class T>
     void operator()(const char*, field_check::Derived, const T&) {}
     template <class T>
     void operator()(const char*, field_check::NotKept, const T&) {}
-    // Written by formatRun after the tree: see historyText.
+    // Written by formatRun after the record: see putHistory.
     void operator()(const char*, field_check::Records, const std::vector<GenerationRecord>&) {}
 };
 
+// One record as an object of its own.
 template <class Record, class List>
-Json object(const Record& record, List list) {
-    Json out = Json::object();
-    list(RecordWriter{out}, record);
-    return out;
+void putObject(std::string& text, const Record& record, List list) {
+    bool first = true;
+    list(RecordWriter{text, first}, record);
+    if (first) text += '{';
+    text += '}';
 }
 
-// Every rule, grouped in tables as the experiment file groups them.
-Json rules(const Rules& r) {
-    Json out = Json::object();
-    for (const RuleField& field : ruleFields()) {
-        Json& table = out[field.table];
-        switch (field.kind) {
-            case RuleKind::Integer: table[field.key] = *field.integer(r); break;
-            case RuleKind::Decimal: table[field.key] = value(*field.decimal(r)); break;
-            case RuleKind::LayerSizes: table[field.key] = *field.sizes(r); break;
+// Every rule, grouped in tables as the experiment file groups them: the
+// tables in the order they first come in the rules' table, each with its
+// rules in that order.
+void putRules(std::string& text, const Rules& r) {
+    std::vector<std::string> tables;
+    for (const RuleField& field : ruleFields())
+        if (std::find(tables.begin(), tables.end(), field.table) == tables.end()) tables.emplace_back(field.table);
+    bool firstTable = true;
+    for (const std::string& table : tables) {
+        putKey(text, firstTable, table.c_str());
+        bool first = true;
+        for (const RuleField& field : ruleFields()) {
+            if (table != field.table) continue;
+            putKey(text, first, field.key);
+            switch (field.kind) {
+                case RuleKind::Integer: put(text, *field.integer(r)); break;
+                case RuleKind::Decimal: put(text, *field.decimal(r)); break;
+                case RuleKind::LayerSizes: put(text, *field.sizes(r)); break;
+            }
         }
+        if (first) text += '{';
+        text += '}';
     }
-    return out;
+    if (firstTable) text += '{';
+    text += '}';
 }
 
-// Appends one element of a history record.
-void append(std::string& text, int32_t v) { text += std::to_string(v); }
-void append(std::string& text, float v) { text += value(v).dump(); }
-
-// The history as the text of a list of records, each the list of its
-// fields, written straight out rather than through a tree: it is the one
-// list that grows with the run.
-std::string historyText(const std::vector<GenerationRecord>& history) {
-    std::string text = "[";
-    text.reserve(history.size() * 48 + 2);
-    for (const GenerationRecord& record : history) {
-        if (text.size() > 1) text += ',';
+// The history as a list of records, each the list of its fields.
+void putHistory(std::string& text, const std::vector<GenerationRecord>& history) {
+    text += '[';
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        if (i > 0) text += ',';
         char separator = '[';
         historyRecordFields(
                 [&](const char*, auto, auto v) {
                     text += separator;
                     separator = ',';
-                    append(text, v);
+                    put(text, v);
                 },
-                record);
+                history[i]);
         text += ']';
     }
-    return text + "]";
+    text += ']';
 }
 
 }  // namespace
 
 std::string formatRun(const World& world) {
-    Json root = Json::object();
-    root["format"] = runFormat;
-    const bool defaults = world.run.rules == defaultRules();
-    root["version"] = defaults ? defaultRulesVersion : runVersion;
-    if (!defaults) root["rules"] = rules(world.run.rules);
-    root["seed"] = world.run.seed;
-    controlsFields(RecordWriter{root}, world.run.controls);
-    root["generator"] = Json::array({world.run.rng.state[0], world.run.rng.state[1], world.run.rng.state[2], world.run.rng.state[3]});
-    root["generationSteps"] = world.run.generationSteps;
-    Json animals = Json::array();
-    for (const Animal& a : world.run.animals) animals.push_back(object(a, animalFields));
-    root["animals"] = std::move(animals);
-    Json food = Json::array();
-    for (const Food& f : world.run.food) food.push_back(object(f, pelletFields));
-    root["food"] = std::move(food);
-    root["stats"] = object(world.run.stats, statsFields);
+    const Run& run = world.run;
+    std::string text;
+    // Never more, so the text is never moved as it grows.
+    text.reserve(runFileBound(run.rules, run.stats.history.size()));
+    bool first = true;
+    putKey(text, first, "format");
+    put(text, runFormat);
+    const bool defaults = run.rules == defaultRules();
+    putKey(text, first, "version");
+    put(text, defaults ? defaultRulesVersion : runVersion);
+    if (!defaults) {
+        putKey(text, first, "rules");
+        putRules(text, run.rules);
+    }
+    putKey(text, first, "seed");
+    put(text, run.seed);
+    controlsFields(RecordWriter{text, first}, run.controls);
+    putKey(text, first, "generator");
+    putList(text, run.rng.state.size(), [&](std::size_t i) { return run.rng.state[i]; });
+    putKey(text, first, "generationSteps");
+    put(text, run.generationSteps);
+    putKey(text, first, "animals");
+    text += '[';
+    for (std::size_t i = 0; i < run.animals.size(); ++i) {
+        if (i > 0) text += ',';
+        putObject(text, run.animals[i], animalFields);
+    }
+    text += ']';
+    putKey(text, first, "food");
+    text += '[';
+    for (std::size_t i = 0; i < run.food.size(); ++i) {
+        if (i > 0) text += ',';
+        putObject(text, run.food[i], pelletFields);
+    }
+    text += ']';
     // The history is the last field of the statistics, the last field of the
-    // file: it goes before the two closing braces.
-    std::string text = root.dump();
-    assert(text.size() >= 2 && text.compare(text.size() - 2, 2, "}}") == 0);
-    text.insert(text.size() - 2, ",\"history\":" + historyText(world.run.stats.history));
-    return text + "\n";
+    // file.
+    putKey(text, first, "stats");
+    bool firstStat = true;
+    statsFields(RecordWriter{text, firstStat}, run.stats);
+    putKey(text, firstStat, "history");
+    putHistory(text, run.stats.history);
+    text += "}}\n";
+    return text;
 }
