@@ -248,6 +248,30 @@ case_memory() {
     [ $status -eq 1 ] && grep -qF -- "$expected" err && [ "$(wc -l <err)" -eq 1 ] ||
       { problem "ulimit -v $limit, $args: exit $status: $(cat err)"; return 1; }
   done
+  # Saving a large run takes memory of its own (its text, the check that
+  # it reads back): wherever on the way an allocation fails, the trainer
+  # says so and exits 1. Once this aborted, as the json library frees a tree
+  # with an allocation of its own. The limits reach from where the run
+  # cannot start to where it saves.
+  local save=(--seed 1 --threads 1 --set population.size=20 --set network.hidden=[256,256,256,256]
+    --set time.generation_seconds=0.05 --generations 1 --save-run saved.json)
+  local unsaved=0
+  for limit in 300000 360000 420000 480000 560000 640000; do
+    if ! (ulimit -v "$limit" && exec "$train" --version >/dev/null 2>&1); then
+      echo "  (this build does not start under ulimit -v $limit: row skipped)"
+      continue
+    fi
+    status=0
+    (ulimit -v "$limit" && exec "$train" "${save[@]}" >/dev/null 2>err) || status=$?
+    [ $status -eq 0 ] || { [ $status -eq 1 ] && grep -q "not enough memory" err; } ||
+      { problem "ulimit -v $limit, --save-run: exit $status: $(cat err)"; return 1; }
+    ! grep -q "cannot save the run saved.json" err || unsaved=$((unsaved + 1))
+  done
+  # Unless every row was skipped, some limit let the run start but not save.
+  if (ulimit -v 300000 && exec "$train" --version >/dev/null 2>&1) && [ $unsaved -eq 0 ]; then
+    problem "no limit made the save fail: the rows test nothing"
+    return 1
+  fi
   run --seed 1 --set population.size=75 --set network.hidden=[256,256,256,256]
   [ $status -eq 2 ] && grep -q "more than the 2147483648 (2 GiB) a world may take" err ||
     { problem "a world over 2 GiB: exit $status: $(cat err)"; return 1; }
