@@ -12,6 +12,8 @@
 #   full-output     standard output on a full device: a message, exit 1
 #   failed-output   standard output that fails, with --save-run: the saved run
 #                   resumes at the first line not written
+#   failed-log      the log, or standard output, on a full disk: rows as many
+#                   as lines, the saved run resumed at the next line and row
 #   stalled-log     a log fifo whose reader stalls: the run waits rather than
 #                   filling memory; SIGTERM then ends it with 143, whole lines
 #                   and rows, the saved run where they end
@@ -160,6 +162,44 @@ case_failed_output() {
   resumes_after /dev/null 0 || return 1
 }
 
+# The log, or standard output, filling its disk (a file size limit stands
+# in for the disk, its signal ignored as a full disk sends none): the run
+# ends with the message, the log's rows whole and as many as the lines, and
+# the saved run goes on with the line and the row after the last written.
+# Once the row failed after its line was out, and the resumed run printed
+# that line again.
+case_failed_log() {
+  local first lines rows
+  for first in log lines; do
+    rm -f out.txt log.csv run.json resumed.csv
+    # Standard output fills first when it starts near the limit, as 600
+    # lines of filler.
+    : >out.txt
+    [ $first = log ] || for _ in $(seq 600); do printf '%099d\n' 0; done >out.txt
+    status=0
+    (trap '' XFSZ && ulimit -f 64 &&
+      exec "$train" --seed 6 "${small[@]}" --generations 1000000 --save-run run.json --log log.csv >>out.txt 2>err) ||
+      status=$?
+    local expected="cannot write the log log.csv: File too large"
+    [ $first = log ] || expected="cannot write standard output: File too large"
+    [ $status -eq 1 ] && grep -qF "$expected" err ||
+      { problem "$first full: exit $status: $(cat err)"; return 1; }
+    [ $first = log ] || sed -i 1,600d out.txt
+    [ -z "$(tail -c 1 log.csv)" ] || { problem "$first full: the log ends in a cut row"; return 1; }
+    rows=$(($(wc -l <log.csv) - 1))
+    lines=$(wc -l <out.txt)
+    [ "$rows" -eq "$lines" ] && [ "$rows" -gt 100 ] ||
+      { problem "$first full: $lines lines but $rows rows"; return 1; }
+    resumes_after out.txt "$lines" || { problem "$first full: the lines"; return 1; }
+    # The rows too: the resumed run's first row is the one after the last written.
+    "$train" --resume run.json --generations 3 --log resumed.csv >/dev/null &&
+      "$train" --seed 6 "${small[@]}" --generations $((rows + 3)) --log whole.csv >/dev/null ||
+      { problem "$first full: the runs of the rows failed"; return 1; }
+    cmp -s <(tail -n +2 log.csv; tail -n +2 resumed.csv) <(tail -n +2 whole.csv) ||
+      { problem "$first full: the resumed rows start at $(sed -n 2p resumed.csv | cut -d, -f2), after $rows rows written"; return 1; }
+  done
+}
+
 # A log whose reader stops reading: the run waits for it rather than running
 # ahead into memory, and a signal while it waits ends the run as a signal
 # does, the lines and rows whole and the saved run where they end.
@@ -192,8 +232,9 @@ a = array.array("i", [0]); fcntl.ioctl(7, termios.FIONREAD, a); sys.exit(a[0] < 
   [ -z "$(tail -c 1 log.csv)" ] && [ -z "$(tail -c 1 out.txt)" ] || { problem "a cut line or row"; return 1; }
   rows=$(($(wc -l <log.csv) - 1))
   lines=$(wc -l <out.txt)
-  # The line of a generation whose row could not go out is run again.
-  [ "$lines" -eq "$rows" ] || [ "$lines" -eq $((rows + 1)) ] || { problem "$lines lines but $rows rows"; return 1; }
+  # A generation is written row first, then line: one whose row could not go
+  # out has no line either.
+  [ "$lines" -eq "$rows" ] || { problem "$lines lines but $rows rows"; return 1; }
   resumes_after out.txt "$rows"
 }
 
@@ -381,7 +422,7 @@ case_escaped_names() {
   return $bad
 }
 
-all=(signals sweep-signal checkpoint full-output failed-output stalled-log unwritable-save memory large-runs closed-pipe log-fifo same-files escaped-names)
+all=(signals sweep-signal checkpoint full-output failed-output failed-log stalled-log unwritable-save memory large-runs closed-pipe log-fifo same-files escaped-names)
 for name in "${@:-${all[@]}}"; do
   mkdir -p "$work/$name" && cd "$work/$name" || exit 1
   if "case_${name//-/_}"; then

@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,30 +96,57 @@ WriteOutcome writeWhole(std::FILE* file, std::string_view text, const std::atomi
     return WriteOutcome::Written;
 }
 
-// Writes one generation's line to standard output and its row to the log. A
-// failure is said on standard error, except that a pipe on standard output
-// whose reader has gone ends the output quietly, as command-line tools do.
+// Where the next byte goes in a log that is a regular file, so that a row
+// written there can be taken back; -1 for a fifo or a device, whose bytes
+// are gone once written.
+off_t takeBackPoint(std::FILE* log) {
+    const int fd = fileno(log);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return ::lseek(fd, 0, SEEK_CUR);
+}
+
+// Cuts a regular file's log back to `point` (from takeBackPoint): the row
+// written since, or the part of it that a full disk let through, is gone.
+void takeBack(std::FILE* log, off_t point) {
+    if (point < 0) return;
+    const int fd = fileno(log);
+    if (::ftruncate(fd, point) == 0) ::lseek(fd, point, SEEK_SET);
+}
+
+// Writes one generation's row to the log and its line to standard output,
+// so that the generation counts as written only when both are whole. The
+// row goes first because it can be taken back: when it fails, nothing of
+// the generation is left (a part of the row that went out is cut off), and
+// when the line fails after it, the row is taken back. Only a log that is no
+// regular file keeps a row whose line then failed. A failure is said on
+// standard error, except that a pipe on standard output whose reader has
+// gone ends the output quietly, as command-line tools do.
 WriteOutcome writeOut(const Generation& generation, const SweepOutput& output, ProgressLine& progress,
                       const std::atomic<int>& stop) {
     int error = 0;
-    if (!generation.line.empty()) {
-        const WriteOutcome wrote = writeWhole(output.lines, generation.line, stop, error);
-        if (wrote == WriteOutcome::Failed) {
-            eraseProgress(progress);
-            std::fprintf(stderr, "zelvane-train: cannot write %s: %s\n", output.linesName.c_str(),
-                         std::strerror(error));
-        }
-        if (wrote != WriteOutcome::Written) return wrote;
-    }
-    if (output.log != nullptr && !generation.row.empty()) {
+    const bool withRow = output.log != nullptr && !generation.row.empty();
+    const off_t rowStart = withRow ? takeBackPoint(output.log) : -1;
+    if (withRow) {
         const WriteOutcome wrote = writeWhole(output.log, generation.row, stop, error);
+        if (wrote != WriteOutcome::Written) takeBack(output.log, rowStart);
         if (wrote == WriteOutcome::Failed || wrote == WriteOutcome::ReaderGone) {
             eraseProgress(progress);
             std::fprintf(stderr, "zelvane-train: cannot write the log %s: %s\n", output.logName.c_str(),
                          std::strerror(error));
             return WriteOutcome::Failed;
         }
-        return wrote;
+        if (wrote != WriteOutcome::Written) return wrote;
+    }
+    if (!generation.line.empty()) {
+        const WriteOutcome wrote = writeWhole(output.lines, generation.line, stop, error);
+        if (wrote != WriteOutcome::Written && withRow) takeBack(output.log, rowStart);
+        if (wrote == WriteOutcome::Failed) {
+            eraseProgress(progress);
+            std::fprintf(stderr, "zelvane-train: cannot write %s: %s\n", output.linesName.c_str(),
+                         std::strerror(error));
+        }
+        if (wrote != WriteOutcome::Written) return wrote;
     }
     return WriteOutcome::Written;
 }
