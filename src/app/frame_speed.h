@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/key_map.h"
@@ -11,6 +12,15 @@
 // quarter of a second, judged from the frames before: the time of their
 // steps for the animals that were alive, and of the rest of the frame. Untouched by + and -, and wherever the budget allows, a frame
 // runs what it always ran: 1 step, or fast mode's count.
+
+// The most generations the run's history grows to in the window: ten
+// million, 120 MB of records, a run file of some 350 MB (at most 670 MB).
+// Under the default rules fast mode takes days to get there; a rule such as
+// time.generation_seconds = 0.001, which ends a generation at every step,
+// gets there in hours. The window then stops stepping rather than let the
+// history grow until memory runs out, and says so: the run can be saved
+// (Ctrl+S) and goes on with zelvane-train --resume, or F starts anew.
+constexpr std::size_t windowHistoryLimit = 10000000;
 
 // The clock the budget reads, in seconds from any start (steady). The window
 // passes the system's; the tests a clock of their own.
@@ -41,6 +51,11 @@ struct FrameSpeed {
     double stepsEnded = 0.0;     // when the latest frame's steps ended, on `clock`
     int32_t aliveAtStart = 0;
     int32_t probeSteps = 64;      // what a frame runs at most while the step time is unknown
+
+    // The history's limit (the tests set a small one), and whether the
+    // latest frame found the history there and ran no step.
+    std::size_t historyLimit = windowHistoryLimit;
+    bool historyFull = false;
 
     // The latest frame: the steps it asked for and the most the budget let it run.
     int32_t asked = 1;

@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
         const FrameSteps steps = advanceWorldFrame(world, saveFiles, input, commands, runFolder, &speed);
         dashboard.stepsAsked = speed.asked;
         dashboard.speedChanged = speed.changed;
+        dashboard.historyFullAt = speed.historyFull ? speed.historyLimit : 0;
         updateMusic(music);
 
         // Drawn after the step, so even the first frame shows a stepped world.

@@ -45,7 +45,20 @@ FrameSteps advanceWorldFrame(World& world, FileActionState& files, const FrameIn
                         static_cast<double>(run.rules.stepSeconds());
     ahead.stepsLeftInGeneration = static_cast<int64_t>(std::ceil(std::max(0.0, left))) + 1;
     const bool fastMode = run.controls.fastMode != request.toggleFastMode;
-    request.steps = frameStepLimit(*speed, commands, fastMode, run.rules, ahead);
+    request.steps = std::max(1, frameStepLimit(*speed, commands, fastMode, run.rules, ahead));
+    // The history stops at its limit. A step ends at most one generation, so
+    // a frame runs no more steps than the generations still to come; once
+    // there, the world pauses and stays paused until the history has room
+    // again (after F, or another run or world).
+    const std::size_t recorded = run.stats.history.size();
+    speed->historyFull = recorded >= speed->historyLimit;
+    if (speed->historyFull) {
+        world.run.controls.paused = true;
+        request.togglePause = false;
+        request.singleStep = false;
+    } else if (static_cast<std::size_t>(request.steps) > speed->historyLimit - recorded) {
+        request.steps = static_cast<int32_t>(speed->historyLimit - recorded);
+    }
     const FrameSteps frame = stepWorld(world, request, &fileKeys);
     frameStepsDone(*speed, frame.steps, world.run.stats.animalsAlive);
     return frame;

@@ -23,8 +23,8 @@
 namespace {
 
 // A small badge under the File Settings window while the world is paused,
-// whatever else is shown.
-void drawPausedBadge(const World& world) {
+// whatever else is shown; it says why when the history is full.
+void drawPausedBadge(const World& world, std::size_t historyFullAt) {
     if (!world.run.controls.paused) return;
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
@@ -33,7 +33,13 @@ void drawPausedBadge(const World& world) {
     ImGui::SetNextWindowPos(ImVec2(550, 210), ImGuiCond_Always, ImVec2(0.5f, 0));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(170, 40, 40, 220));
     ImGui::Begin("##Paused", nullptr, flags);
-    ImGui::TextUnformatted("Paused");
+    if (historyFullAt == 0) {
+        ImGui::TextUnformatted("Paused");
+    } else {
+        ImGui::Text("Paused: the history is full at %zu generations,", historyFullAt);
+        ImGui::TextUnformatted("all that this window keeps. Ctrl+S saves the run");
+        ImGui::TextUnformatted("(zelvane-train --resume goes on with it); F starts anew.");
+    }
     ImGui::End();
     ImGui::PopStyleColor();
 }
@@ -72,7 +78,7 @@ void drawDashboard(DashboardState& state, const World& world, FileActionState& f
     countSteps(state.stepRate, frame.steps, ImGui::GetIO().DeltaTime);
     updateChoice(state, animals, frame, ImGui::GetIO().WantCaptureMouse);
     const std::vector<GenerationEnd> noEnds;
-    followGenerationEnds(state.generationSpreads, stats, frame.generationEnds != nullptr ? *frame.generationEnds : noEnds,
+    followGenerationEnds(state.generationSpreads, state.spreadSpacing, stats, frame.generationEnds != nullptr ? *frame.generationEnds : noEnds,
                          frame.commands.has(Command::Reset));
     followGenomes(state.genomes, world, frame);
     drawChoiceMarks(state, animals, frame.view);
@@ -120,7 +126,7 @@ void drawDashboard(DashboardState& state, const World& world, FileActionState& f
     drawEvolutionWindow(state, world);
     drawInspector(state, world);
     drawGenomesWindow(state.genomes, world, state.chosenAnimal);
-    drawPausedBadge(world);
+    drawPausedBadge(world, state.historyFullAt);
     drawLabWindows(state, world, frame.commands);
     drawHelp(state, world, frame);
 }

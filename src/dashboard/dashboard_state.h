@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ struct DashboardState {
     // sets them; 0 asked shows nothing.
     int32_t stepsAsked = 0;
     bool speedChanged = false;
+    // The history's limit when the window has stopped there (the paused
+    // badge says so), else 0. The window's loop sets it.
+    std::size_t historyFullAt = 0;
 
     // The Experiment window (E) and the Open window (O).
     ExperimentPanel experiment;
@@ -84,6 +88,9 @@ struct DashboardState {
     // Every generation's fitness spread and diversity as it ended, for the
     // plots; a reset starts them again.
     std::vector<GenerationSpread> generationSpreads;
+    // Generations between two of them, doubled each time a long run thins
+    // them (see followGenerationEnds); 1 while they start again.
+    int32_t spreadSpacing = 1;
     // The fitness plot's y axis on a logarithmic scale (sign kept: see
     // PlotAxes::logY).
     bool fitnessLogScale = false;

@@ -126,14 +126,15 @@ TEST(GenerationSpread, FollowsTheGenerationEndsAndStartsAgainOnAReset) {
     RunStats stats;
     GenerationEnd end;
     std::vector<GenerationSpread> spreads;
-    followGenerationEnds(spreads, stats, {}, false);
+    int32_t spacing = 1;
+    followGenerationEnds(spreads, spacing, stats, {}, false);
     EXPECT_TRUE(spreads.empty()) << "no generation ended yet";
 
     end.fitness = {1, 2, 3};
     end.diversity = 4.5f;
     stats.history.push_back({1, 2.0f, 3.0f});
-    followGenerationEnds(spreads, stats, {end}, false);
-    followGenerationEnds(spreads, stats, {}, false);  // a frame without a new end
+    followGenerationEnds(spreads, spacing, stats, {end}, false);
+    followGenerationEnds(spreads, spacing, stats, {}, false);  // a frame without a new end
     ASSERT_EQ(spreads.size(), 1u);
     EXPECT_EQ(spreads[0].generation, 1.0f);
     EXPECT_EQ(spreads[0].median, 2.0f);
@@ -145,7 +146,7 @@ TEST(GenerationSpread, FollowsTheGenerationEndsAndStartsAgainOnAReset) {
         stats.history.push_back({g, 20.0f, 30.0f});
         ends[g - 2].fitness = {10.0f * g, 20.0f * g, 30.0f * g};
     }
-    followGenerationEnds(spreads, stats, ends, false);
+    followGenerationEnds(spreads, spacing, stats, ends, false);
     ASSERT_EQ(spreads.size(), 4u);
     for (int32_t g = 2; g <= 4; ++g) {
         EXPECT_EQ(spreads[g - 1].generation, static_cast<float>(g));
@@ -154,15 +155,50 @@ TEST(GenerationSpread, FollowsTheGenerationEndsAndStartsAgainOnAReset) {
 
     // A reset that ended a first generation again in the same frame.
     stats.history = {{1, 5.0f, 6.0f}};
-    followGenerationEnds(spreads, stats, {end}, true);
+    followGenerationEnds(spreads, spacing, stats, {end}, true);
     ASSERT_EQ(spreads.size(), 1u);
     EXPECT_EQ(spreads[0].generation, 1.0f);
     // A history that went back without a reset (a run loaded) starts again.
     spreads.push_back(spreads[0]);
     spreads.back().generation = 9.0f;
     stats.history.clear();
-    followGenerationEnds(spreads, stats, {}, false);
+    followGenerationEnds(spreads, spacing, stats, {}, false);
     EXPECT_TRUE(spreads.empty());
+}
+
+// A long run keeps no more spreads than the limit, evenly spread over the
+// whole run from its first generation, the spacing doubling at each
+// thinning; a reset starts at every generation again.
+TEST(GenerationSpread, ALongRunIsThinnedEvenly) {
+    RunStats stats;
+    GenerationEnd end;
+    end.fitness = {1, 2, 3};
+    std::vector<GenerationSpread> spreads;
+    int32_t spacing = 1;
+    const std::size_t limit = 8;
+    for (int32_t g = 1; g <= 100; ++g) {
+        stats.history.push_back({g, 0.0f, 0.0f});
+        // Every other frame ends two generations.
+        const std::size_t count = g % 2 == 0 && g < 100 ? 2 : 1;
+        if (count == 2) stats.history.push_back({++g, 0.0f, 0.0f});
+        followGenerationEnds(spreads, spacing, stats, std::vector<GenerationEnd>(count, end), false, limit);
+        ASSERT_LE(spreads.size(), limit) << "generation " << g;
+        ASSERT_EQ(spreads.front().generation, 1.0f);
+        for (std::size_t k = 1; k < spreads.size(); ++k)
+            ASSERT_EQ(spreads[k].generation - spreads[k - 1].generation, static_cast<float>(spacing))
+                    << "generation " << g << ", spread " << k;
+    }
+    // Eight spreads for every generation up to 8, then 16 generations apart.
+    EXPECT_EQ(spacing, 16);
+    EXPECT_EQ(spreads.back().generation, 97.0f);
+    EXPECT_EQ(spreads.size(), 7u);
+
+    stats.history = {{1, 0.0f, 0.0f}};
+    followGenerationEnds(spreads, spacing, stats, {end}, true, limit);
+    stats.history.push_back({2, 0.0f, 0.0f});
+    followGenerationEnds(spreads, spacing, stats, {end}, false, limit);
+    EXPECT_EQ(spacing, 1);
+    EXPECT_EQ(spreads.size(), 2u);
 }
 
 TEST(GenerationSpread, DiversityOfTheWeights) {

@@ -111,6 +111,7 @@ protected:
         const FrameSteps steps = advanceWorldFrame(world, files, input, commands, runs(), &speed);
         dashboard.stepsAsked = speed.asked;
         dashboard.speedChanged = speed.changed;
+        dashboard.historyFullAt = speed.historyFull ? speed.historyLimit : 0;
         drawFramePicture(world, dashboard, files, input, commands, steps, 1200, nullptr);
         backgroundVertices = ImGui::GetBackgroundDrawList()->VtxBuffer.Size;
         const ImDrawList* background = ImGui::GetBackgroundDrawList();
@@ -182,6 +183,43 @@ TEST_F(WindowFrames, SpaceEndsGenerationsAndFStartsANewWorld) {
     EXPECT_EQ(world.run.stats.generation, 0);
     EXPECT_TRUE(dashboard.generationSpreads.empty());
     EXPECT_GT(world.run.stats.elapsed, elapsed) << "the reset keeps the elapsed time";
+}
+
+// In a long fast run the history stops at its limit: a frame runs no more
+// steps than the generations left, then the window pauses and says why; P
+// and N do not step past it, Ctrl+S saves the whole run, and after F the
+// run goes on.
+TEST_F(WindowFrames, TheHistoryStopsAtItsLimit) {
+    // Every step ends a generation.
+    world = makeWorld(rulesWith({"time.generation_seconds=0.001", "population.size=6", "world.pellets=12",
+                                 "network.hidden=[8]"}),
+                      7);
+    speed.historyLimit = 50;
+    EXPECT_EQ(frame({{Key::Space}}), 50) << "fast mode asks for 7200 steps; the history has room for 50";
+    EXPECT_EQ(world.run.stats.history.size(), 50u);
+    EXPECT_FALSE(world.run.controls.paused);
+    EXPECT_EQ(dashboard.historyFullAt, 0u) << "the frame filled the history; it had room when it began";
+
+    EXPECT_EQ(frame({}), 0);
+    EXPECT_TRUE(world.run.controls.paused);
+    EXPECT_EQ(dashboard.historyFullAt, 50u);
+    EXPECT_TRUE(shown("##Paused")) << "the badge says that the history is full";
+    EXPECT_EQ(frame({{Key::P}}), 0) << "P does not step past the limit";
+    EXPECT_EQ(frame({{Key::N}}), 0) << "nor does N";
+    EXPECT_EQ(world.run.stats.history.size(), 50u);
+
+    frame({{Key::S}, {}, true});
+    ASSERT_EQ(files.failure, "");
+    World loaded;
+    ASSERT_TRUE(loadRun(files.runFile, loaded).ok());
+    EXPECT_EQ(loaded.run.stats.history.size(), 50u) << "the saved run holds the whole history";
+
+    frame({{Key::F}});
+    EXPECT_TRUE(world.run.stats.history.empty());
+    EXPECT_GT(frame({{Key::P}}), 0) << "after F the history has room again";
+    EXPECT_EQ(dashboard.historyFullAt, 0u);
+    EXPECT_FALSE(world.run.stats.history.empty());
+    EXPECT_LE(world.run.stats.history.size(), 50u);
 }
 
 // A held: a line from every living animal toward its food, drawn under the
