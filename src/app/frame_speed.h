@@ -13,14 +13,16 @@
 // steps for the animals that were alive, and of the rest of the frame. Untouched by + and -, and wherever the budget allows, a frame
 // runs what it always ran: 1 step, or fast mode's count.
 
-// The most generations the run's history grows to in the window: ten
-// million, 120 MB of records, a run file of some 350 MB (at most 670 MB).
-// Under the default rules fast mode takes days to get there; a rule such as
+// The most generations the run's history grows to in the window: four
+// million, 48 MB of records and a run file of some 190 MB (runFileBound
+// allows 67 bytes a record: at most 270 MB), which Ctrl+S still saves in a
+// few seconds. Under the default rules fast mode ends at most a generation
+// per frame, some 18 hours to get there; a rule such as
 // time.generation_seconds = 0.001, which ends a generation at every step,
-// gets there in hours. The window then stops stepping rather than let the
-// history grow until memory runs out, and says so: the run can be saved
+// gets there within hours. The window then stops stepping rather than let
+// the history grow until memory runs out, and says so: the run can be saved
 // (Ctrl+S) and goes on with zelvane-train --resume, or F starts anew.
-constexpr std::size_t windowHistoryLimit = 10000000;
+constexpr std::size_t windowHistoryLimit = 4000000;
 
 // The clock the budget reads, in seconds from any start (steady). The window
 // passes the system's; the tests a clock of their own.
