@@ -16,10 +16,10 @@
 // The most generations the run's history grows to in the window: four
 // million, 48 MB of records and a run file of some 210 MB (runFileBound
 // allows 67 bytes a record: at most 270 MB), which Ctrl+S still saves in
-// about five seconds (a million generations' run took 1.3 s here). Under the default rules fast mode ends at most a generation
-// per frame, some 18 hours to get there; a rule such as
-// time.generation_seconds = 0.001, which ends a generation at every step,
-// gets there within hours. The window then stops stepping rather than let
+// about five seconds (a million generations' run took 1.3 s here). Under
+// the default rules fast mode ends at most a generation per frame, some 18
+// hours to get there; a rule such as time.generation_seconds = 0.001, which
+// ends a generation at every step, gets there within hours. The window then stops stepping rather than let
 // the history grow until memory runs out, and says so: the run can be saved
 // (Ctrl+S) and goes on with zelvane-train --resume, or F starts anew.
 constexpr std::size_t windowHistoryLimit = 4000000;

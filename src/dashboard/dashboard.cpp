@@ -78,7 +78,8 @@ void drawDashboard(DashboardState& state, const World& world, FileActionState& f
     countSteps(state.stepRate, frame.steps, ImGui::GetIO().DeltaTime);
     updateChoice(state, animals, frame, ImGui::GetIO().WantCaptureMouse);
     const std::vector<GenerationEnd> noEnds;
-    followGenerationEnds(state.generationSpreads, state.spreadSpacing, stats, frame.generationEnds != nullptr ? *frame.generationEnds : noEnds,
+    followGenerationEnds(state.generationSpreads, state.spreadSpacing, stats,
+                         frame.generationEnds != nullptr ? *frame.generationEnds : noEnds,
                          frame.commands.has(Command::Reset));
     followGenomes(state.genomes, world, frame);
     drawChoiceMarks(state, animals, frame.view);

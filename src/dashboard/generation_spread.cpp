@@ -40,7 +40,8 @@ void followGenerationEnds(std::vector<GenerationSpread>& spreads, int32_t& spaci
     for (std::size_t i = 0; i < ends.size(); ++i) {
         const int32_t generation = newest - static_cast<int32_t>(ends.size() - 1 - i);
         const auto due = [&] {
-            return spreads.empty() || static_cast<float>(generation) >= spreads.back().generation + static_cast<float>(spacing);
+            return spreads.empty() ||
+                   static_cast<float>(generation) >= spreads.back().generation + static_cast<float>(spacing);
         };
         if (ends[i].fitness.empty() || !due()) continue;
         if (spreads.size() >= limit) {
