@@ -196,6 +196,39 @@ TEST(RunFile, EveryFloatComesBackBitForBit) {
     EXPECT_EQ(loaded.run.stats.currentBest.outputs, fresh.run.stats.currentBest.outputs);
 }
 
+// The writer makes the text itself, with no tree: it is the json library's
+// own compact text of the object it holds, byte for byte, as a run file has
+// always been written, for the default rules and others, for floats of
+// every kind, and for a run whose stored networks are still empty.
+TEST(RunFile, TextIsTheJsonLibrarysOwnText) {
+    std::vector<World> worlds;
+    worlds.push_back(midRun());
+    worlds.push_back(makeWorld(2, SteeringMode::Momentum));
+    Rules rules = defaultRules();
+    rules.network.hidden = {5, 3};
+    rules.population.size = 9;
+    rules.world.pellets = 11;
+    rules.energy.drain = 0.25f;
+    worlds.push_back(afterSteps(makeWorld(rules, 3), 400));
+    World awkward = midRun(9);
+    const float values[] = {-0.0f, std::numeric_limits<float>::denorm_min(), FLT_MAX, 1e-5f, 0.1f, 1e21f, 123456789.0f};
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        animalFields(SetEveryFloat{values[i]}, awkward.run.animals[i]);
+        awkward.run.animals[i].network.setWeight(static_cast<int32_t>(i), values[i]);
+        historyRecordFields(SetEveryFloat{values[i]}, awkward.run.stats.history[0]);
+    }
+    worlds.push_back(std::move(awkward));
+    for (const World& world : worlds) {
+        const std::string text = formatRun(world);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        const Json tree = Json::parse(text);
+        EXPECT_TRUE(tree.dump() + "\n" == text) << text.substr(0, 200);
+        EXPECT_EQ(formatWeights(networkWeights(world.run.animals[0].network)),
+                  tree["animals"][0]["network"]["weights"].dump());
+    }
+}
+
 // Every float at its longest text, in every record: the text still fits the
 // bound of its rules and history, and the bound's rules come back from the
 // file's start, so a saved run of any rules can be read again.
