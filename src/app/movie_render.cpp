@@ -13,8 +13,10 @@
 
 #include "actions/file_actions.h"
 #include "app/frame_drawing.h"
+#include "app/frame_speed.h"
 #include "app/recording.h"
 #include "base/printable.h"
+#include "dashboard/dashboard_state.h"
 #include "files/file_io.h"
 #include "platform/input.h"
 #include "platform/movie_writer.h"
@@ -153,7 +155,9 @@ int renderMovie(const MovieRequest& request, World& world, DashboardState& dashb
         const FrameCommands commands = frameCommands(input);
         FileKeysFrame keys{files, fileCommands(commands)};
         const FrameHook fileKeys = fileKeysHook(keys);
-        const FrameSteps steps = stepWorld(world, stepRequest(commands, input.frameTime), &fileKeys);
+        FrameRequest step = stepRequest(commands, input.frameTime);
+        dashboard.historyFullAt = holdToHistoryLimit(world, step, windowHistoryLimit) ? windowHistoryLimit : 0;
+        const FrameSteps steps = stepWorld(world, step, &fileKeys);
         drawFrame(window, world, dashboard, files, input, commands, steps);
         unsigned char* picture = writer.nextFrame();
         endUiFrame(window, picture);

@@ -45,23 +45,27 @@ FrameSteps advanceWorldFrame(World& world, FileActionState& files, const FrameIn
                         static_cast<double>(run.rules.stepSeconds());
     ahead.stepsLeftInGeneration = static_cast<int64_t>(std::ceil(std::max(0.0, left))) + 1;
     const bool fastMode = run.controls.fastMode != request.toggleFastMode;
-    request.steps = std::max(1, frameStepLimit(*speed, commands, fastMode, run.rules, ahead));
-    // The history stops at its limit. A step ends at most one generation, so
-    // a frame runs no more steps than the generations still to come; once
-    // there, the world pauses and stays paused until the history has room
-    // again (after F, or another run or world).
-    const std::size_t recorded = run.stats.history.size();
-    speed->historyFull = recorded >= speed->historyLimit;
-    if (speed->historyFull) {
-        world.run.controls.paused = true;
-        request.togglePause = false;
-        request.singleStep = false;
-    } else if (static_cast<std::size_t>(request.steps) > speed->historyLimit - recorded) {
-        request.steps = static_cast<int32_t>(speed->historyLimit - recorded);
-    }
+    request.steps = frameStepLimit(*speed, commands, fastMode, run.rules, ahead);
+    speed->historyFull = holdToHistoryLimit(world, request, speed->historyLimit);
     const FrameSteps frame = stepWorld(world, request, &fileKeys);
     frameStepsDone(*speed, frame.steps, world.run.stats.animalsAlive);
     return frame;
+}
+
+bool holdToHistoryLimit(World& world, FrameRequest& request, std::size_t limit) {
+    const std::size_t recorded = world.run.stats.history.size();
+    if (recorded >= limit) {
+        world.run.controls.paused = true;
+        request.togglePause = false;
+        request.singleStep = false;
+        return true;
+    }
+    // A step ends at most one generation.
+    const Run& run = world.run;
+    const bool fastMode = run.controls.fastMode != request.toggleFastMode;
+    const int32_t steps = request.steps > 0 ? request.steps : fastMode ? fastModeSteps(run.rules) : 1;
+    if (static_cast<std::size_t>(steps) > limit - recorded) request.steps = static_cast<int32_t>(limit - recorded);
+    return false;
 }
 
 bool performWindowPanels(World& world, FileActionState& files, DashboardState& dashboard) {
