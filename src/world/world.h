@@ -5,6 +5,7 @@
 
 #include "base/rng.h"
 #include "base/simd_level.h"
+#include "evolution/breeding.h"
 #include "fast/animal_lanes.h"
 #include "fast/pellet_index.h"
 #include "fast/sensing.h"
@@ -94,6 +95,10 @@ struct StepThreads {
     StepThreads(StepThreads&&) noexcept;
     StepThreads& operator=(StepThreads&&) noexcept;
 
+    // The team of `size` threads (2 or more), started here, or started again
+    // when it has another size, with a search scratch for each worker.
+    WorkerTeam& teamOf(int32_t size);
+
     std::unique_ptr<WorkerTeam> team;
     std::vector<SearchScratch> searches;  // per worker
 };
@@ -107,7 +112,8 @@ struct StepScratch {
     SearchScratch search;  // the pellet searches' scratch
     AnimalLanes lanes;
     std::vector<SensedFood> sensed;  // per animal: its sensing of this step
-    std::vector<Network> breedingParents;
+    BreedingScratch breeding;
+    std::vector<double> diversity;  // the generation end's sums of the weights' diversity
     StepThreads threads;
 };
 
@@ -143,6 +149,10 @@ struct FrameSteps {
 // their centroid; 0 for none or for identical networks. The networks must
 // have one shape.
 float weightDiversity(const std::vector<Animal>& animals);
+
+// The same, its sums shared out over `team` (null: on the caller), with
+// `scratch` for storage to reuse; the same bits at every thread count.
+float weightDiversity(const std::vector<Animal>& animals, WorkerTeam* team, std::vector<double>& scratch);
 
 // Creates the pellets, then the animals (so the pellets take the earlier
 // draws), and points the statistics at the new population.
