@@ -7,8 +7,9 @@
 // the run), and before it, on a copy of the world as it stands, the parts the
 // end is made of are timed one by one on the same threads: the record of the end
 // (the fitness sorted, the weights' diversity, the weights copied), the
-// ranking and breeding, the pellets' respawn, and the genome map that the
-// trainer's log and the window work out from the record.
+// ranking and breeding, the pellets' respawn (on one thread: it draws), and
+// the genome map that the trainer's log and the window work out from the
+// record (on one thread: it is worked out after the step).
 //
 //   zelvane-generation-end-bench [--sizes A/P,...] [--ends N] [--seconds S] [--threads N] [--seed N]
 //                                [--no-parts] [--no-map]
@@ -73,6 +74,7 @@ bool parseSizes(const char* text, std::vector<WorldSize>& sizes) {
 // Milliseconds of each part of a generation end, worked on a copy of `world`.
 struct Parts {
     std::vector<double> fitnessSort, diversity, weightsCopy, ranking, breeding, respawn, map;
+    std::vector<float> weights;  // the copied weights' storage, reused
 };
 
 // A volatile sink, so that no part is optimised away.
@@ -92,8 +94,10 @@ void timeParts(const World& world, Parts& parts, bool withMap, WorkerTeam* team)
     sink = sink + weightDiversity(animals, team, diversityScratch);
     parts.diversity.push_back(secondsSince(start) * 1e3);
 
+    // Into storage kept from the last end, as the world's record reuses its own.
+    std::vector<float>& weights = parts.weights;
+    weights.clear();
     start = std::chrono::steady_clock::now();
-    std::vector<float> weights;
     for (const Animal& animal : animals)
         weights.insert(weights.end(), animal.network.packedWeights.begin(), animal.network.packedWeights.end());
     parts.weightsCopy.push_back(secondsSince(start) * 1e3);
@@ -197,7 +201,7 @@ int main(int argc, char** argv) {
                     size.animals, size.pellets, stepMs, generationMs, median(endMs) - stepMs,
                     (median(endMs) - stepMs) / generationMs * 100);
         if (withParts)
-            std::printf("  parts: fitness sorted %.2f, diversity %.2f, weights copied %.2f,"
+            std::printf("  parts: fitness sorted %.2f, diversity %.2f, weights copied (on one thread) %.2f,"
                         " ranking %.2f, ranking and breeding %.2f, pellets respawned %.2f, genome map %s\n",
                         median(parts.fitnessSort), median(parts.diversity), median(parts.weightsCopy),
                         median(parts.ranking), median(parts.breeding), median(parts.respawn),
