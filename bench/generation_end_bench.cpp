@@ -9,7 +9,7 @@
 // (the fitness sorted, the weights' diversity, the weights copied), the
 // ranking and breeding, the pellets' respawn (on one thread: it draws), and
 // the genome map that the trainer's log and the window work out from the
-// record (on one thread: it is worked out after the step).
+// record after the step.
 //
 //   zelvane-generation-end-bench [--sizes A/P,...] [--ends N] [--seconds S] [--threads N] [--seed N]
 //                                [--no-parts] [--no-map]
@@ -107,7 +107,7 @@ void timeParts(const World& world, Parts& parts, bool withMap, WorkerTeam* team)
         std::vector<const float*> rows;
         for (std::size_t i = 0; i < animals.size(); ++i) rows.push_back(weights.data() + i * perNetwork);
         start = std::chrono::steady_clock::now();
-        sink = sink + genomeMap(rows, perNetwork).share[0];
+        sink = sink + genomeMap(rows, perNetwork, team).share[0];
         parts.map.push_back(secondsSince(start) * 1e3);
     }
 

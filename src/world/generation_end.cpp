@@ -81,13 +81,26 @@ float weightDiversity(const std::vector<Animal>& animals, WorkerTeam* team, std:
 
 namespace {
 
+bool sharesOutPopulation(const World& world) {
+    const std::size_t animals = world.run.animals.size();
+    return world.threads > 1 && animals >= static_cast<std::size_t>(std::max(world.parallelFrom, 0));
+}
+
 // The world's threads for its generation end: from its parallel threshold of
 // animals on, else none (the caller alone).
 WorkerTeam* generationEndTeam(World& world) {
-    const std::size_t animals = world.run.animals.size();
-    if (world.threads <= 1 || animals < static_cast<std::size_t>(std::max(world.parallelFrom, 0))) return nullptr;
-    return &world.scratch.threads.teamOf(world.threads);
+    return sharesOutPopulation(world) ? &world.scratch.threads.teamOf(world.threads) : nullptr;
 }
+
+}  // namespace
+
+WorkerTeam* populationTeam(const World& world) {
+    WorkerTeam* const team = world.scratch.threads.team.get();
+    if (!sharesOutPopulation(world) || team == nullptr || team->size() != world.threads) return nullptr;
+    return team;
+}
+
+namespace {
 
 void recordGenerationEnd(World& world, WorkerTeam* team) {
     GenerationEnd& end = world.lastEnd;

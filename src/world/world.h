@@ -154,6 +154,12 @@ float weightDiversity(const std::vector<Animal>& animals);
 // `scratch` for storage to reuse; the same bits at every thread count.
 float weightDiversity(const std::vector<Animal>& animals, WorkerTeam* team, std::vector<double>& scratch);
 
+// The threads for work over the world's whole population after a step, such
+// as the genome map of its generation end's record: the team its generation
+// ends share out over, once one has; null below its parallel threshold, on
+// one thread, or before its first generation end.
+WorkerTeam* populationTeam(const World& world);
+
 // Creates the pellets, then the animals (so the pellets take the earlier
 // draws), and points the statistics at the new population.
 void populateWorld(World& world);
