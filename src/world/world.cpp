@@ -1,8 +1,6 @@
 #include "world/world.h"
 
 #include <algorithm>
-#include <cassert>
-#include <cmath>
 #include <utility>
 
 #include "base/worker_team.h"
@@ -12,8 +10,8 @@
 #include "network/feed_forward.h"
 #include "sim/feeding.h"
 #include "sim/population.h"
-#include "world/generation_end.h"
 #include "sim/sensing.h"
+#include "world/generation_end.h"
 
 StepThreads::StepThreads() = default;
 StepThreads::~StepThreads() = default;
