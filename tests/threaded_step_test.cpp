@@ -177,6 +177,9 @@ void expectEveryThreadCountToEndLikePlain(const std::vector<EndingShape>& shapes
             world.threads = threads;
             world.parallelFrom = parallelFrom;
             world = played(std::move(world), steps);
+            if (threads > 1 && shape.animals >= parallelFrom) {
+                EXPECT_NE(populationTeam(world), nullptr) << "the generation ends should have shared out";
+            }
             expectSameWorld(world, plain);
             expectSameEnd(world.lastEnd, plain.lastEnd);
             if (testing::Test::HasFailure()) return;
