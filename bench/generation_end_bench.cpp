@@ -7,7 +7,7 @@
 // the run), and before it, on a copy of the world as it stands, the parts the
 // end is made of are timed one by one on the same threads: the record of the end
 // (the fitness sorted, the weights' diversity, the weights copied), the
-// ranking and breeding, the pellets' respawn (on one thread: it draws), and
+// ranking and breeding and the pellets' respawn (on one thread: they draw), and
 // the genome map that the trainer's log and the window work out from the
 // record after the step.
 //
@@ -117,9 +117,9 @@ void timeParts(const World& world, Parts& parts, bool withMap, WorkerTeam* team)
     std::sort(ranked.begin(), ranked.end(), [](const Animal& a, const Animal& b) { return a.fitness > b.fitness; });
     parts.ranking.push_back(secondsSince(start) * 1e3);
 
-    BreedingScratch breeding;
+    std::vector<Network> parents;
     start = std::chrono::steady_clock::now();
-    breedNextGeneration(run.animals, breeding, run.rng, run.rules, team);
+    breedNextGeneration(run.animals, parents, run.rng, run.rules);
     parts.breeding.push_back(secondsSince(start) * 1e3);
 
     start = std::chrono::steady_clock::now();

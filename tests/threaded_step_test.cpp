@@ -189,15 +189,16 @@ void expectEveryThreadCountToEndLikePlain(const std::vector<EndingShape>& shapes
 
 }  // namespace
 
-// Blocks of breeding around the survivors: fewer animals than a block, a
-// block and one, survivors reaching past the first block, every animal a
-// survivor.
+// Fewer animals than threads, networks of every size (runs of weights
+// shorter than the threads, or many times their number), many survivors,
+// every animal a survivor.
 TEST(ThreadedGenerationEndThreads, SmallWorldsEndTheirGenerationsLikeThePlainPathAtEveryThreadCount) {
     expectEveryThreadCountToEndLikePlain(
         {
             {"3 animals", 3, 4, 2, {32, 32}, 400},
-            {"a block of breeding and one", static_cast<int32_t>(breedingBlock) + 1, 40, 2, {6}, 800},
-            {"survivors past the first block", 90, 60, static_cast<int32_t>(breedingBlock) + 3, {32, 32}, 900},
+            {"33 animals, no hidden layer", 33, 40, 2, {}, 800},
+            {"90 animals, 35 survivors", 90, 60, 35, {32, 32}, 900},
+            {"6 networks of 15,240 weights", 6, 10, 2, {120, 120}, 500},
             {"every animal a survivor", 5, 5, 5, {4}, 400},
         },
         0);

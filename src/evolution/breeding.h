@@ -1,12 +1,10 @@
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "sim/animal.h"
 
 struct Rng;
-class WorkerTeam;
 
 // Sorts the population by fitness, descending (not stable; animals are moved,
 // never copied), keeps the rules' survivors (the fittest, two by default)
@@ -19,22 +17,6 @@ void breedNextGeneration(std::vector<Animal>& population, Rng& rng, const Rules&
 // storage a long run reuses from one generation to the next.
 void breedNextGeneration(std::vector<Animal>& population, std::vector<Network>& parents, Rng& rng,
                          const Rules& rules);
-
-// What breeding keeps from one generation to the next, to reuse its storage.
-struct BreedingScratch {
-    std::vector<Network> parents;  // copies of the two parent networks
-    std::vector<float> drawn;      // the shared-out breeding's drawn weights: two blocks of children
-};
-
-// Children per block of the shared-out breeding: the caller draws one block
-// while the other threads copy the previous one into the networks.
-constexpr std::size_t breedingBlock = 32;
-
-// The same again, the weights' copying shared out over `team` (when it has
-// more than one thread; else the one above). Every draw still comes on the
-// caller in the same order, so the same bits come out at every thread count.
-void breedNextGeneration(std::vector<Animal>& population, BreedingScratch& scratch, Rng& rng, const Rules& rules,
-                         WorkerTeam* team);
 
 // Rewrites every weight of `child` from the two parents (and mutates some,
 // moving the colour with each mutation). parents[0] is the fitter one. Per

@@ -147,7 +147,8 @@ void endGeneration(World& world) {
     float sum = 0.0f;
     for (const Animal& animal : world.run.animals) sum += animal.fitness;
     stats.history.push_back({stats.generation, sum / static_cast<float>(world.run.animals.size()), generationBest});
-    breedNextGeneration(world.run.animals, world.scratch.breeding, world.run.rng, world.run.rules, team);
+    // Breeding stays on the caller: nearly all of it is the chain of draws.
+    breedNextGeneration(world.run.animals, world.scratch.breedingParents, world.run.rng, world.run.rules);
     respawnFood(world.run.food, world.run.rng, world.run.rules);
     world.run.generationSteps = 0;
 }

@@ -5,7 +5,6 @@
 
 #include "base/rng.h"
 #include "base/simd_level.h"
-#include "evolution/breeding.h"
 #include "fast/animal_lanes.h"
 #include "fast/pellet_index.h"
 #include "fast/sensing.h"
@@ -112,7 +111,7 @@ struct StepScratch {
     SearchScratch search;  // the pellet searches' scratch
     AnimalLanes lanes;
     std::vector<SensedFood> sensed;  // per animal: its sensing of this step
-    BreedingScratch breeding;
+    std::vector<Network> breedingParents;
     std::vector<double> diversity;  // the generation end's sums of the weights' diversity
     StepThreads threads;
 };
