@@ -7,8 +7,13 @@
 
 void eatAndScore(Animal& animal, std::vector<Food>& food, PelletIndex& index, const PelletClearance& clearance,
                  int32_t& animalsAlive, Rng& rng, const Rules& rules, CosSinMemo& foodDirection) {
-    assert(pelletIndexMatches(index, food));
     const Mouth mouth = scoreTurn(animal, cosSinOf(animal.foodBearing, foodDirection), rules);
+    eatAndEndTurn(animal, mouth, food, index, clearance, animalsAlive, rng, rules);
+}
+
+void eatAndEndTurn(Animal& animal, const Mouth& mouth, std::vector<Food>& food, PelletIndex& index,
+                   const PelletClearance& clearance, int32_t& animalsAlive, Rng& rng, const Rules& rules) {
+    assert(pelletIndexMatches(index, food));
     // At most one meal per step: the earliest touched uneaten pellet.
     const std::size_t meal = firstTouchedPellet(index, mouth.start, mouth.end, &clearance);
     if (meal < food.size()) {

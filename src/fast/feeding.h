@@ -5,6 +5,7 @@
 #include "base/cos_sin.h"
 #include "fast/pellet_index.h"
 #include "sim/animal.h"
+#include "sim/feeding.h"
 
 struct Rng;
 
@@ -16,3 +17,9 @@ struct Rng;
 // and sine of the animal's foodBearing; it is checked by the angle.
 void eatAndScore(Animal& animal, std::vector<Food>& food, PelletIndex& index, const PelletClearance& clearance,
                  int32_t& animalsAlive, Rng& rng, const Rules& rules, CosSinMemo& foodDirection);
+
+// The part of eatAndScore that comes after scoreTurn: the meal, with the
+// refill it may bring, and the end of the turn. `mouth` is what scoreTurn
+// gave for this animal's turn.
+void eatAndEndTurn(Animal& animal, const Mouth& mouth, std::vector<Food>& food, PelletIndex& index,
+                   const PelletClearance& clearance, int32_t& animalsAlive, Rng& rng, const Rules& rules);

@@ -110,20 +110,51 @@ int32_t jobStart(int32_t lanes, int32_t job, int32_t jobs) {
     return static_cast<int32_t>(std::min<int64_t>(lanes, blocks * job / jobs * blockLanes));
 }
 
+// Each animal of lanes [begin, end) moves and scores on what it sensed at
+// the step's start, keeping in its lane's turn what that changed and where
+// its mouth lies. Its move and score depend on nothing but its own state and
+// its network's outputs, so they are its turn's unless an earlier turn of the
+// step takes away what it sensed.
+void moveAndScore(World& world, int32_t begin, int32_t end, SteeringMode mode, bool keepSpeed) {
+    AnimalLanes& lanes = world.scratch.lanes;
+    for (int32_t lane = begin; lane < end; ++lane) {
+        Animal& animal = world.run.animals[static_cast<std::size_t>(lanes.animalOfLane[lane])];
+        PendingTurn& turn = world.scratch.turns[static_cast<std::size_t>(lane)];
+        turn.before = {animal.position, animal.facing, animal.foodDirection, animal.velocity,
+                       animal.heading,  animal.speed,  animal.energy,        animal.fitness};
+        move(animal, mode, keepSpeed, world.run.rules, &lanes.facing[lane]);
+        turn.mouth = scoreTurn(animal, cosSinOf(animal.foodBearing, lanes.foodDirection[lane]), world.run.rules);
+    }
+}
+
+// Puts back what moveAndScore changed.
+void undoMoveAndScore(Animal& animal, const PendingTurn::Before& before) {
+    animal.position = before.position;
+    animal.facing = before.facing;
+    animal.foodDirection = before.foodDirection;
+    animal.velocity = before.velocity;
+    animal.heading = before.heading;
+    animal.speed = before.speed;
+    animal.energy = before.energy;
+    animal.fitness = before.fitness;
+}
+
 // The first half of the fast step: every living animal senses the pellets
-// as they stand at the start of the step, and its network runs on what it
-// sensed. Each lane's work depends on nothing another lane's writes, so the
-// lanes are cut into one job per thread of whole vector blocks, in lane
-// order; the same bits come out whatever thread takes which job. A thread
-// keeps its lanes from step to step (they move only when animals die), and
-// with them the weights in its own caches.
-void senseAndEvaluate(World& world) {
+// as they stand at the start of the step, its network runs on what it
+// sensed, and it moves and scores on that. Each lane's work depends on
+// nothing another lane's writes, so the lanes are cut into one job per
+// thread of whole vector blocks, in lane order; the same bits come out
+// whatever thread takes which job. A thread keeps its lanes from step to
+// step (they move only when animals die), and with them the weights in its
+// own caches.
+void senseAndEvaluate(World& world, SteeringMode mode, bool keepSpeed) {
     AnimalLanes& lanes = world.scratch.lanes;
     const int32_t threads = stepThreads(world);
     if (threads == 1) {
         senseLanes(lanes, 0, lanes.count, world.run.animals, world.run.food, world.scratch.pelletIndex,
                    world.scratch.search, world.vectorBearings, world.scratch.sensed);
         evaluateLanes(lanes, world.run.animals, 0, lanes.count, world.simd);
+        moveAndScore(world, 0, lanes.count, mode, keepSpeed);
         return;
     }
     StepThreads& team = world.scratch.threads;
@@ -135,6 +166,7 @@ void senseAndEvaluate(World& world) {
         senseLanes(lanes, begin, end, world.run.animals, world.run.food, world.scratch.pelletIndex, search,
                    world.vectorBearings, world.scratch.sensed);
         evaluateLanes(lanes, world.run.animals, begin, end, world.simd);
+        moveAndScore(world, begin, end, mode, keepSpeed);
     });
 }
 
@@ -154,15 +186,16 @@ void actOneByOne(World& world, SteeringMode mode, bool keepSpeed) {
 // The same turns with every network evaluated in one pass, side by side.
 // Every living animal senses the pellets as they stand at the start of the
 // step, then all networks run at once (the few that a last, mostly empty
-// vector would carry in pairs instead); then the animals move and feed one
-// after another in array order. An animal's sensing of the step start is what
-// its turn would sense unless an earlier animal of this step ate the pellet
-// it found, or refilled the pellets (sensingHolds); such an animal senses
-// again and is evaluated again on its own before it moves. Its inputs depend
-// on nothing else that earlier turns change, so every animal thinks and acts
-// on exactly what its turn in array order would give it. The cosines and
-// sines of each move and meal are worked out ahead too, all at once; a meal
-// whose bearing changed by the new sensing computes its own.
+// vector would carry in pairs instead), and every animal moves and scores on
+// that; then the animals feed one after another in array order. An animal's
+// sensing of the step start is what its turn would sense unless an earlier
+// animal of this step ate the pellet it found, or refilled the pellets
+// (sensingHolds); such an animal goes back to where it stood, senses again
+// and is evaluated, moved and scored again on its own before it feeds. Its
+// inputs depend on nothing else that earlier turns change, so every animal
+// thinks and acts on exactly what its turn in array order would give it. The
+// cosines and sines of each move and meal are worked out ahead too, all at
+// once; a meal whose bearing changed by the new sensing computes its own.
 void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
     PelletIndex& pellets = world.scratch.pelletIndex;
     loadPelletIndex(pellets, world.run.food, world.simd);
@@ -170,21 +203,26 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
     syncLanes(lanes, world.run.animals, world.simd, world.run.rules.network.hidden);
     world.scratch.sensed.resize(world.run.animals.size());
 
-    senseAndEvaluate(world);
+    world.scratch.turns.resize(static_cast<std::size_t>(lanes.count));
+    senseAndEvaluate(world, mode, keepSpeed);
 
     for (std::size_t i = 0; i < world.run.animals.size(); ++i) {
         Animal& animal = world.run.animals[i];
         if (!animal.alive) continue;
         const int32_t lane = lanes.laneOfAnimal[i];
         SensedFood& sensed = world.scratch.sensed[i];
+        PendingTurn& turn = world.scratch.turns[static_cast<std::size_t>(lane)];
         if (!sensingHolds(sensed, pellets)) {
+            undoMoveAndScore(animal, turn.before);
             sensed = senseFood(animal, world.run.food, pellets, world.scratch.search);
             writeInputs(animal);
             evaluateNetwork(animal.network, world.simd);
+            move(animal, mode, keepSpeed, world.run.rules, &lanes.facing[lane]);
+            turn.mouth =
+                scoreTurn(animal, cosSinOf(animal.foodBearing, lanes.foodDirection[lane]), world.run.rules);
         }
-        move(animal, mode, keepSpeed, world.run.rules, &lanes.facing[lane]);
-        eatAndScore(animal, world.run.food, pellets, sensed.clearance, world.run.stats.animalsAlive, world.run.rng,
-                    world.run.rules, lanes.foodDirection[lane]);
+        eatAndEndTurn(animal, turn.mouth, world.run.food, pellets, sensed.clearance, world.run.stats.animalsAlive,
+                      world.run.rng, world.run.rules);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "fast/pellet_index.h"
 #include "fast/sensing.h"
 #include "sim/animal.h"
+#include "sim/feeding.h"
 #include "sim/locomotion.h"
 #include "sim/run_stats.h"
 
@@ -106,11 +107,30 @@ struct StepThreads {
 // the world may use: sharing out a step costs more than it gains there.
 constexpr int32_t parallelStepThreshold = 256;
 
+// An animal's turn as the first half of the fast step works it out, beside
+// its lanes' sensing: its move and score on what it sensed at the step's
+// start. `before` holds what they changed as it stood before them, for a turn
+// whose sensing does not hold to go back to.
+struct PendingTurn {
+    struct Before {
+        Vector2 position;
+        Vector2 facing;
+        Vector2 foodDirection;
+        Vector2 velocity;
+        float heading;
+        float speed;
+        float energy;
+        float fitness;
+    } before;
+    Mouth mouth;
+};
+
 struct StepScratch {
     PelletIndex pelletIndex;
     SearchScratch search;  // the pellet searches' scratch
     AnimalLanes lanes;
     std::vector<SensedFood> sensed;  // per animal: its sensing of this step
+    std::vector<PendingTurn> turns;  // per lane: its animal's turn as the step's start gave it
     std::vector<Network> breedingParents;
     std::vector<double> diversity;  // the generation end's sums of the weights' diversity
     StepThreads threads;
