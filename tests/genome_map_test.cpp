@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/rng.h"
+#include "base/worker_team.h"
 #include "evolution/genome_map.h"
 
 namespace {
@@ -156,4 +158,33 @@ TEST(GenomeMap, SameWeightsSameBits) {
     EXPECT_EQ(a.share, b.share);
     EXPECT_EQ(a.axis[0], b.axis[0]);
     EXPECT_EQ(a.axis[1], b.axis[1]);
+}
+
+// Shared out over a team, every pass keeps its sums' order: the same bits at
+// every thread count, on the Gram matrix and on the weights, in the edge
+// cases of size (fewer networks or fewer weights than threads).
+TEST(GenomeMapThreads, EveryThreadCountGivesTheBitsOfOne) {
+    struct Case {
+        std::size_t count;
+        std::size_t weights;
+    };
+    std::vector<std::unique_ptr<WorkerTeam>> teams;
+    for (int32_t threads : {2, 3, 4, 7}) teams.push_back(std::make_unique<WorkerTeam>(threads));
+    for (const Case c : {Case{40, 200}, Case{genomeGramLimit + 50, 1248}, Case{genomeGramLimit + 3, 5},
+                         Case{3, 2}, Case{0, 10}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " networks of " << c.weights << " weights");
+        const Population p = structured(c.count, c.weights, 0.6f, 0.1f, 17);
+        const GenomeMap alone = genomeMap(p.rows(), p.weights);
+        if (c.count > 2) {
+            EXPECT_GT(alone.share[1], 0.0) << "both components should explain something";
+        }
+        for (const std::unique_ptr<WorkerTeam>& team : teams) {
+            SCOPED_TRACE(testing::Message() << team->size() << " threads");
+            const GenomeMap shared = genomeMap(p.rows(), p.weights, team.get());
+            EXPECT_EQ(shared.share, alone.share);
+            EXPECT_EQ(shared.mean, alone.mean);
+            EXPECT_EQ(shared.axis[0], alone.axis[0]);
+            EXPECT_EQ(shared.axis[1], alone.axis[1]);
+        }
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,4 +122,89 @@ TEST(ThreadedStepThreads, TwoThreadedWorldsSideBySide) {
     other.join();
     expectSameWorld(together[0], alone[0]);
     expectSameWorld(together[1], alone[1]);
+}
+
+namespace {
+
+struct EndingShape {
+    const char* name;
+    int32_t animals;
+    int32_t pellets;
+    int32_t survivors;
+    std::vector<int32_t> hidden;
+    float side;
+};
+
+// Generations of 12 steps, so that a few steps hold several generation ends:
+// each ranks, records and breeds the whole population.
+Rules endingRules(const EndingShape& shape) {
+    Rules rules = defaultRules();
+    rules.population.size = shape.animals;
+    rules.world.pellets = shape.pellets;
+    rules.breeding.survivors = shape.survivors;
+    rules.network.hidden = shape.hidden;
+    rules.world.width = shape.side;
+    rules.world.height = shape.side;
+    rules.time.generationSeconds = 0.1f;
+    return rules;
+}
+
+// What a generation end reports beside the run, bit for bit.
+void expectSameEnd(const GenerationEnd& a, const GenerationEnd& b) {
+    EXPECT_EQ(a.steps, b.steps);
+    EXPECT_EQ(a.animalsAlive, b.animalsAlive);
+    EXPECT_EQ(a.fitness, b.fitness);
+    EXPECT_EQ(std::memcmp(&a.diversity, &b.diversity, sizeof a.diversity), 0) << a.diversity << " " << b.diversity;
+    EXPECT_TRUE(a.weights == b.weights) << "the recorded weights differ";
+}
+
+// Each shape through three generation ends on the plain path, then on the
+// fast path at 1, 2, 3, 4 and 7 threads, every generation end shared out
+// from `parallelFrom` animals on.
+void expectEveryThreadCountToEndLikePlain(const std::vector<EndingShape>& shapes, int32_t parallelFrom) {
+    constexpr int steps = 38;  // three generation ends and two steps
+    for (const EndingShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const Rules rules = endingRules(shape);
+        World plainWorld = makeWorld(rules, 5, SteeringMode::Momentum, SimdLevel::Portable);
+        plainWorld.path = StepPath::Plain;
+        const World plain = played(std::move(plainWorld), steps);
+        ASSERT_EQ(plain.run.stats.generation, 3);
+        ASSERT_GT(plain.lastEnd.diversity, 0.0f) << "bred networks should differ";
+        for (int32_t threads : {1, 2, 3, 4, 7}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            World world = makeWorld(rules, 5, SteeringMode::Momentum, supportedSimdLevel());
+            world.threads = threads;
+            world.parallelFrom = parallelFrom;
+            world = played(std::move(world), steps);
+            if (threads > 1 && shape.animals >= parallelFrom) {
+                EXPECT_NE(populationTeam(world), nullptr) << "the generation ends should have shared out";
+            }
+            expectSameWorld(world, plain);
+            expectSameEnd(world.lastEnd, plain.lastEnd);
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+}  // namespace
+
+// Fewer animals than threads, networks of every size (runs of weights
+// shorter than the threads, or many times their number), many survivors,
+// every animal a survivor.
+TEST(ThreadedGenerationEndThreads, SmallWorldsEndTheirGenerationsLikeThePlainPathAtEveryThreadCount) {
+    expectEveryThreadCountToEndLikePlain(
+        {
+            {"3 animals", 3, 4, 2, {32, 32}, 400},
+            {"33 animals, no hidden layer", 33, 40, 2, {}, 800},
+            {"90 animals, 35 survivors", 90, 60, 35, {32, 32}, 900},
+            {"6 networks of 15,240 weights", 6, 10, 2, {120, 120}, 500},
+            {"every animal a survivor", 5, 5, 5, {4}, 400},
+        },
+        0);
+}
+
+// The world's own threshold decides: 5,000 animals share out their ends.
+TEST(ThreadedGenerationEndThreads, LargeWorldsEndTheirGenerationsLikeThePlainPathAtEveryThreadCount) {
+    expectEveryThreadCountToEndLikePlain({{"5000 animals", 5000, 800, 2, {32, 32}, 9000}}, parallelStepThreshold);
 }

@@ -40,24 +40,21 @@ std::unique_ptr<CommandLine> windowCommandLine(WindowArguments& arguments, const
                 return true;
             },
             [](const std::string*) { return std::string("--set needs KEY=VALUE"); });
-    CLI::Option* seed = c.number(
+    CLI::Option* seed = c.wholeNumber(
             "--seed", 0, UINT64_MAX,
             [&arguments](uint64_t n) {
                 arguments.seed = n;
                 arguments.seedGiven = true;
             },
-            "N", "seed of the random generator, as ZELVANE_SEED=N: the same\nrun for the same seed",
-            [](const std::string* value) { return "--seed needs a whole number, not " + shownValue(value); });
+            "seed of the random generator, as ZELVANE_SEED=N: the same\nrun for the same seed");
     CLI::Option* momentum =
             c.flag("--momentum", arguments.momentum, "start in the Momentum model instead of Kinematic (R switches)");
     CLI::Option* import = c.file("--import", arguments.importPath, "FILE",
                                  "load a weight file into every animal at the start\n"
                                  "(as zelvane-train --import); a bad file ends the program");
-    c.number(
-            "--threads", 1, 256, [&arguments](uint64_t n) { arguments.threads = static_cast<int32_t>(n); }, "N",
-            "threads of the world's step (default: every CPU the program\n"
-            "may use); worlds of fewer than 256 living animals step on one",
-            [](const std::string* value) { return "--threads needs a whole number from 1 to 256, not " + shownValue(value); });
+    c.wholeNumber("--threads", 1, 256, [&arguments](uint64_t n) { arguments.threads = static_cast<int32_t>(n); },
+                  "threads of the world's step (default: every CPU the program\n"
+                  "may use); worlds of fewer than 256 living animals step on one");
     CLI::Option* record = c.file("--record", arguments.movie.path, "MOVIE",
                                  "render the window's picture off screen into a movie\n"
                                  "(1200 x 1200, 60 frames per second; needs ffmpeg), with\n"

@@ -137,6 +137,16 @@ CLI::Option* CommandLine::number(const std::string& names, uint64_t min, uint64_
     return option;
 }
 
+CLI::Option* CommandLine::wholeNumber(const std::string& name, uint64_t min, uint64_t max,
+                                      std::function<void(uint64_t)> keep, const std::string& help) {
+    const std::string range = min == 0 && max == UINT64_MAX
+                                      ? std::string()
+                                      : " from " + std::to_string(min) + " to " + std::to_string(max);
+    return number(name, min, max, std::move(keep), "N", help, [name, range](const std::string* value) {
+        return name + " needs a whole number" + range + ", not " + shownValue(value);
+    });
+}
+
 CLI::Option* CommandLine::positional(const std::string& name, std::string& target, const std::string& help,
                                      std::string secondMessage) {
     positional_ = app.add_option(name, target, help)->type_name("");

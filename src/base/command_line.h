@@ -58,6 +58,11 @@ public:
     // A whole number (digits only) from `min` to `max`, handed to `keep`.
     CLI::Option* number(const std::string& names, uint64_t min, uint64_t max, std::function<void(uint64_t)> keep,
                         const std::string& valueName, const std::string& help, Complaint complaint);
+    // A whole number N from `min` to `max` under one name, refused as in
+    // "--jobs needs a whole number from 1 to 4096, not 0" (without the range
+    // when it is every 64-bit number).
+    CLI::Option* wholeNumber(const std::string& name, uint64_t min, uint64_t max, std::function<void(uint64_t)> keep,
+                             const std::string& help);
     // The one argument that is no option; another is refused with
     // `secondMessage` followed by the argument.
     CLI::Option* positional(const std::string& name, std::string& target, const std::string& help,

@@ -40,7 +40,7 @@ void makeMap(GenomeView& view, const World& world) {
     std::vector<const float*> rows;
     rows.reserve(world.run.animals.size());
     for (const Animal& animal : world.run.animals) rows.push_back(animal.network.packedWeights.data());
-    view.map = genomeMap(rows, perNetwork);
+    view.map = genomeMap(rows, perNetwork, populationTeam(world));
     view.points.clear();
     for (const float* row : rows) view.points.push_back(projectOnMap(view.map, row));
     view.trail.clear();

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "base/worker_team.h"
+
 namespace {
 
 // Each power iteration stops once its eigenvalue estimate changes by no more
@@ -21,6 +23,23 @@ double startEntry(std::size_t i, int component) {
     const double step = component == 0 ? 0.6180339887498949 : 0.7548776662466927;
     const double x = static_cast<double>(i + 1) * step;
     return x - std::floor(x) - 0.5;
+}
+
+// Runs `part(begin, end)` over 0..count: on the caller alone without a team,
+// else in nearly equal runs in order, one per thread. Every part below
+// writes only its own run, and each sum in it keeps the order it has on one
+// thread, so the bits do not depend on the threads.
+template <class Part>
+void inRuns(WorkerTeam* team, std::size_t count, Part part) {
+    if (team == nullptr || team->size() < 2) {
+        part(std::size_t{0}, count);
+        return;
+    }
+    const std::size_t jobs = static_cast<std::size_t>(team->size());
+    team->run(team->size(), [&](int32_t job, int32_t) {
+        const std::size_t j = static_cast<std::size_t>(job);
+        part(count * j / jobs, count * (j + 1) / jobs);
+    });
 }
 
 double dot(const std::vector<double>& a, const std::vector<double>& b) {
@@ -53,15 +72,18 @@ double centredDot(const float* a, const std::vector<double>& y, const std::vecto
     return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
-// sum over i of u[i] * (row i - mean): a vector of weight space.
+// sum over i of u[i] * (row i - mean): a vector of weight space, each entry
+// summed over the rows in order (shared out by runs of entries).
 void combineRows(const std::vector<const float*>& rows, const std::vector<double>& mean,
-                 const std::vector<double>& u, std::vector<double>& out) {
+                 const std::vector<double>& u, std::vector<double>& out, WorkerTeam* team) {
     out.assign(mean.size(), 0.0);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const float* row = rows[i];
-        const double ui = u[i];
-        for (std::size_t k = 0; k < mean.size(); ++k) out[k] += ui * (static_cast<double>(row[k]) - mean[k]);
-    }
+    inRuns(team, mean.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const float* row = rows[i];
+            const double ui = u[i];
+            for (std::size_t k = begin; k < end; ++k) out[k] += ui * (static_cast<double>(row[k]) - mean[k]);
+        }
+    });
 }
 
 // G u, where G is the Gram matrix of the centred rows (G[i][j] = the centred
@@ -70,6 +92,7 @@ void combineRows(const std::vector<const float*>& rows, const std::vector<double
 struct GramProduct {
     const std::vector<const float*>& rows;
     const std::vector<double>& mean;
+    WorkerTeam* team;          // null: on the caller alone
     std::vector<double> gram;  // n x n, row after row; empty when too large to build
     std::vector<double> scratch;
 
@@ -84,8 +107,10 @@ struct GramProduct {
             }
             return;
         }
-        combineRows(rows, mean, u, scratch);
-        for (std::size_t i = 0; i < n; ++i) out[i] = centredDot(rows[i], scratch, mean);
+        combineRows(rows, mean, u, scratch, team);
+        inRuns(team, n, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) out[i] = centredDot(rows[i], scratch, mean);
+        });
     }
 };
 
@@ -137,8 +162,8 @@ double powerIterate(GramProduct& product, int component, const std::vector<doubl
 // combined by u, made a unit vector whose largest entry (the first of equals)
 // is positive. All zeros when it has no length.
 void axisOf(const std::vector<const float*>& rows, const std::vector<double>& mean, const std::vector<double>& u,
-            std::vector<double>& axis) {
-    combineRows(rows, mean, u, axis);
+            std::vector<double>& axis, WorkerTeam* team) {
+    combineRows(rows, mean, u, axis, team);
     if (!normalize(axis)) {
         axis.assign(mean.size(), 0.0);
         return;
@@ -153,17 +178,23 @@ void axisOf(const std::vector<const float*>& rows, const std::vector<double>& me
 }  // namespace
 
 GenomeMap genomeMap(const std::vector<const float*>& rows, std::size_t weights) {
+    return genomeMap(rows, weights, nullptr);
+}
+
+GenomeMap genomeMap(const std::vector<const float*>& rows, std::size_t weights, WorkerTeam* team) {
     GenomeMap map;
     const std::size_t n = rows.size();
     map.mean.assign(weights, 0.0);
     map.axis[0].assign(weights, 0.0);
     map.axis[1].assign(weights, 0.0);
     if (n == 0 || weights == 0) return map;
-    for (const float* row : rows)  // summed in array order
-        for (std::size_t k = 0; k < weights; ++k) map.mean[k] += row[k];
-    for (double& m : map.mean) m /= static_cast<double>(n);
+    inRuns(team, weights, [&](std::size_t begin, std::size_t end) {
+        for (const float* row : rows)  // summed in array order
+            for (std::size_t k = begin; k < end; ++k) map.mean[k] += row[k];
+        for (std::size_t k = begin; k < end; ++k) map.mean[k] /= static_cast<double>(n);
+    });
 
-    GramProduct product{rows, map.mean, {}, {}};
+    GramProduct product{rows, map.mean, team, {}, {}};
     double total = 0.0;  // the trace of G: the summed squared distances from the mean
     if (n <= genomeGramLimit) {
         product.gram.assign(n * n, 0.0);
@@ -172,7 +203,11 @@ GenomeMap genomeMap(const std::vector<const float*>& rows, std::size_t weights) 
                 product.gram[i * n + j] = product.gram[j * n + i] = centredDot(rows[i], rows[j], map.mean);
         for (std::size_t i = 0; i < n; ++i) total += product.gram[i * n + i];
     } else {
-        for (const float* row : rows) total += centredDot(row, row, map.mean);
+        std::vector<double> squares(n);
+        inRuns(team, n, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) squares[i] = centredDot(rows[i], rows[i], map.mean);
+        });
+        for (double square : squares) total += square;  // in array order
     }
     if (!(total > 0.0)) return map;  // no variance: every network the same
 
@@ -187,7 +222,7 @@ GenomeMap genomeMap(const std::vector<const float*>& rows, std::size_t weights) 
     }
     for (int c = 0; c < 2; ++c) {
         map.share[c] = std::clamp(lambda[c] / total, 0.0, 1.0);
-        if (lambda[c] > 0.0) axisOf(rows, map.mean, u[c], map.axis[c]);
+        if (lambda[c] > 0.0) axisOf(rows, map.mean, u[c], map.axis[c], team);
     }
     if (map.share[0] + map.share[1] > 1.0) map.share[1] = 1.0 - map.share[0];
     return map;

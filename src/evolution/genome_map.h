@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+class WorkerTeam;
+
 // Where a population's brains lie in weight space: the two directions along
 // which their weights differ most (the first two principal components of the
 // networks' weights, one network a row) and how much of the differences each
@@ -29,6 +31,10 @@ struct GenomeMap {
 // against the first: on the networks' Gram matrix for populations of up to
 // gramLimit networks, else on the weights themselves without forming it.
 GenomeMap genomeMap(const std::vector<const float*>& rows, std::size_t weights);
+
+// The same, its passes over the weights shared out over `team` (null: on the
+// caller alone); the same bits at every thread count.
+GenomeMap genomeMap(const std::vector<const float*>& rows, std::size_t weights, WorkerTeam* team);
 
 // Populations up to this size build the Gram matrix of their networks (its
 // cost grows with the square of the size); larger ones iterate on the

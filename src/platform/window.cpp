@@ -49,6 +49,29 @@ FramebufferCalls framebufferCalls() {
     return calls;
 }
 
+// A texture of width x height with a framebuffer that draws into it, its
+// texels filtered by `filter`. Returns false, with neither made, when the
+// framebuffer is incomplete.
+bool makeTextureTarget(const FramebufferCalls& gl, int width, int height, GLint filter, GLuint& texture,
+                       GLuint& framebuffer) {
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl.genFramebuffers(1, &framebuffer);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        if (gl.deleteFramebuffers != nullptr) gl.deleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &texture);
+        texture = framebuffer = 0;
+    }
+    return complete;
+}
+
 // A framebuffer of the picture's size for a window of another size. Returns
 // false, with the reason on standard error, when the context has none.
 bool makePictureFramebuffer(AppWindow& app) {
@@ -59,22 +82,9 @@ bool makePictureFramebuffer(AppWindow& app) {
         return false;
     }
     GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, app.pictureWidth, app.pictureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
     GLuint framebuffer = 0;
-    gl.genFramebuffers(1, &framebuffer);
-    gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    const bool complete = gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete) {
+    if (!makeTextureTarget(gl, app.pictureWidth, app.pictureHeight, GL_LINEAR, texture, framebuffer)) {
         std::fprintf(stderr, "Zelvane: cannot draw the picture at its size: its framebuffer is incomplete\n");
-        gl.deleteFramebuffers(1, &framebuffer);
-        glDeleteTextures(1, &texture);
         return false;
     }
     app.pictureFramebuffer = framebuffer;
@@ -351,23 +361,10 @@ void* bakeDrawList(BakedPicture& picture, ImDrawList& list, int width, int heigh
     if (picture.texture == 0 || picture.width != width || picture.height != height) {
         releaseBakedPicture(picture);
         GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        // Shown texel for texel.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         GLuint framebuffer = 0;
-        gl.genFramebuffers(1, &framebuffer);
-        gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-        const bool complete = gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+        // Shown texel for texel.
+        if (!makeTextureTarget(gl, width, height, GL_NEAREST, texture, framebuffer)) return nullptr;
         picture = BakedPicture{texture, framebuffer, width, height};
-        if (!complete) {
-            releaseBakedPicture(picture);
-            return nullptr;
-        }
     }
     // The list as the only one of a frame of the picture's size, with the
     // baking blend put before its first draw.

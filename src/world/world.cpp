@@ -1,12 +1,9 @@
 #include "world/world.h"
 
 #include <algorithm>
-#include <cassert>
-#include <cmath>
 #include <utility>
 
 #include "base/worker_team.h"
-#include "evolution/breeding.h"
 #include "fast/evaluation.h"
 #include "fast/feeding.h"
 #include "fast/sensing.h"
@@ -14,6 +11,7 @@
 #include "sim/feeding.h"
 #include "sim/population.h"
 #include "sim/sensing.h"
+#include "world/generation_end.h"
 
 StepThreads::StepThreads() = default;
 StepThreads::~StepThreads() = default;
@@ -23,6 +21,15 @@ StepThreads& StepThreads::operator=(const StepThreads&) {
     team.reset();
     searches.clear();
     return *this;
+}
+
+WorkerTeam& StepThreads::teamOf(int32_t size) {
+    if (team == nullptr || team->size() != size) {
+        team.reset();
+        team = std::make_unique<WorkerTeam>(size);
+        searches.resize(static_cast<std::size_t>(size - 1));
+    }
+    return *team;
 }
 
 void populateWorld(World& world) {
@@ -86,73 +93,13 @@ void move(Animal& animal, SteeringMode mode, bool keepSpeed, const Rules& rules,
         moveKinematic(animal, keepSpeed, rules, facing);
 }
 
-}  // namespace
-
-// Summed in double precision, in array order.
-float weightDiversity(const std::vector<Animal>& animals) {
-    if (animals.empty()) return 0.0f;
-    const std::size_t weights = animals.front().network.packedWeights.size();
-    std::vector<double> centroid(weights, 0.0);
-    for (const Animal& animal : animals) {
-        assert(animal.network.packedWeights.size() == weights);
-        for (std::size_t w = 0; w < weights; ++w) centroid[w] += animal.network.packedWeights[w];
-    }
-    for (double& c : centroid) c /= static_cast<double>(animals.size());
-    double distances = 0.0;
-    for (const Animal& animal : animals) {
-        double squared = 0.0;
-        for (std::size_t w = 0; w < weights; ++w) {
-            const double d = animal.network.packedWeights[w] - centroid[w];
-            squared += d * d;
-        }
-        distances += std::sqrt(squared);
-    }
-    return static_cast<float>(distances / static_cast<double>(animals.size()));
-}
-
-namespace {
-
-void recordGenerationEnd(World& world) {
-    GenerationEnd& end = world.lastEnd;
-    end.steps = world.run.generationSteps;
-    end.animalsAlive = world.run.stats.animalsAlive;
-    end.fitness.clear();
-    for (const Animal& animal : world.run.animals) end.fitness.push_back(animal.fitness);
-    std::sort(end.fitness.begin(), end.fitness.end());
-    end.diversity = weightDiversity(world.run.animals);
-    end.weights.clear();
-    for (const Animal& animal : world.run.animals)
-        end.weights.insert(end.weights.end(), animal.network.packedWeights.begin(), animal.network.packedWeights.end());
-}
-
-void endGeneration(World& world) {
-    recordGenerationEnd(world);
-    RunStats& stats = world.run.stats;
-    const float generationBest = stats.generationBest;
-    stats.generation = stats.generation + 1;
-    stats.animalsAlive = static_cast<int32_t>(world.run.animals.size());
-    stats.generationTime = 0.0f;
-    stats.generationBest = 0.0f;
-    float sum = 0.0f;
-    for (const Animal& animal : world.run.animals) sum += animal.fitness;
-    stats.history.push_back({stats.generation, sum / static_cast<float>(world.run.animals.size()), generationBest});
-    breedNextGeneration(world.run.animals, world.scratch.breedingParents, world.run.rng, world.run.rules);
-    respawnFood(world.run.food, world.run.rng, world.run.rules);
-    world.run.generationSteps = 0;
-}
-
 // The threads of this step: the world's, from parallelStepThreshold living
 // animals on; their team is started (or started again at another count)
 // here.
 int32_t stepThreads(World& world) {
     const int32_t wanted = world.scratch.lanes.count >= world.parallelFrom ? std::max(world.threads, 1) : 1;
     if (wanted == 1) return 1;
-    StepThreads& threads = world.scratch.threads;
-    if (threads.team == nullptr || threads.team->size() != wanted) {
-        threads.team.reset();
-        threads.team = std::make_unique<WorkerTeam>(wanted);
-        threads.searches.resize(static_cast<std::size_t>(wanted - 1));
-    }
+    world.scratch.threads.teamOf(wanted);
     return wanted;
 }
 

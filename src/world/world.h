@@ -95,6 +95,10 @@ struct StepThreads {
     StepThreads(StepThreads&&) noexcept;
     StepThreads& operator=(StepThreads&&) noexcept;
 
+    // The team of `size` threads (2 or more), started here, or started again
+    // when it has another size, with a search scratch for each worker.
+    WorkerTeam& teamOf(int32_t size);
+
     std::unique_ptr<WorkerTeam> team;
     std::vector<SearchScratch> searches;  // per worker
 };
@@ -128,6 +132,7 @@ struct StepScratch {
     std::vector<SensedFood> sensed;  // per animal: its sensing of this step
     std::vector<PendingTurn> turns;  // per lane: its animal's turn as the step's start gave it
     std::vector<Network> breedingParents;
+    std::vector<double> diversity;  // the generation end's sums of the weights' diversity
     StepThreads threads;
 };
 
@@ -163,6 +168,16 @@ struct FrameSteps {
 // their centroid; 0 for none or for identical networks. The networks must
 // have one shape.
 float weightDiversity(const std::vector<Animal>& animals);
+
+// The same, its sums shared out over `team` (null: on the caller), with
+// `scratch` for storage to reuse; the same bits at every thread count.
+float weightDiversity(const std::vector<Animal>& animals, WorkerTeam* team, std::vector<double>& scratch);
+
+// The threads for work over the world's whole population after a step, such
+// as the genome map of its generation end's record: the team its generation
+// ends share out over, once one has; null below its parallel threshold, on
+// one thread, or before its first generation end.
+WorkerTeam* populationTeam(const World& world);
 
 // Creates the pellets, then the animals (so the pellets take the earlier
 // draws), and points the statistics at the new population.

@@ -33,7 +33,7 @@ GenerationSummary summarizeGeneration(uint64_t seed, const World& world, bool wi
     std::vector<const float*> rows;
     rows.reserve(count);
     for (std::size_t i = 0; i < count; ++i) rows.push_back(weights.data() + i * perNetwork);
-    const GenomeMap map = genomeMap(rows, perNetwork);
+    const GenomeMap map = genomeMap(rows, perNetwork, populationTeam(world));
     summary.pc1 = static_cast<float>(map.share[0]);
     summary.pc2 = static_cast<float>(map.share[1]);
     return summary;

@@ -21,18 +21,6 @@ const char* const footer =
     "SIGHUP; the lines printed by then are whole), 141 when the reader of standard\n"
     "output has gone.";
 
-// An option of a whole number N from `min` to `max`, refused as in
-// "--jobs needs a whole number from 1 to 4096, not 0".
-CLI::Option* wholeNumber(CommandLine& commandLine, const std::string& option, uint64_t min, uint64_t max,
-                         std::function<void(uint64_t)> keep, const std::string& help) {
-    const std::string range = min == 0 && max == UINT64_MAX
-                                      ? std::string()
-                                      : " from " + std::to_string(min) + " to " + std::to_string(max);
-    return commandLine.number(option, min, max, std::move(keep), "N", help, [option, range](const std::string* value) {
-        return option + " needs a whole number" + range + ", not " + shownValue(value);
-    });
-}
-
 // "--set needs KEY=VALUE, not energy.drain"
 Complaint needsForm(const std::string& option, const std::string& form) {
     return [option, form](const std::string* value) { return option + " needs " + form + ", not " + shownValue(value); };
@@ -57,11 +45,11 @@ std::unique_ptr<CommandLine> trainerCommandLine(TrainOptions& options, const std
     auto commandLine = std::make_unique<CommandLine>("zelvane-train", description, footer, version);
     CommandLine& c = *commandLine;
 
-    CLI::Option* seed = wholeNumber(c, "--seed", 0, UINT64_MAX, [&options](uint64_t n) { options.seed = n; },
-                                    "seed of the random generator (default 1)");
-    wholeNumber(c, "--generations", 1, 1000000000,
-                [&options](uint64_t n) { options.settings.generations = static_cast<long long>(n); },
-                "generations to run, at least 1 (default 10)");
+    CLI::Option* seed = c.wholeNumber("--seed", 0, UINT64_MAX, [&options](uint64_t n) { options.seed = n; },
+                                      "seed of the random generator (default 1)");
+    c.wholeNumber("--generations", 1, 1000000000,
+                  [&options](uint64_t n) { options.settings.generations = static_cast<long long>(n); },
+                  "generations to run, at least 1 (default 10)");
     CLI::Option* experiment = c.file("--experiment", options.experimentPath, "FILE",
                                      "the rules of the world from a TOML experiment file\n"
                                      "(rules it does not name keep their defaults)");
@@ -106,13 +94,13 @@ std::unique_ptr<CommandLine> trainerCommandLine(TrainOptions& options, const std
                 return value == nullptr ? std::string("--seeds needs a list of seeds")
                                         : "--seeds: " + parseSeedList(*value).error;
             });
-    wholeNumber(c, "--jobs", 1, 4096, [&options](uint64_t n) { options.jobs = static_cast<unsigned>(n); },
-                "runs at once in a sweep (default: the CPUs this process may use,\n"
-                "divided by --threads)");
-    wholeNumber(c, "--threads", 1, 256, [&options](uint64_t n) { options.threads = static_cast<int32_t>(n); },
-                "threads of each run's step (default: the CPUs this process may\n"
-                "use, divided by --jobs); worlds of fewer than 256 living\n"
-                "animals step on one; the output is the same at any count");
+    c.wholeNumber("--jobs", 1, 4096, [&options](uint64_t n) { options.jobs = static_cast<unsigned>(n); },
+                  "runs at once in a sweep (default: the CPUs this process may use,\n"
+                  "divided by --threads)");
+    c.wholeNumber("--threads", 1, 256, [&options](uint64_t n) { options.threads = static_cast<int32_t>(n); },
+                  "threads of each run's step (default: the CPUs this process may\n"
+                  "use, divided by --jobs); worlds of fewer than 256 living\n"
+                  "animals step on one; the output is the same at any count");
     CLI::Option* log = c.file("--log", options.logPath, "FILE.csv", "a CSV row per ended generation and seed");
     CLI::Option* momentum =
             c.flag("--momentum", options.settings.momentum, "animals move by the Momentum model instead of Kinematic");
@@ -129,15 +117,15 @@ std::unique_ptr<CommandLine> trainerCommandLine(TrainOptions& options, const std
                                   "run as of its last line written); with --seeds or --vary,\n"
                                   "FILE is a folder ending in '/': DIR/seed-7.json per run,\n"
                                   "DIR/3-seed-7.json for the third combination of --vary");
-    CLI::Option* checkpointEvery = wholeNumber(
-            c, "--checkpoint-every", 1, 1000000000,
+    CLI::Option* checkpointEvery = c.wholeNumber(
+            "--checkpoint-every", 1, 1000000000,
             [&options](uint64_t n) { options.checkpointEvery = static_cast<long long>(n); },
             "also rewrite the --save-run file every N generations");
     c.flag("--quiet", options.quiet,
            "no progress line (it shows on standard error only when that\n"
            "is a terminal, and is erased before each line and at the end)");
-    CLI::Option* printSlices = wholeNumber(
-            c, "--print-slices", 1, maxSweepSeeds,
+    CLI::Option* printSlices = c.wholeNumber(
+            "--print-slices", 1, maxSweepSeeds,
             [&options](uint64_t n) { options.printSlices = static_cast<std::size_t>(n); },
             "print the seeds cut into N slices, a list per line (with\n"
             "--vary the runs, counted from 1), and end");
