@@ -480,3 +480,22 @@ TEST(WorldStep, AFrameKeepsEveryGenerationEndItMade) {
     const FrameSteps next = stepWorld(world, FrameRequest{}, nullptr);
     EXPECT_EQ(next.ends.size(), world.run.stats.history.size() - ended);
 }
+
+// With generations of one step a frame ends one per step; it keeps every
+// end's numbers but the weights of the last few only.
+TEST(WorldStep, AFrameOfManyEndsKeepsTheWeightsOfTheLastOnly) {
+    Rules rules = defaultRules();
+    rules.time.generationSeconds = 0.001f;
+    World world = makeWorld(rules, 5);
+    FrameRequest request;
+    request.steps = 200;
+    const FrameSteps frame = stepWorld(world, request, nullptr);
+    ASSERT_EQ(frame.ends.size(), 200u);
+    const std::size_t weights = world.run.animals.size() * world.run.animals.front().network.packedWeights.size();
+    for (std::size_t i = 0; i < frame.ends.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frame.ends[i].fitness.size(), world.run.animals.size());
+        EXPECT_EQ(frame.ends[i].weights.size(), i + FrameSteps::endsWithWeights >= 200 ? weights : 0u);
+    }
+    EXPECT_EQ(frame.ends.back().weights, world.lastEnd.weights);
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "evolution/genome_map.h"
+#include "world/world.h"
 
 struct DashboardFrame;
 struct World;
@@ -16,6 +17,7 @@ struct World;
 // the population's centre stood over the last generations.
 struct GenomeView {
     static constexpr std::size_t trailLength = 30;  // generations the trail reaches back
+    static_assert(trailLength <= FrameSteps::endsWithWeights, "a frame's ends keep the weights of fewer generations");
 
     bool shown = false;  // M
     // The map's generation (stats.generation when made); -1 before the first.

@@ -278,6 +278,10 @@ FrameSteps stepWorld(World& world, const FrameRequest& request, const FrameHook*
     }
     world.run.stats.elapsed = world.run.stats.elapsed + request.frameTime;
     for (int32_t step = 0; step < frame.steps; ++step)
-        if (updateStep(world, request, step == 0 ? hook : nullptr)) frame.ends.push_back(world.lastEnd);
+        if (updateStep(world, request, step == 0 ? hook : nullptr)) {
+            frame.ends.push_back(world.lastEnd);
+            if (frame.ends.size() > FrameSteps::endsWithWeights)
+                std::vector<float>().swap(frame.ends[frame.ends.size() - FrameSteps::endsWithWeights - 1].weights);
+        }
     return frame;
 }

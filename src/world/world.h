@@ -160,8 +160,12 @@ struct World {
 struct FrameSteps {
     int32_t steps = 0;  // update steps run
     // Every generation end of the frame, in order: a fast-mode frame may end
-    // several. For the dashboard; nothing in the step reads it.
+    // several (thousands, when generations last a step or two). For the
+    // dashboard; nothing in the step reads it. Only the last
+    // endsWithWeights of them keep their weights, so that such a frame does
+    // not hold a copy of every network per end.
     std::vector<GenerationEnd> ends;
+    static constexpr std::size_t endsWithWeights = 32;
 };
 
 // The mean Euclidean distance of the animals' weights (packedWeights) from
