@@ -29,13 +29,9 @@
 #include "evolution/genome_map.h"
 #include "sim/population.h"
 #include "world/scenario.h"
+#include "world_sizes.h"
 
 namespace {
-
-struct WorldSize {
-    int animals;
-    int pellets;
-};
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -46,29 +42,6 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-Rules scaledRules(WorldSize size, float generationSeconds) {
-    Rules rules = defaultRules();
-    rules.time.generationSeconds = generationSeconds;
-    rules.population.size = size.animals;
-    const double scale = std::sqrt(static_cast<double>(size.pellets) / rules.world.pellets);
-    rules.world.width = static_cast<int32_t>(std::lround(rules.world.width * scale));
-    rules.world.height = static_cast<int32_t>(std::lround(rules.world.height * scale));
-    rules.world.pellets = size.pellets;
-    return rules;
-}
-
-bool parseSizes(const char* text, std::vector<WorldSize>& sizes) {
-    sizes.clear();
-    for (;;) {
-        int animals = 0, pellets = 0, length = 0;
-        if (std::sscanf(text, "%d/%d%n", &animals, &pellets, &length) != 2 || animals < 2 || pellets < 1) return false;
-        sizes.push_back({animals, pellets});
-        text += length;
-        if (*text == '\0') return true;
-        if (*text++ != ',') return false;
-    }
 }
 
 // Milliseconds of each part of a generation end, worked on a copy of `world`.

@@ -33,6 +33,7 @@
 #include "base/rules.h"
 #include "base/simd_level.h"
 #include "world/scenario.h"
+#include "world_sizes.h"
 
 namespace {
 
@@ -127,26 +128,6 @@ int usage() {
     return 2;
 }
 
-// One world size of the scaling table.
-struct WorldSize {
-    int32_t animals;
-    int32_t pellets;
-};
-
-// The default rules with `size`'s animals and pellets, on a square world as
-// much larger than the default one as it has more pellets. Generations of
-// two simulated seconds, so that the first steps hold a few generation ends.
-Rules scaledRules(WorldSize size) {
-    Rules rules = defaultRules();
-    rules.time.generationSeconds = 2.0f;
-    rules.population.size = size.animals;
-    const double scale = std::sqrt(static_cast<double>(size.pellets) / rules.world.pellets);
-    rules.world.width = static_cast<int32_t>(std::lround(rules.world.width * scale));
-    rules.world.height = static_cast<int32_t>(std::lround(rules.world.height * scale));
-    rules.world.pellets = size.pellets;
-    return rules;
-}
-
 struct ScaledRun {
     double perAnimalStep = 0;      // microseconds per living animal per step, over the steps that ended no generation
     std::vector<double> endExtra;  // per generation end: milliseconds beyond an ordinary step of the run
@@ -182,19 +163,6 @@ ScaledRun runScaled(const Path& path, const Rules& rules, uint64_t seed, int ste
     return run;
 }
 
-// "A/P,A/P,...": animals and pellets of each size; false when malformed.
-bool parseSizes(const char* text, std::vector<WorldSize>& sizes) {
-    sizes.clear();
-    for (;;) {
-        int animals = 0, pellets = 0, length = 0;
-        if (std::sscanf(text, "%d/%d%n", &animals, &pellets, &length) != 2 || animals < 2 || pellets < 1) return false;
-        sizes.push_back({animals, pellets});
-        text += length;
-        if (*text == '\0') return true;
-        if (*text++ != ',') return false;
-    }
-}
-
 int scalingTable(const std::vector<Path>& paths, const std::vector<WorldSize>& sizes, uint64_t seed, int steps,
                  int repeats, SteeringMode mode, int32_t threads) {
     std::printf("worlds at the default density of pellets, seed %llu, %s, the first %d update steps, %d thread%s"
@@ -206,7 +174,7 @@ int scalingTable(const std::vector<Path>& paths, const std::vector<WorldSize>& s
     std::printf(" generation end, fastest path\n");
     std::vector<double> first(paths.size(), 0);
     for (const WorldSize& size : sizes) {
-        const Rules rules = scaledRules(size);
+        const Rules rules = scaledRules(size, 2.0f);
         char label[32];
         char world[32];
         std::snprintf(label, sizeof label, "%d/%d", size.animals, size.pellets);
