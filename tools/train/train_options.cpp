@@ -26,6 +26,20 @@ Complaint needsForm(const std::string& option, const std::string& form) {
     return [option, form](const std::string* value) { return option + " needs " + form + ", not " + shownValue(value); };
 }
 
+// A repeatable option of the form KEY=..., each value kept in `values` in
+// the order given; a value without '=' is refused with needsForm.
+CLI::Option* keyedValues(CommandLine& commandLine, const std::string& name, const std::string& form,
+                         const std::string& help, std::vector<std::string>& values) {
+    return commandLine.value(
+            name, form, help,
+            [&values](const std::string& text) {
+                if (text.find('=') == std::string::npos) return false;
+                values.push_back(text);
+                return true;
+            },
+            needsForm(name, form));
+}
+
 // "K/N": the K-th (from 0) of N slices.
 bool parseSlice(const std::string& text, std::size_t& index, std::size_t& count) {
     const std::size_t slash = text.find('/');
@@ -53,30 +67,18 @@ std::unique_ptr<CommandLine> trainerCommandLine(TrainOptions& options, const std
     CLI::Option* experiment = c.file("--experiment", options.experimentPath, "FILE",
                                      "the rules of the world from a TOML experiment file\n"
                                      "(rules it does not name keep their defaults)");
-    CLI::Option* set = c.value(
-            "--set", "KEY=VALUE",
-            "one rule, after the file: --set energy.drain=20,\n"
-            "--set network.hidden=[16,16] (repeatable); rules whose world\n"
-            "would need more than 2 GiB of memory are refused",
-            [&options](const std::string& text) {
-                if (text.find('=') == std::string::npos) return false;
-                options.ruleSettings.push_back(text);
-                return true;
-            },
-            needsForm("--set", "KEY=VALUE"));
+    CLI::Option* set = keyedValues(c, "--set", "KEY=VALUE",
+                                   "one rule, after the file: --set energy.drain=20,\n"
+                                   "--set network.hidden=[16,16] (repeatable); rules whose world\n"
+                                   "would need more than 2 GiB of memory are refused",
+                                   options.ruleSettings);
     CLI::Option* printExperiment = c.flag("--print-experiment", options.printExperiment,
                                           "print the whole experiment in effect as a TOML file and exit");
-    CLI::Option* vary = c.value(
-            "--vary", "KEY=V1,V2,...",
-            "a sweep over a rule: every combination of the values of\n"
-            "every --vary (the first varying slowest) with every seed,\n"
-            "each line led by the values: --vary network.hidden=[16],[32,32]",
-            [&options](const std::string& text) {
-                if (text.find('=') == std::string::npos) return false;
-                options.varied.push_back(text);
-                return true;
-            },
-            needsForm("--vary", "KEY=V1,V2,..."));
+    CLI::Option* vary = keyedValues(c, "--vary", "KEY=V1,V2,...",
+                                    "a sweep over a rule: every combination of the values of\n"
+                                    "every --vary (the first varying slowest) with every seed,\n"
+                                    "each line led by the values: --vary network.hidden=[16],[32,32]",
+                                    options.varied);
     CLI::Option* resume = c.file("--resume", options.resumePath, "RUNFILE",
                                  "continue a saved run (its seed, model and rules come from the\n"
                                  "file, so not with --seed, --momentum, --import, --experiment\n"
