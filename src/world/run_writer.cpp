@@ -105,6 +105,17 @@ void putObject(std::string& text, const Record& record, List list) {
     text += '}';
 }
 
+// Records as an array of objects.
+template <class Record, class List>
+void putObjects(std::string& text, const std::vector<Record>& records, List list) {
+    text += '[';
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0) text += ',';
+        putObject(text, records[i], list);
+    }
+    text += ']';
+}
+
 // Every rule, grouped in tables as the experiment file groups them: the
 // tables in the order they first come in the rules' table, each with its
 // rules in that order.
@@ -175,19 +186,9 @@ std::string formatRun(const World& world) {
     putKey(text, first, "generationSteps");
     put(text, run.generationSteps);
     putKey(text, first, "animals");
-    text += '[';
-    for (std::size_t i = 0; i < run.animals.size(); ++i) {
-        if (i > 0) text += ',';
-        putObject(text, run.animals[i], animalFields);
-    }
-    text += ']';
+    putObjects(text, run.animals, animalFields);
     putKey(text, first, "food");
-    text += '[';
-    for (std::size_t i = 0; i < run.food.size(); ++i) {
-        if (i > 0) text += ',';
-        putObject(text, run.food[i], pelletFields);
-    }
-    text += ']';
+    putObjects(text, run.food, pelletFields);
     // The history is the last field of the statistics, the last field of the
     // file.
     putKey(text, first, "stats");
