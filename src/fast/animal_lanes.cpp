@@ -10,9 +10,8 @@ void forgetLanes(AnimalLanes& lanes) {
 void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals, SimdLevel level,
                const std::vector<int32_t>& hidden) {
     const int32_t animalCount = static_cast<int32_t>(animals.size());
-    // A block laid out for another width or shape starts empty: every lane is placed anew.
-    if (lanes.laneOfAnimal.size() != animals.size() || lanes.networks.width != laneWidth(level) ||
-        !holdsHidden(lanes.networks, hidden)) {
+    // A block laid out for another pass or shape starts empty: every lane is placed anew.
+    if (lanes.laneOfAnimal.size() != animals.size() || !laidOutFor(lanes.networks, level, hidden)) {
         lanes.laneOfAnimal.assign(animals.size(), -1);
         lanes.count = 0;
     }

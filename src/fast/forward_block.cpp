@@ -23,9 +23,9 @@ float* rowsOf(std::vector<LaneRow>& rows) { return rows.data()->lane; }
 const float* rowsOf(const std::vector<LaneRow>& rows) { return rows.data()->lane; }
 
 // The sums of one layer for a block of V lanes. `weights` points at the
-// layer's first connection row: the weight from source k to target l is at
-// (k * targetCount + l) * V. Source k of the V lanes is at
-// sources + k * sourceStride; the sums go to sums[l * V ...].
+// layer's first weight row, the rows in the order the sums read them
+// (layerRow). Source k of the V lanes is at sources + k * sourceStride; the
+// sums go to sums[l * V ...].
 //
 // G targets at a time, each in its own register: G independent chains of
 // additions, then the targets left over one by one. Each chain adds its
@@ -39,9 +39,9 @@ ZELVANE_INLINE void sumLayer(const float* weights, int targetCount, const float*
         Float acc[G];
 #pragma GCC unroll 16
         for (int g = 0; g < G; ++g) acc[g] = Float{};
-        for (int k = 0; k < sourceCount; ++k) {
+        const float* row = weights + first * sourceCount * V;
+        for (int k = 0; k < sourceCount; ++k, row += G * V) {
             const Float value = simd::load<Float>(sources + k * sourceStride);
-            const float* row = weights + (k * targetCount + first) * V;
 #pragma GCC unroll 16
             for (int g = 0; g < G; ++g) acc[g] = acc[g] + value * simd::load<Float>(row + g * V);
         }
@@ -50,9 +50,9 @@ ZELVANE_INLINE void sumLayer(const float* weights, int targetCount, const float*
     }
     for (int target = grouped; target < targetCount; ++target) {
         Float acc = Float{};
+        const float* row = weights + target * sourceCount * V;
         for (int k = 0; k < sourceCount; ++k)
-            acc = acc + simd::load<Float>(sources + k * sourceStride) *
-                            simd::load<Float>(weights + (k * targetCount + target) * V);
+            acc = acc + simd::load<Float>(sources + k * sourceStride) * simd::load<Float>(row + k * V);
         simd::store(sums + target * V, acc);
     }
 }
@@ -158,19 +158,57 @@ int32_t laneWidth(SimdLevel level) {
     return level == SimdLevel::Portable ? 4 : 8;
 }
 
+namespace {
+
+// The targets each pass sums at once (its G).
+int32_t chainsOf(SimdLevel level) {
+    return level == SimdLevel::Avx512 ? 16 : 8;
+}
+
+// The row within a block of every connection, in connection order (source k
+// to target l of a layer is the layer's connection k * targetCount + l): the
+// order in which sumLayer reads them, G targets at a time.
+std::vector<int32_t> weightRowsOf(const std::vector<int32_t>& sizes, int32_t chains) {
+    std::vector<int32_t> rows(static_cast<std::size_t>(connectionCountOf(sizes)));
+    const bool fixed = isFixedShape(sizes);
+    int32_t layerStart = 0;
+    for (std::size_t i = 1; i < sizes.size(); ++i) {
+        const int32_t sourceCount = sizes[i - 1];
+        const int32_t targetCount = sizes[i];
+        // The fixed pass sums the outputs all at once.
+        const int32_t g = fixed && i + 1 == sizes.size() ? targetCount : chains;
+        const int32_t grouped = targetCount / g * g;
+        for (int32_t k = 0; k < sourceCount; ++k) {
+            for (int32_t l = 0; l < targetCount; ++l) {
+                const int32_t row = l < grouped ? l / g * g * sourceCount + k * g + l % g : l * sourceCount + k;
+                rows[static_cast<std::size_t>(layerStart + k * targetCount + l)] = layerStart + row;
+            }
+        }
+        layerStart += sourceCount * targetCount;
+    }
+    return rows;
+}
+
 bool holdsHidden(const NetworkBlock& block, const std::vector<int32_t>& hidden) {
     return block.sizes.size() == hidden.size() + 2 && std::equal(hidden.begin(), hidden.end(), block.sizes.begin() + 1);
 }
 
+}  // namespace
+
+bool laidOutFor(const NetworkBlock& block, SimdLevel level, const std::vector<int32_t>& hidden) {
+    return block.width == laneWidth(level) && block.chains == chainsOf(level) && holdsHidden(block, hidden);
+}
+
 void reserveLanes(NetworkBlock& block, int32_t lanes, SimdLevel level, const std::vector<int32_t>& hidden) {
-    const int32_t width = laneWidth(level);
-    if (width != block.width || !holdsHidden(block, hidden)) {
+    if (!laidOutFor(block, level, hidden)) {
         block = NetworkBlock{};
-        block.width = width;
+        block.width = laneWidth(level);
+        block.chains = chainsOf(level);
         block.sizes.push_back(inputCount);
         block.sizes.insert(block.sizes.end(), hidden.begin(), hidden.end());
         block.sizes.push_back(outputCount);
         block.connections = connectionCountOf(block.sizes);
+        block.weightRows = weightRowsOf(block.sizes, block.chains);
         for (int32_t size : hidden) block.hiddenRows += size;
     }
     if (lanes <= block.capacity) return;
@@ -192,7 +230,8 @@ void loadLaneWeights(NetworkBlock& block, int32_t lane, const Network& network) 
     float* const slot = rowsOf(block.weights) + laneSlot(block, block.connections, lane, 0);
     const std::size_t width = static_cast<std::size_t>(block.width);
     const float* weights = network.packedWeights.data();
-    for (int32_t p = 0; p < block.connections; ++p) slot[p * width] = weights[p];
+    const int32_t* rows = block.weightRows.data();
+    for (int32_t p = 0; p < block.connections; ++p) slot[rows[p] * width] = weights[p];
 }
 
 bool laneWeightsMatch(const NetworkBlock& block, int32_t lane, const Network& network) {
@@ -202,7 +241,8 @@ bool laneWeightsMatch(const NetworkBlock& block, int32_t lane, const Network& ne
     const float* const slot = rowsOf(block.weights) + laneSlot(block, block.connections, lane, 0);
     const std::size_t width = static_cast<std::size_t>(block.width);
     for (int32_t p = 0; p < block.connections; ++p)
-        if (std::memcmp(&slot[p * width], &network.packedWeights[p], sizeof(float)) != 0) return false;
+        if (std::memcmp(&slot[block.weightRows[p] * width], &network.packedWeights[p], sizeof(float)) != 0)
+            return false;
     return true;
 }
 

@@ -17,9 +17,11 @@
 // cache, which bounds it more than the arithmetic does: 16-float rows would
 // not make a full vector faster, and would make a last vector with few lanes
 // in use stream as much as a full one. Within a block the values are laid out
-// lane-minor: row r holds that value for the block's lanes. The weights are
-// connection-major: the weights of connection p (in the network's connection
-// order) for the networks of block b are row b * connections + p.
+// lane-minor: row r holds that value for the block's lanes. The weights of
+// block b are rows b * connections to (b + 1) * connections - 1, layer by
+// layer, in the order the pass reads them: for each group of targets summed
+// at once, source after source, the group's targets side by side
+// (`weightRows`). So the pass streams every block's weights front to back.
 //
 // The default 3-32-32-4 shape has a pass of its own with every size fixed
 // when compiled; any other shape takes the general pass, which adds the same
@@ -43,6 +45,8 @@ struct NetworkBlock {
     std::vector<int32_t> sizes;    // the layer sizes of the networks it holds, inputs first
     int32_t connections = 0;       // weight rows per block: connectionCountOf(sizes)
     int32_t hiddenRows = 0;        // rows per block of `hidden`: the hidden layers' sizes added up
+    int32_t chains = 0;            // targets summed at once by the pass of the level laid out for
+    std::vector<int32_t> weightRows;  // per connection, in connection order: its row within a block
     // Whole LaneRows of storage, read as rows of `width` floats.
     std::vector<LaneRow> weights;  // `connections` rows per block; written only by loadLaneWeights
     std::vector<LaneRow> inputs;   // inputCount rows per block; written by setLaneInputs
@@ -58,14 +62,14 @@ inline std::size_t laneSlot(const NetworkBlock& block, int32_t rows, int32_t lan
     return (static_cast<std::size_t>(lane / block.width) * rows + row) * block.width + lane % block.width;
 }
 
-// True when the block is laid out for networks with the hidden layer sizes
-// `hidden`.
-bool holdsHidden(const NetworkBlock& block, const std::vector<int32_t>& hidden);
+// True when the block is laid out for the pass of `level` on networks with
+// the hidden layer sizes `hidden`.
+bool laidOutFor(const NetworkBlock& block, SimdLevel level, const std::vector<int32_t>& hidden);
 
 // Makes room for at least `lanes` lanes of networks with the hidden layer
 // sizes `hidden`, laid out for `level`, keeping what the lanes below the old
 // capacity hold; new lanes hold zeros. A block laid out for another level's
-// width or another shape is emptied first: every lane must be loaded again.
+// pass or another shape is emptied first: every lane must be loaded again.
 void reserveLanes(NetworkBlock& block, int32_t lanes, SimdLevel level, const std::vector<int32_t>& hidden);
 
 // Lays the weights of `network` (built in the block's shape) into `lane`.
