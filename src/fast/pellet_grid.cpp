@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/simd.h"
 #include "fast/search_margins.h"
 
 namespace {
@@ -20,10 +21,10 @@ constexpr int64_t cellsPerPellet = 4;
 // within a rounding of a border may land in either cell, which the searches'
 // room for roundings covers.
 inline int32_t cellAlong(double v, double origin, double inverse, int32_t cells) {
-    const double k = std::floor((v - origin) * inverse);
+    const double k = (v - origin) * inverse;
     if (!(k >= 0)) return 0;
-    if (k > cells - 1) return cells - 1;
-    return static_cast<int32_t>(k);
+    if (k >= cells) return cells - 1;
+    return static_cast<int32_t>(k);  // the floor, k being >= 0
 }
 
 // Room for the roundings of the searches' bounds (search_margins.h): far
@@ -91,8 +92,12 @@ void buildPelletGrid(PelletGrid& grid, const float* x, const float* y, std::size
     for (std::size_t c = 0; c < cells; ++c) grid.cellStart[c + 1] += grid.cellStart[c];
     const std::size_t slots = static_cast<std::size_t>(grid.cellStart[cells]);
     grid.pellets.resize(slots);
-    grid.x.resize(slots);
-    grid.y.resize(slots);
+    // The searches read whole vectors of slots; lanes past a run's end are
+    // masked off, and past the last slot they read this padding.
+    grid.x.resize(slots + PelletGrid::padding);
+    grid.y.resize(slots + PelletGrid::padding);
+    std::fill(grid.x.begin() + static_cast<std::ptrdiff_t>(slots), grid.x.end(), PelletGrid::eatenX());
+    std::fill(grid.y.begin() + static_cast<std::ptrdiff_t>(slots), grid.y.end(), 0.0f);
     // cellStart[c] runs ahead while cell c fills, then ends where cell c + 1
     // starts; shifted back down afterwards.
     for (std::size_t i = 0; i < count; ++i) {
@@ -171,60 +176,104 @@ NearestPellet ringSearch(const PelletGrid& grid, Vector2 at, int32_t cx, int32_t
     return best;
 }
 
-// The float square of the distance, as the vector scans estimate it.
-inline float floatSquare(Vector2 at, float x, float y) {
-    const float dx = at.x - x;
-    const float dy = at.y - y;
-    return dx * dx + dy * dy;
+// The float squares of the distances from (ax, ay) to slots k to k + V - 1
+// that lie in the run ending at `end`, as the vector scans estimate them;
+// +infinity in the lanes past it. NaN once eaten: never the smallest, never a
+// candidate.
+template <int V>
+ZELVANE_INLINE typename simd::Lanes<V>::Float slotSquares(const float* xs, const float* ys, int32_t k, int32_t end,
+                                                          typename simd::Lanes<V>::Float ax,
+                                                          typename simd::Lanes<V>::Float ay,
+                                                          typename simd::Lanes<V>::Int lane,
+                                                          typename simd::Lanes<V>::Float infinity) {
+    typedef typename simd::Lanes<V>::Float Float;
+    const Float dx = ax - simd::load<Float>(xs + k);
+    const Float dy = ay - simd::load<Float>(ys + k);
+    const Float s = dx * dx + dy * dy;
+    return lane < end - k ? s : infinity;
+}
+
+// The nearest pellet among those of the cells [left, right] x [bottom, top]
+// (three runs of slots or fewer, one per row), V slots at a time: the float
+// squares find the smallest, m, and the candidates (as in the vector scans of
+// all pellets: every pellet of the smallest distance has a square within
+// m (1 + candidateSlack) of it; search_margins.h), which go through the rule
+// itself. False when m lies out of the range where that bound holds.
+template <int V>
+ZELVANE_INLINE bool nearestInBlock(const PelletGrid& grid, Vector2 at, int32_t left, int32_t right, int32_t bottom,
+                                   int32_t top, NearestPellet& best) {
+    typedef typename simd::Lanes<V>::Float Float;
+    typedef typename simd::Lanes<V>::Int Int;
+    Int lane;
+    for (int i = 0; i < V; ++i) lane[i] = i;
+    const Float ax = Float{} + at.x;
+    const Float ay = Float{} + at.y;
+    const Float infinity = Float{} + std::numeric_limits<float>::infinity();
+    const float* const xs = grid.x.data();
+    const float* const ys = grid.y.data();
+    const std::size_t columns = static_cast<std::size_t>(grid.columns);
+    Float smallest = infinity;
+    for (int32_t row = bottom; row <= top; ++row) {
+        const std::size_t first = static_cast<std::size_t>(row) * columns;
+        const int32_t end = grid.cellStart[first + static_cast<std::size_t>(right) + 1];
+        for (int32_t k = grid.cellStart[first + static_cast<std::size_t>(left)]; k < end; k += V) {
+            const Float s = slotSquares<V>(xs, ys, k, end, ax, ay, lane, infinity);
+            smallest = s < smallest ? s : smallest;
+        }
+    }
+    const float m = simd::smallestLane(smallest);
+    if (!(m >= search_margins::smallestTrustedSquare && m <= search_margins::largestTrustedSquare)) return false;
+    const Float limit = Float{} + m * (1.0f + search_margins::candidateSlack);
+    best = {0, std::numeric_limits<float>::infinity()};
+    for (int32_t row = bottom; row <= top; ++row) {
+        const std::size_t first = static_cast<std::size_t>(row) * columns;
+        const int32_t end = grid.cellStart[first + static_cast<std::size_t>(right) + 1];
+        for (int32_t k = grid.cellStart[first + static_cast<std::size_t>(left)]; k < end; k += V) {
+            for (unsigned bits = simd::laneBits(slotSquares<V>(xs, ys, k, end, ax, ay, lane, infinity) <= limit); bits != 0; bits &= bits - 1) {
+                const std::size_t slot = static_cast<std::size_t>(k + __builtin_ctz(bits));
+                const float d = pelletDistance(at, {xs[slot], ys[slot]});
+                const std::size_t i = static_cast<std::size_t>(grid.pellets[slot]);
+                if (search_margins::winsOver(d, i, best)) best = {i, d};
+            }
+        }
+    }
+    return true;
+}
+
+bool nearestInBlockPortable(const PelletGrid& grid, Vector2 at, int32_t left, int32_t right, int32_t bottom,
+                            int32_t top, NearestPellet& best) {
+    return nearestInBlock<4>(grid, at, left, right, bottom, top, best);
+}
+
+ZELVANE_TARGET_AVX2 bool nearestInBlockAvx2(const PelletGrid& grid, Vector2 at, int32_t left, int32_t right,
+                                            int32_t bottom, int32_t top, NearestPellet& best) {
+    return nearestInBlock<8>(grid, at, left, right, bottom, top, best);
 }
 
 }  // namespace
 
-bool gridNearestPellet(const PelletGrid& grid, Vector2 at, NearestPellet& nearest) {
+bool gridNearestPellet(const PelletGrid& grid, Vector2 at, SimdLevel level, NearestPellet& nearest) {
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) return false;
     const int32_t cx = cellAlong(at.x, grid.originX, grid.inverseCell, grid.columns);
     const int32_t cy = cellAlong(at.y, grid.originY, grid.inverseCell, grid.rows);
     const double room = roundingRoom(grid, at);
 
     // Nearly always the nearest pellet lies in the 3 x 3 cells around the
-    // place: their pellets are three runs of slots, one per row. The float
-    // squares find the few candidates (as in the vector scans of all
-    // pellets: every pellet of the smallest distance has a square within
-    // m (1 + candidateSlack) of the smallest, m; search_margins.h), and the
-    // candidates go through the rule itself.
+    // place.
     const int32_t left = std::max(cx - 1, 0);
     const int32_t right = std::min(cx + 1, grid.columns - 1);
     const int32_t bottom = std::max(cy - 1, 0);
     const int32_t top = std::min(cy + 1, grid.rows - 1);
-    const float* const xs = grid.x.data();
-    const float* const ys = grid.y.data();
-    float m = std::numeric_limits<float>::infinity();
-    for (int32_t row = bottom; row <= top; ++row) {
-        const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.columns);
-        const int32_t end = grid.cellStart[first + static_cast<std::size_t>(right) + 1];
-        for (int32_t k = grid.cellStart[first + static_cast<std::size_t>(left)]; k < end; ++k) {
-            const float s = floatSquare(at, xs[k], ys[k]);  // NaN once eaten: never the smallest
-            m = s < m ? s : m;
-        }
-    }
-    if (m >= search_margins::smallestTrustedSquare && m <= search_margins::largestTrustedSquare) {
-        const float limit = m * (1.0f + search_margins::candidateSlack);
-        NearestPellet best = {0, std::numeric_limits<float>::infinity()};
-        for (int32_t row = bottom; row <= top; ++row) {
-            const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.columns);
-            const int32_t end = grid.cellStart[first + static_cast<std::size_t>(right) + 1];
-            for (int32_t k = grid.cellStart[first + static_cast<std::size_t>(left)]; k < end; ++k) {
-                if (!(floatSquare(at, xs[k], ys[k]) <= limit)) continue;
-                const float d = pelletDistance(at, {xs[k], ys[k]});
-                const std::size_t i = static_cast<std::size_t>(grid.pellets[static_cast<std::size_t>(k)]);
-                if (search_margins::winsOver(d, i, best)) best = {i, d};
-            }
-        }
-        if (beyondReach(grid, at, left, right, bottom, top, room, best.distance) ||
-            (left == 0 && bottom == 0 && right == grid.columns - 1 && top == grid.rows - 1)) {
-            nearest = best;
-            return true;
-        }
+    NearestPellet best;
+    // Pellets of any width of vector (AVX-512 too) take the 8-float form:
+    // the runs are a handful of slots.
+    const bool trusted = level == SimdLevel::Portable
+                             ? nearestInBlockPortable(grid, at, left, right, bottom, top, best)
+                             : nearestInBlockAvx2(grid, at, left, right, bottom, top, best);
+    if (trusted && (beyondReach(grid, at, left, right, bottom, top, room, best.distance) ||
+                    (left == 0 && bottom == 0 && right == grid.columns - 1 && top == grid.rows - 1))) {
+        nearest = best;
+        return true;
     }
     // Farther, or out of the range where the squares' bound holds.
     nearest = ringSearch(grid, at, cx, cy, room);

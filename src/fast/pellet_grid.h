@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "base/simd_level.h"
 #include "sim/sensing.h"
 
 // A uniform grid over the pellets, so that the pellet searches of a large
@@ -34,6 +35,10 @@ struct PelletGrid {
     std::vector<float> y;
     std::vector<int32_t> slotOf;  // per pellet: its slot, or -1; during the build, its cell
 
+    // x and y hold this many slots more, eaten, so that a vector of slots
+    // read from any slot stays within them.
+    static constexpr std::size_t padding = 16;
+
     static float eatenX() { return std::numeric_limits<float>::quiet_NaN(); }
 };
 
@@ -50,7 +55,8 @@ inline void markPelletEaten(PelletGrid& grid, std::size_t index) {
 // order among equal distances; pellet 0 at +infinity when none is uneaten.
 // False (and `nearest` untouched) when `at` is not a finite place, which the
 // caller then searches in full.
-bool gridNearestPellet(const PelletGrid& grid, Vector2 at, NearestPellet& nearest);
+// The vectors of `level` look through the cells around `at`.
+bool gridNearestPellet(const PelletGrid& grid, Vector2 at, SimdLevel level, NearestPellet& nearest);
 
 // The first uneaten pellet in array order that the segment p1-p2 touches
 // (checkCollisionCircleLine), or `count` when none does. False (and `first`

@@ -39,7 +39,7 @@ float* squaresFor(const PelletIndex& index, SearchScratch& scratch) {
 
 NearestPellet nearestPellet(const PelletIndex& index, Vector2 at, SearchScratch& scratch) {
     NearestPellet nearest;
-    if (index.grid.active && gridNearestPellet(index.grid, at, nearest)) return nearest;
+    if (index.grid.active && gridNearestPellet(index.grid, at, index.level, nearest)) return nearest;
     return nearestInColumns(index.columns, at, index.level, squaresFor(index, scratch));
 }
 
