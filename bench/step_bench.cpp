@@ -92,7 +92,7 @@ TimedRun runOnce(const Path& path, uint64_t seed, int generations, SteeringMode 
         run.animalSteps += world.run.stats.animalsAlive;
         ++run.steps;
         const long long before = allocations;
-        const bool end = updateStep(world, noKeys, nullptr);
+        const bool end = advanceStep(world, noKeys, nullptr);  // as a frame steps
         (ended == 0 ? run.firstAllocations : end ? run.endAllocations : run.stepAllocations) += allocations - before;
         ended += end ? 1 : 0;
     }
@@ -146,7 +146,7 @@ ScaledRun runScaled(const Path& path, const Rules& rules, uint64_t seed, int ste
     for (int i = 0; i < steps; ++i) {
         const int32_t alive = world.run.stats.animalsAlive;
         const auto start = std::chrono::steady_clock::now();
-        const bool end = updateStep(world, noKeys, nullptr);
+        const bool end = advanceStep(world, noKeys, nullptr);  // as a frame steps
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (end) {
             endSeconds.push_back(seconds);

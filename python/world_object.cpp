@@ -136,8 +136,9 @@ long long runSteps(WorldObject& self, long long steps) {
                     break;
                 }
             }
-            if (updateStep(self.world, request, nullptr)) ++ended;
+            if (advanceStep(self.world, request, nullptr)) ++ended;
         }
+        settleNetworks(self.world);
     }
     if (interrupted) throw py::error_already_set();
     return ended;

@@ -397,7 +397,9 @@ TEST(FastWorldStep, MatchesThePlainPathThroughMealsAndARefill) {
                 World fast = lastTwoPellets(4, mode, StepPath::Fast, level);
                 ASSERT_TRUE(fast.vectorBearings);
                 fast.vectorBearings = vectorBearings;
-                expectSameWorld(afterSteps(fast, 400), plain);
+                const World stepped = afterSteps(fast, 400);
+                expectSameWorld(stepped, plain);
+                expectSameNetworkValues(stepped, plain);
             }
         });
     }
@@ -450,6 +452,10 @@ TEST(FastWorldStep, AnyShapePopulationAndPelletCountMatchesThePlainPath) {
                                           << " animals, " << e.pellets << " pellets");
         const World plain = afterSteps(experimentWorld(e, StepPath::Plain, SimdLevel::Portable), steps);
         ASSERT_GE(plain.run.stats.generation, 2);
-        atEveryLevel([&](SimdLevel level) { expectSameWorld(afterSteps(experimentWorld(e, StepPath::Fast, level), steps), plain); });
+        atEveryLevel([&](SimdLevel level) {
+            const World fast = afterSteps(experimentWorld(e, StepPath::Fast, level), steps);
+            expectSameWorld(fast, plain);
+            expectSameNetworkValues(fast, plain);
+        });
     }
 }

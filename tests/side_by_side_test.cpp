@@ -64,7 +64,9 @@ TEST_P(ForwardBlockShapes, EveryEvaluatedLaneIsTheReferenceBitForBit) {
             reserveLanes(block, lanes, level, hidden);
             for (int32_t l = 0; l < lanes; ++l) {
                 loadLaneWeights(block, l, networks[l]);
-                setLaneInputs(block, l, networks[l]);
+                float inputs[inputCount];
+                for (int32_t k = 0; k < inputCount; ++k) inputs[k] = networks[l].layers[0].neurons[k].value;
+                setLaneInputs(block, l, inputs);
             }
             const int32_t evaluated = feedForwardBlock(block, 0, lanes, level);
             ASSERT_LE(evaluated, lanes);
@@ -366,6 +368,7 @@ World sensedInRanges(World world, const std::vector<int32_t>& starts) {
         if (begin == end) continue;  // as the step leaves a thread with no lanes
         evaluateLanes(scratch.lanes, world.run.animals, begin, end, world.simd);
     }
+    settleLanes(scratch.lanes, world.run.animals);
     return world;
 }
 

@@ -76,8 +76,10 @@ inline int stepsUntilGenerationEnds(World& world, const FrameRequest& request = 
     return steps;
 }
 
+// As a frame steps: the networks settle once, after the last step.
 inline World afterSteps(World world, int steps, const FrameRequest& request = {}) {
-    for (int s = 0; s < steps; ++s) updateStep(world, request, nullptr);
+    for (int s = 0; s < steps; ++s) advanceStep(world, request, nullptr);
+    settleNetworks(world);
     return world;
 }
 
@@ -192,10 +194,37 @@ inline std::vector<std::string> worldDifferences(const World& a, const World& b)
     return out;
 }
 
-inline void expectSameWorld(const World& a, const World& b) {
-    const std::vector<std::string> differences = worldDifferences(a, b);
+inline void expectNoDifferences(const std::vector<std::string>& differences) {
     std::string listed;
     for (std::size_t i = 0; i < differences.size() && i < 20; ++i) listed += "\n  " + differences[i];
     if (differences.size() > 20) listed += "\n  and " + std::to_string(differences.size() - 20) + " more";
     EXPECT_TRUE(differences.empty()) << "the worlds differ in" << listed;
+}
+
+inline void expectSameWorld(const World& a, const World& b) { expectNoDifferences(worldDifferences(a, b)); }
+
+// The networks' latest inputs and last layer's values, which the window
+// shows but a run file does not keep (a read world senses again before it
+// thinks): every animal's, and the best networks' copies.
+inline void expectSameNetworkValues(const World& a, const World& b) {
+    std::vector<std::string> differences;
+    const auto compare = [&](const std::string& place, const Network& x, const Network& y) {
+        if (x.layers.size() != y.layers.size() || x.layers.empty()) {
+            if (x.layers.size() != y.layers.size()) differences.push_back(place + ".layers");
+            return;
+        }
+        for (const std::size_t layer : {std::size_t{0}, x.layers.size() - 1}) {
+            const std::vector<Neuron>& p = x.layers[layer].neurons;
+            const std::vector<Neuron>& q = y.layers[layer].neurons;
+            bool same = p.size() == q.size();
+            for (std::size_t k = 0; same && k < p.size(); ++k) same = sameBits(p[k].value, q[k].value);
+            if (!same) differences.push_back(place + (layer == 0 ? ".inputs" : ".last layer"));
+        }
+    };
+    if (a.run.animals.size() != b.run.animals.size()) differences.push_back("animals");
+    for (std::size_t i = 0; i < a.run.animals.size() && i < b.run.animals.size(); ++i)
+        compare("animals[" + std::to_string(i) + "].network", a.run.animals[i].network, b.run.animals[i].network);
+    compare("stats.currentBest", a.run.stats.currentBest, b.run.stats.currentBest);
+    compare("stats.allTimeBest", a.run.stats.allTimeBest, b.run.stats.allTimeBest);
+    expectNoDifferences(differences);
 }

@@ -65,7 +65,9 @@ void expectEveryThreadCountLikePlain(const std::vector<Shape>& shapes) {
             atEveryLevel([&](SimdLevel level) {
                 for (int32_t threads : {1, 2, 3, 4, 7}) {
                     SCOPED_TRACE(testing::Message() << threads << " threads");
-                    expectSameWorld(played(threadedWorld(rules, 9, mode, level, threads), shape.steps), plain);
+                    const World threaded = played(threadedWorld(rules, 9, mode, level, threads), shape.steps);
+                    expectSameWorld(threaded, plain);
+                    expectSameNetworkValues(threaded, plain);
                     if (testing::Test::HasFailure()) return;
                 }
             });
@@ -106,6 +108,31 @@ TEST(ThreadedStepThreads, ARunResumedOnAnotherThreadCountGoesOnBitForBit) {
         ASSERT_TRUE(parseRun(saved, resumed).ok());
         EXPECT_EQ(resumed.threads, threads) << "a run file does not say how the step computes";
         expectSameWorld(played(std::move(resumed), 200), uninterrupted);
+    }
+}
+
+// The lanes keep a frame's network inputs and outputs until the networks
+// settle, and the lanes of animals that die move: within a generation, the
+// dead keep the inputs and outputs of their last step, the living those of
+// this one, and the best networks' copies those of the step they were made.
+TEST(ThreadedStepThreads, AFrameWithDeathsLeavesEveryNetworkItsLatestValues) {
+    Rules rules = rulesOf({"", 300, 600, {8}, 2600, 0});
+    rules.time.generationSeconds = 60.0f;
+    for (SteeringMode mode : {SteeringMode::Kinematic, SteeringMode::Momentum}) {
+        World plainWorld = makeWorld(rules, 5, mode, SimdLevel::Portable);
+        plainWorld.path = StepPath::Plain;
+        const World plain = played(std::move(plainWorld), 300);
+        int32_t dead = 0;
+        for (const Animal& animal : plain.run.animals) dead += animal.alive ? 0 : 1;
+        ASSERT_EQ(plain.run.stats.generation, 0);
+        ASSERT_GT(dead, 10);
+        ASSERT_LT(dead, 290);
+        for (int32_t threads : {1, 3}) {
+            SCOPED_TRACE(threads);
+            const World threaded = played(threadedWorld(rules, 5, mode, supportedSimdLevel(), threads), 300);
+            expectSameWorld(threaded, plain);
+            expectSameNetworkValues(threaded, plain);
+        }
     }
 }
 

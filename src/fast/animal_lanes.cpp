@@ -5,20 +5,36 @@
 void forgetLanes(AnimalLanes& lanes) {
     lanes.count = 0;
     lanes.laneOfAnimal.assign(lanes.laneOfAnimal.size(), -1);
+    lanes.unsettled.assign(lanes.unsettled.size(), 0);
 }
 
-void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals, SimdLevel level,
-               const std::vector<int32_t>& hidden) {
+void settleLane(AnimalLanes& lanes, int32_t lane, Network& network) {
+    uint8_t& unsettled = lanes.unsettled[static_cast<std::size_t>(lane)];
+    if (unsettled == 0) return;
+    copyLaneInputs(lanes.networks, lane, network);
+    readLaneResults(lanes.networks, lane, network);
+    unsettled = 0;
+}
+
+void settleLanes(AnimalLanes& lanes, std::vector<Animal>& animals) {
+    for (int32_t lane = 0; lane < lanes.count; ++lane)
+        settleLane(lanes, lane, animals[static_cast<std::size_t>(lanes.animalOfLane[lane])].network);
+}
+
+void syncLanes(AnimalLanes& lanes, std::vector<Animal>& animals, SimdLevel level, const std::vector<int32_t>& hidden) {
     const int32_t animalCount = static_cast<int32_t>(animals.size());
     // A block laid out for another pass or shape starts empty: every lane is placed anew.
     if (lanes.laneOfAnimal.size() != animals.size() || !laidOutFor(lanes.networks, level, hidden)) {
+        if (lanes.laneOfAnimal.size() == animals.size()) settleLanes(lanes, animals);
         lanes.laneOfAnimal.assign(animals.size(), -1);
+        lanes.unsettled.assign(lanes.unsettled.size(), 0);
         lanes.count = 0;
     }
     // Sizes settle in the first step; later steps allocate nothing.
     reserveLanes(lanes.networks, animalCount, level, hidden);
     lanes.animalOfLane.resize(static_cast<std::size_t>(animalCount));
     lanes.stamps.resize(static_cast<std::size_t>(animalCount));
+    lanes.unsettled.resize(static_cast<std::size_t>(animalCount));
     const std::size_t capacity = static_cast<std::size_t>(lanes.networks.capacity);
     lanes.x.resize(capacity);
     lanes.y.resize(capacity);
@@ -36,10 +52,12 @@ void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals, SimdLevel
             ++lane;
             continue;
         }
+        settleLane(lanes, lane, animals[animal].network);
         lanes.laneOfAnimal[animal] = -1;
         const int32_t last = --lanes.count;
         if (lane == last) break;
         const int32_t moved = lanes.animalOfLane[last];
+        settleLane(lanes, last, animals[moved].network);
         lanes.animalOfLane[lane] = moved;
         lanes.laneOfAnimal[moved] = lane;
         lanes.stamps[lane] = LaneStamp{};  // laid out below from the animal's network
@@ -57,6 +75,7 @@ void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals, SimdLevel
         const Network& network = animals[lanes.animalOfLane[lane]].network;
         const LaneStamp stamp = stampOf(network);
         if (stamp != lanes.stamps[lane]) {
+            settleLane(lanes, lane, animals[lanes.animalOfLane[lane]].network);
             loadLaneWeights(lanes.networks, lane, network);
             lanes.stamps[lane] = stamp;
         }

@@ -23,6 +23,13 @@ struct LaneStamp {
 // out again wherever an animal's network is not the one its lane holds (a
 // new network after breeding, or weights written since: breeding, an import).
 // Dead animals hold no lane, so the pass does no work for them.
+//
+// A lane evaluated by the pass keeps its animal's inputs and outputs of the
+// step (and the last layer's values) in the block, and the animal's network
+// takes them only when settled (settleLane, settleLanes): writing seven values
+// into each of 2000 networks every step waits on memory, and nothing but the
+// step reads them between the steps of a frame. Whatever reads an animal's
+// network from outside the step settles first (World's settleNetworks).
 struct AnimalLanes {
     AnimalLanes() = default;
     // A copy starts empty: the lanes hold the weights of the networks they
@@ -41,6 +48,9 @@ struct AnimalLanes {
     std::vector<int32_t> animalOfLane;  // for lanes 0..count-1: the animal's place in the array
     std::vector<int32_t> laneOfAnimal;  // per animal: its lane, or -1 (dead, or not yet placed)
     std::vector<LaneStamp> stamps;      // per lane in use
+    // Per lane: 1 while the block holds its animal's latest inputs, outputs
+    // and last layer's values, and the network does not yet.
+    std::vector<uint8_t> unsettled;
     // Scratch of senseLanes, per lane: its animal's position (then the
     // offset from there to its pellet) and nearest pellet, and the cosines and
     // sines worked out ahead for the animal's move (of its wrapped heading)
@@ -68,8 +78,15 @@ void forgetLanes(AnimalLanes& lanes);
 // gets one, and every lane whose stamp differs from its animal's network gets
 // that network's weights. The lanes are laid out for the vectors of `level`,
 // for networks with the hidden layer sizes `hidden` (every animal's).
-void syncLanes(AnimalLanes& lanes, const std::vector<Animal>& animals, SimdLevel level,
-               const std::vector<int32_t>& hidden);
+// A lane that leaves its animal settles first.
+void syncLanes(AnimalLanes& lanes, std::vector<Animal>& animals, SimdLevel level, const std::vector<int32_t>& hidden);
+
+// Writes what `lane` holds of its animal's latest step into the animal's
+// `network`, if the network does not hold it yet.
+void settleLane(AnimalLanes& lanes, int32_t lane, Network& network);
+
+// settleLane for every lane in use.
+void settleLanes(AnimalLanes& lanes, std::vector<Animal>& animals);
 
 // The stamp of the weights `network` holds now.
 inline LaneStamp stampOf(const Network& network) {

@@ -14,11 +14,22 @@
 // (forward_single.h).
 
 // Evaluates the networks of the animals in lanes [begin, end) from the inputs
-// set in their lanes (senseLanes): afterwards each of those animals' networks
-// holds its outputs and its last layer's values (its hidden values stay in
-// the lanes: laneHiddenValue). `begin` is a multiple of blockLanes; ranges
+// set in their lanes (senseLanes): afterwards each of those lanes holds its
+// animal's inputs, outputs and last layer's values (its hidden values stay in
+// the lanes: laneHiddenValue), which the network takes when the lane settles
+// (settleLane), or the network holds them already (the few lanes evaluated on
+// their own). laneOutputsOf gives the outputs either way. `begin` is a multiple of blockLanes; ranges
 // evaluated at once on threads of their own end on one too, but the last.
 void evaluateLanes(AnimalLanes& lanes, std::vector<Animal>& animals, int32_t begin, int32_t end, SimdLevel level);
+
+// The outputs of the latest evaluation of the animal in `lane`, whose network
+// is `network`: in the lane until it settles, then in the network.
+inline const float* laneOutputsOf(const AnimalLanes& lanes, int32_t lane, const Network& network,
+                                  float outputs[outputCount]) {
+    if (lanes.unsettled[static_cast<std::size_t>(lane)] == 0) return network.outputs.data();
+    laneOutputs(lanes.networks, lane, outputs);
+    return outputs;
+}
 
 // One network on its own, from the inputs in its layer 0 (an animal that
 // sensed again): every neuron and output.

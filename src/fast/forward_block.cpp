@@ -246,11 +246,23 @@ bool laneWeightsMatch(const NetworkBlock& block, int32_t lane, const Network& ne
     return true;
 }
 
-void setLaneInputs(NetworkBlock& block, int32_t lane, const Network& network) {
+void setLaneInputs(NetworkBlock& block, int32_t lane, const float inputs[inputCount]) {
     assert(lane >= 0 && lane < block.capacity);
-    const std::vector<Neuron>& inputs = network.layers[0].neurons;
     float* const slot = rowsOf(block.inputs) + laneSlot(block, inputCount, lane, 0);
-    for (int32_t k = 0; k < inputCount; ++k) slot[k * block.width] = inputs[k].value;
+    for (int32_t k = 0; k < inputCount; ++k) slot[k * block.width] = inputs[k];
+}
+
+void copyLaneInputs(const NetworkBlock& block, int32_t lane, Network& network) {
+    assert(lane >= 0 && lane < block.capacity);
+    std::vector<Neuron>& inputs = network.layers[0].neurons;
+    const float* const slot = rowsOf(block.inputs) + laneSlot(block, inputCount, lane, 0);
+    for (int32_t k = 0; k < inputCount; ++k) inputs[static_cast<std::size_t>(k)].value = slot[k * block.width];
+}
+
+void laneOutputs(const NetworkBlock& block, int32_t lane, float outputs[outputCount]) {
+    assert(lane >= 0 && lane < block.capacity);
+    const float* const slot = rowsOf(block.outputs) + laneSlot(block, outputCount, lane, 0);
+    for (int32_t l = 0; l < outputCount; ++l) outputs[l] = slot[l * block.width];
 }
 
 namespace {

@@ -78,8 +78,14 @@ void loadLaneWeights(NetworkBlock& block, int32_t lane, const Network& network);
 // True when `lane` holds exactly the weights of `network` (debug checks).
 bool laneWeightsMatch(const NetworkBlock& block, int32_t lane, const Network& network);
 
-// Copies the three input values held in layer 0 of `network` into `lane`.
-void setLaneInputs(NetworkBlock& block, int32_t lane, const Network& network);
+// Sets the three inputs of `lane`.
+void setLaneInputs(NetworkBlock& block, int32_t lane, const float inputs[inputCount]);
+
+// Copies the inputs of `lane` into layer 0 of `network`.
+void copyLaneInputs(const NetworkBlock& block, int32_t lane, Network& network);
+
+// The four outputs of `lane`'s latest evaluation.
+void laneOutputs(const NetworkBlock& block, int32_t lane, float outputs[outputCount]);
 
 // Evaluates lanes begin to evaluated - 1 from their inputs, on the vector
 // path of `level` (at most the supported one, and the level the block is

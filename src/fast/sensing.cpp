@@ -63,8 +63,9 @@ void senseLanes(AnimalLanes& lanes, int32_t begin, int32_t end, std::vector<Anim
         const int32_t a = lanes.animalOfLane[lane];
         Animal& animal = animals[a];
         storeSensing(animal, nearest[k], angles[k]);
-        writeInputs(animal);
-        setLaneInputs(lanes.networks, lane, animal.network);
+        float inputs[inputCount];
+        inputsOf(animal, inputs);
+        setLaneInputs(lanes.networks, lane, inputs);
         const float heading = wrapHeading(animal.heading);
         const CosSinMemo& facing = lanes.facing[lane];
         if (!facing.valid || facing.angleBits != floatBits(heading)) {

@@ -21,7 +21,7 @@ float wrapHeading(float heading) {
     return wrapped;
 }
 
-void moveKinematic(Animal& animal, bool keepSpeed, const Rules& rules, CosSinMemo* facing) {
+void moveKinematic(Animal& animal, bool keepSpeed, const Rules& rules, CosSinMemo* facing, const float* outputs) {
     const float dt = rules.stepSeconds();
     const float turnRate = rules.locomotion.turnRate;      // heading units per second
     const float speedLimit = rules.locomotion.speedLimit;  // tested before accelerating
@@ -41,14 +41,14 @@ void moveKinematic(Animal& animal, bool keepSpeed, const Rules& rules, CosSinMem
     animal.position.x = static_cast<float>(animal.position.x + static_cast<double>(dt) * (c * speed));
     animal.position.y = static_cast<float>(animal.position.y + static_cast<double>(dt) * (s * speed));
 
-    const std::vector<float>& out = animal.network.outputs;
+    const float* const out = outputs != nullptr ? outputs : animal.network.outputs.data();
     if (active(out[0]) && animal.speed < speedLimit) animal.speed = animal.speed + dt * animal.acceleration;
     if (active(out[1]) && animal.speed > 0) animal.speed = animal.speed - dt * animal.acceleration;
     if (active(out[3])) animal.heading = animal.heading - turnRate * dt;
     if (active(out[2])) animal.heading = animal.heading + turnRate * dt;
 }
 
-void moveMomentum(Animal& animal, const Rules& rules, CosSinMemo* memo) {
+void moveMomentum(Animal& animal, const Rules& rules, CosSinMemo* memo, const float* outputs) {
     const float dt = rules.stepSeconds();
     const float turnRate = rules.locomotion.turnRate;
     const float speedLimit = rules.locomotion.speedLimit;
@@ -61,7 +61,7 @@ void moveMomentum(Animal& animal, const Rules& rules, CosSinMemo* memo) {
     animal.facing = facing;
 
     // `speed` belongs to the Kinematic model; here it only gates the thrust.
-    const std::vector<float>& out = animal.network.outputs;
+    const float* const out = outputs != nullptr ? outputs : animal.network.outputs.data();
     float thrust = 0.0f;
     if (active(out[0]) && animal.speed < speedLimit) thrust = thrustForce;
     if (active(out[1]) && animal.speed > 0) thrust = -thrustForce;

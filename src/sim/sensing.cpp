@@ -23,14 +23,12 @@ void storeSensing(Animal& animal, NearestPellet nearest, float bearing) {
     animal.foodBearing = bearing;
 }
 
-void writeInputs(Animal& animal) {
-    std::vector<Neuron>& inputs = animal.network.layers[0].neurons;
-
+void inputsOf(const Animal& animal, float inputs[inputCount]) {
     // Logistic of the distance: 0.5 at the pellet, exactly 1 from about 16.6
     // pixels on. From 17 on e^-d < 2^-24 and 1 + e^-d rounds to 1, so the
     // exponential (slow where it underflows) is left out there.
     const float d = animal.foodDistance;
-    inputs[0].value = d >= 17.0f ? 1.0f : 1.0f / (1.0f + std::exp(-d));
+    inputs[0] = d >= 17.0f ? 1.0f : 1.0f / (1.0f + std::exp(-d));
 
     const Vector2 direction = animal.foodDirection;
     const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
@@ -40,12 +38,19 @@ void writeInputs(Animal& animal) {
         n = {direction.x * inverse, direction.y * inverse};
     }
     const Vector2 f = animal.facing;
-    inputs[1].value = n.x * f.x + n.y * f.y;
+    inputs[1] = n.x * f.x + n.y * f.y;
 
     // The facing turned a quarter turn toward increasing angle (clockwise on
     // screen), dotted with n: positive when the food lies to the right.
     const float quarter = 1.5707964f;
     const float c = std::cos(quarter);  // tiny, not zero
     const float s = std::sin(quarter);
-    inputs[2].value = (c * f.x - s * f.y) * n.x + (c * f.y + s * f.x) * n.y;
+    inputs[2] = (c * f.x - s * f.y) * n.x + (c * f.y + s * f.x) * n.y;
+}
+
+void writeInputs(Animal& animal) {
+    float inputs[inputCount];
+    inputsOf(animal, inputs);
+    std::vector<Neuron>& neurons = animal.network.layers[0].neurons;
+    for (int32_t k = 0; k < inputCount; ++k) neurons[static_cast<std::size_t>(k)].value = inputs[k];
 }

@@ -47,7 +47,9 @@ inline float bearingTo(Vector2 at, Vector2 target) { return std::atan2(target.y 
 // bits from atan2Array).
 void storeSensing(Animal& animal, NearestPellet nearest, float bearing);
 
-// Writes the three network inputs: the logistic of the food distance, and the
+// The three network inputs: the logistic of the food distance, and the
 // alignment of the previous step's facing with the previous step's food
-// direction, straight and turned a quarter clockwise.
+// direction, straight and turned a quarter clockwise. writeInputs writes them
+// into the network's layer 0; inputsOf gives them.
 void writeInputs(Animal& animal);
+void inputsOf(const Animal& animal, float inputs[inputCount]);

@@ -67,11 +67,13 @@ namespace {
 // animal keeps the title.
 // Each network is copied once, after the scan: a later raise within the
 // same scan would overwrite an earlier copy anyway.
-void trackBest(const std::vector<Animal>& animals, RunStats& stats) {
-    const Animal* generationHolder = nullptr;
-    const Animal* runHolder = nullptr;
+// The holders settle first, so that the copies hold their latest inputs and
+// outputs.
+void trackBest(std::vector<Animal>& animals, AnimalLanes& lanes, RunStats& stats) {
+    Animal* generationHolder = nullptr;
+    Animal* runHolder = nullptr;
     for (std::size_t i = 0; i < animals.size(); ++i) {
-        const Animal& animal = animals[i];
+        Animal& animal = animals[i];
         if (animal.fitness > stats.generationBest) {
             stats.generationBest = animal.fitness;
             stats.bestAnimal = i;
@@ -82,15 +84,22 @@ void trackBest(const std::vector<Animal>& animals, RunStats& stats) {
             runHolder = &animal;
         }
     }
+    for (Animal* holder : {generationHolder, runHolder}) {
+        if (holder == nullptr) continue;
+        const std::size_t i = static_cast<std::size_t>(holder - animals.data());
+        if (i < lanes.laneOfAnimal.size() && lanes.laneOfAnimal[i] >= 0)
+            settleLane(lanes, lanes.laneOfAnimal[i], holder->network);
+    }
     if (generationHolder != nullptr) stats.currentBest = generationHolder->network;
     if (runHolder != nullptr) stats.allTimeBest = runHolder->network;
 }
 
-void move(Animal& animal, SteeringMode mode, bool keepSpeed, const Rules& rules, CosSinMemo* facing = nullptr) {
+void move(Animal& animal, SteeringMode mode, bool keepSpeed, const Rules& rules, CosSinMemo* facing = nullptr,
+          const float* outputs = nullptr) {
     if (mode == SteeringMode::Momentum)
-        moveMomentum(animal, rules, facing);
+        moveMomentum(animal, rules, facing, outputs);
     else
-        moveKinematic(animal, keepSpeed, rules, facing);
+        moveKinematic(animal, keepSpeed, rules, facing, outputs);
 }
 
 // The threads of this step: the world's, from parallelStepThreshold living
@@ -122,7 +131,9 @@ void moveAndScore(World& world, int32_t begin, int32_t end, SteeringMode mode, b
         PendingTurn& turn = world.scratch.turns[static_cast<std::size_t>(lane)];
         turn.before = {animal.position, animal.facing, animal.foodDirection, animal.velocity,
                        animal.heading,  animal.speed,  animal.energy,        animal.fitness};
-        move(animal, mode, keepSpeed, world.run.rules, &lanes.facing[lane]);
+        float outputs[outputCount];
+        move(animal, mode, keepSpeed, world.run.rules, &lanes.facing[lane],
+             laneOutputsOf(lanes, lane, animal.network, outputs));
         turn.mouth = scoreTurn(animal, cosSinOf(animal.foodBearing, lanes.foodDirection[lane]), world.run.rules);
     }
 }
@@ -217,6 +228,7 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
             sensed = senseFood(animal, world.run.food, pellets, world.scratch.search);
             writeInputs(animal);
             evaluateNetwork(animal.network, world.simd);
+            lanes.unsettled[static_cast<std::size_t>(lane)] = 0;  // the network holds what the lane held
             move(animal, mode, keepSpeed, world.run.rules, &lanes.facing[lane]);
             turn.mouth =
                 scoreTurn(animal, cosSinOf(animal.foodBearing, lanes.foodDirection[lane]), world.run.rules);
@@ -228,7 +240,7 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
 
 }  // namespace
 
-bool updateStep(World& world, const FrameRequest& request, const FrameHook* hook) {
+bool advanceStep(World& world, const FrameRequest& request, const FrameHook* hook) {
     RunStats& stats = world.run.stats;
     const float stepSeconds = world.run.rules.stepSeconds();
     stats.generationTime = stepSeconds + stats.generationTime;
@@ -248,15 +260,30 @@ bool updateStep(World& world, const FrameRequest& request, const FrameHook* hook
         pellet.position.y = stepSeconds * pellet.velocity.y + pellet.position.y;
     }
 
-    if (hook != nullptr) hook->call(hook->context, world);
+    if (hook != nullptr) {
+        settleNetworks(world);
+        hook->call(hook->context, world);
+    }
 
-    trackBest(world.run.animals, stats);
+    trackBest(world.run.animals, world.scratch.lanes, stats);
 
     if (stats.animalsAlive <= 0 || !(stats.generationTime < world.run.rules.time.generationSeconds)) {
+        settleNetworks(world);
         endGeneration(world);
         return true;
     }
     return false;
+}
+
+void settleNetworks(World& world) {
+    AnimalLanes& lanes = world.scratch.lanes;
+    if (lanes.laneOfAnimal.size() == world.run.animals.size()) settleLanes(lanes, world.run.animals);
+}
+
+bool updateStep(World& world, const FrameRequest& request, const FrameHook* hook) {
+    const bool ended = advanceStep(world, request, hook);
+    settleNetworks(world);
+    return ended;
 }
 
 FrameSteps stepWorld(World& world, const FrameRequest& request, const FrameHook* hook) {
@@ -278,10 +305,11 @@ FrameSteps stepWorld(World& world, const FrameRequest& request, const FrameHook*
     }
     world.run.stats.elapsed = world.run.stats.elapsed + request.frameTime;
     for (int32_t step = 0; step < frame.steps; ++step)
-        if (updateStep(world, request, step == 0 ? hook : nullptr)) {
+        if (advanceStep(world, request, step == 0 ? hook : nullptr)) {
             frame.ends.push_back(world.lastEnd);
             if (frame.ends.size() > FrameSteps::endsWithWeights)
                 std::vector<float>().swap(frame.ends[frame.ends.size() - FrameSteps::endsWithWeights - 1].weights);
         }
+    settleNetworks(world);
     return frame;
 }

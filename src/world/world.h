@@ -227,3 +227,12 @@ FrameSteps stepWorld(World& world, const FrameRequest& request, const FrameHook*
 // frame's first step). Returns true when it ended a generation (then
 // `world.lastEnd` tells how).
 bool updateStep(World& world, const FrameRequest& request, const FrameHook* hook = nullptr);
+
+// updateStep for loops of many steps that read nothing of the animals'
+// networks between them (a frame, the trainer): the fast step leaves the
+// step's network inputs and outputs in its lanes, and the networks take them
+// at settleNetworks, which must come before anything reads the animals'
+// networks. The hook, the best networks' copies and a generation end settle
+// first on their own.
+bool advanceStep(World& world, const FrameRequest& request, const FrameHook* hook = nullptr);
+void settleNetworks(World& world);

@@ -77,12 +77,14 @@ bool runSeed(World& world, uint64_t seed, const TrainSettings& settings, bool wi
     };
     while (ended < settings.generations) {
         if (stop.load(std::memory_order_relaxed) != 0) {
+            settleNetworks(world);
             count();
             return false;
         }
         ++steps;
         animalSteps += world.run.stats.animalsAlive;
-        if (!updateStep(world, request, nullptr)) continue;
+        // Nothing reads the networks between generation ends, which settle them.
+        if (!advanceStep(world, request, nullptr)) continue;
         count();
         ++ended;
         const GenerationSummary summary = summarizeGeneration(seed, world, settings.logRows);
