@@ -115,6 +115,14 @@ void expectLanesInStep(const AnimalLanes& lanes, const std::vector<Animal>& anim
     EXPECT_EQ(lanes.count, living);
 }
 
+// The lanes placed and their weights laid out, as the step does for all
+// its lanes.
+void syncAndRefresh(AnimalLanes& lanes, std::vector<Animal>& animals, SimdLevel level,
+                    const std::vector<int32_t>& hidden) {
+    syncLanes(lanes, animals, level, hidden);
+    refreshLaneWeights(lanes, animals, 0, lanes.count);
+}
+
 }  // namespace
 
 // The lanes are a copy of the weights: every way the animals' networks
@@ -124,7 +132,7 @@ TEST(AnimalLanes, FollowDeathsWritesCopiesMovesAndNewGenerations) {
     std::vector<Animal> animals;
     createPopulation(animals, rng, classicRules());
     AnimalLanes lanes;
-    syncLanes(lanes, animals, supportedSimdLevel(), classicRules().network.hidden);
+    syncAndRefresh(lanes, animals, supportedSimdLevel(), classicRules().network.hidden);
     expectLanesInStep(lanes, animals);
 
     struct Change {
@@ -156,7 +164,7 @@ TEST(AnimalLanes, FollowDeathsWritesCopiesMovesAndNewGenerations) {
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         change.apply(animals, rng);
-        syncLanes(lanes, animals, supportedSimdLevel(), classicRules().network.hidden);
+        syncAndRefresh(lanes, animals, supportedSimdLevel(), classicRules().network.hidden);
         expectLanesInStep(lanes, animals);
     }
 
@@ -165,13 +173,13 @@ TEST(AnimalLanes, FollowDeathsWritesCopiesMovesAndNewGenerations) {
     animals.clear();
     createPopulation(animals, rng, classicRules());
     forgetLanes(lanes);
-    syncLanes(lanes, animals, supportedSimdLevel(), classicRules().network.hidden);
+    syncAndRefresh(lanes, animals, supportedSimdLevel(), classicRules().network.hidden);
     expectLanesInStep(lanes, animals);
 
     // Lanes laid out for one level's block width and then synced for another
     // are laid out anew in the other's.
     atEveryLevel([&](SimdLevel level) {
-        syncLanes(lanes, animals, level, classicRules().network.hidden);
+        syncAndRefresh(lanes, animals, level, classicRules().network.hidden);
         EXPECT_EQ(lanes.networks.width, laneWidth(level));
         expectLanesInStep(lanes, animals);
     });
@@ -359,6 +367,7 @@ World sensedInRanges(World world, const std::vector<int32_t>& starts) {
         const int32_t begin = std::min(starts[r], count);
         const int32_t end = r + 1 < starts.size() ? std::min(starts[r + 1], count) : count;
         SearchScratch own;
+        refreshLaneWeights(scratch.lanes, world.run.animals, begin, end);
         senseLanes(scratch.lanes, begin, end, world.run.animals, world.run.food, scratch.pelletIndex, own,
                    world.vectorBearings, scratch.sensed);
     }

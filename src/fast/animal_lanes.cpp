@@ -71,11 +71,15 @@ void syncLanes(AnimalLanes& lanes, std::vector<Animal>& animals, SimdLevel level
         lanes.stamps[lane] = LaneStamp{};
     }
 
-    for (int32_t lane = 0; lane < lanes.count; ++lane) {
-        const Network& network = animals[lanes.animalOfLane[lane]].network;
+}
+
+void refreshLaneWeights(AnimalLanes& lanes, std::vector<Animal>& animals, int32_t begin, int32_t end) {
+    assert(0 <= begin && begin <= end && end <= lanes.count);
+    for (int32_t lane = begin; lane < end; ++lane) {
+        Network& network = animals[static_cast<std::size_t>(lanes.animalOfLane[lane])].network;
         const LaneStamp stamp = stampOf(network);
         if (stamp != lanes.stamps[lane]) {
-            settleLane(lanes, lane, animals[lanes.animalOfLane[lane]].network);
+            settleLane(lanes, lane, network);
             loadLaneWeights(lanes.networks, lane, network);
             lanes.stamps[lane] = stamp;
         }

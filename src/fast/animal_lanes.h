@@ -18,10 +18,11 @@ struct LaneStamp {
 };
 
 // The networks of the living animals side by side, one animal per lane, for
-// feedForwardBlock. The lanes are a copy of the weights, and syncLanes keeps
-// the copy true: it runs at the start of every fast step and lays the weights
-// out again wherever an animal's network is not the one its lane holds (a
-// new network after breeding, or weights written since: breeding, an import).
+// feedForwardBlock. The lanes are a copy of the weights, and syncLanes and
+// refreshLaneWeights keep the copy true: they run at the start of every fast
+// step and lay the weights out again wherever an animal's network is not the
+// one its lane holds (a new network after breeding, or weights written since:
+// breeding, an import).
 // Dead animals hold no lane, so the pass does no work for them.
 //
 // A lane evaluated by the pass keeps its animal's inputs and outputs of the
@@ -74,12 +75,18 @@ struct AnimalLanes {
 void forgetLanes(AnimalLanes& lanes);
 
 // Brings the lanes in step with `animals`: the dead leave their lanes (the
-// last lane's animal takes the freed one), every living animal without a lane
-// gets one, and every lane whose stamp differs from its animal's network gets
-// that network's weights. The lanes are laid out for the vectors of `level`,
-// for networks with the hidden layer sizes `hidden` (every animal's).
-// A lane that leaves its animal settles first.
+// last lane's animal takes the freed one), and every living animal without a
+// lane gets one, whose weights refreshLaneWeights then lays out. The lanes
+// are laid out for the vectors of `level`, for networks with the hidden layer
+// sizes `hidden` (every animal's). A lane that leaves its animal settles
+// first.
 void syncLanes(AnimalLanes& lanes, std::vector<Animal>& animals, SimdLevel level, const std::vector<int32_t>& hidden);
+
+// Gives every lane of [begin, end) whose stamp differs from its animal's
+// network that network's weights (settling the lane first). After syncLanes
+// and before the lanes sense; ranges that do not overlap touch nothing in
+// common, so threads refresh their own lanes.
+void refreshLaneWeights(AnimalLanes& lanes, std::vector<Animal>& animals, int32_t begin, int32_t end);
 
 // Writes what `lane` holds of its animal's latest step into the animal's
 // `network`, if the network does not hold it yet.

@@ -162,6 +162,7 @@ void senseAndEvaluate(World& world, SteeringMode mode, bool keepSpeed) {
     AnimalLanes& lanes = world.scratch.lanes;
     const int32_t threads = stepThreads(world);
     if (threads == 1) {
+        refreshLaneWeights(lanes, world.run.animals, 0, lanes.count);
         senseLanes(lanes, 0, lanes.count, world.run.animals, world.run.food, world.scratch.pelletIndex,
                    world.scratch.search, world.vectorBearings, world.scratch.sensed);
         evaluateLanes(lanes, world.run.animals, 0, lanes.count, world.simd);
@@ -174,6 +175,7 @@ void senseAndEvaluate(World& world, SteeringMode mode, bool keepSpeed) {
         const int32_t end = jobStart(lanes.count, job + 1, threads);
         if (begin == end) return;
         SearchScratch& search = thread == 0 ? world.scratch.search : team.searches[static_cast<std::size_t>(thread - 1)];
+        refreshLaneWeights(lanes, world.run.animals, begin, end);
         senseLanes(lanes, begin, end, world.run.animals, world.run.food, world.scratch.pelletIndex, search,
                    world.vectorBearings, world.scratch.sensed);
         evaluateLanes(lanes, world.run.animals, begin, end, world.simd);
