@@ -38,23 +38,106 @@ double roundingRoom(const PelletGrid& grid, Vector2 at) {
 
 }  // namespace
 
-void buildPelletGrid(PelletGrid& grid, const float* x, const float* y, std::size_t count) {
-    grid.active = true;
+namespace {
 
-    // The box of the uneaten pellets with finite places.
-    double minX = std::numeric_limits<double>::infinity();
-    double minY = minX;
-    double maxX = -minX;
-    double maxY = -minX;
+// The box of the uneaten pellets with finite places, and how many they are.
+struct PelletBox {
+    float minX = std::numeric_limits<float>::infinity();
+    float maxX = -std::numeric_limits<float>::infinity();
+    float minY = std::numeric_limits<float>::infinity();
+    float maxY = -std::numeric_limits<float>::infinity();
     std::size_t placed = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+};
+
+// Pellets first to count - 1 added to `box`.
+void addToBox(PelletBox& box, const float* x, const float* y, std::size_t first, std::size_t count) {
+    for (std::size_t i = first; i < count; ++i) {
         if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;  // eaten (NaN), or nowhere a distance is finite
-        minX = std::min(minX, static_cast<double>(x[i]));
-        maxX = std::max(maxX, static_cast<double>(x[i]));
-        minY = std::min(minY, static_cast<double>(y[i]));
-        maxY = std::max(maxY, static_cast<double>(y[i]));
-        ++placed;
+        box.minX = std::min(box.minX, x[i]);
+        box.maxX = std::max(box.maxX, x[i]);
+        box.minY = std::min(box.minY, y[i]);
+        box.maxY = std::max(box.maxY, y[i]);
+        ++box.placed;
     }
+}
+
+// Each pellet's cell in `cells`, or -1 where x is NaN (eaten), from pellet
+// `first` to count - 1.
+void cellsOf(const PelletGrid& grid, const float* x, const float* y, std::size_t first, std::size_t count,
+             int32_t* cells) {
+    for (std::size_t i = first; i < count; ++i)
+        cells[i] = std::isnan(x[i]) ? -1
+                                    : cellAlong(y[i], grid.originY, grid.inverseCell, grid.rows) * grid.columns +
+                                          cellAlong(x[i], grid.originX, grid.inverseCell, grid.columns);
+}
+
+// cellAlong for four coordinates at once, in the same double arithmetic.
+ZELVANE_INLINE simd::Int4 cellsAlong(simd::Float4 v, double origin, double inverse, int32_t cells) {
+    const simd::Double4 k = (__builtin_convertvector(v, simd::Double4) - origin) * inverse;
+    const simd::Double4 zero = {};
+    simd::Double4 along = k >= 0 ? k : zero;  // NaN too
+    along = k >= static_cast<double>(cells) ? zero + static_cast<double>(cells - 1) : along;
+    return __builtin_convertvector(along, simd::Int4);  // the floor, every lane being >= 0
+}
+
+// addToBox and cellsOf four pellets at a time, with the same results.
+ZELVANE_TARGET_AVX2 void addToBoxAvx2(PelletBox& box, const float* x, const float* y, std::size_t count) {
+    typedef simd::Float4 Float4;
+    Float4 minX = Float4{} + box.minX;
+    Float4 maxX = Float4{} + box.maxX;
+    Float4 minY = Float4{} + box.minY;
+    Float4 maxY = Float4{} + box.maxY;
+    simd::Int4 placed = {};
+    const std::size_t whole = count / 4 * 4;
+    for (std::size_t i = 0; i < whole; i += 4) {
+        const Float4 px = simd::load<Float4>(x + i);
+        const Float4 py = simd::load<Float4>(y + i);
+        const simd::Int4 finite = (px - px == 0) & (py - py == 0);  // NaN and infinities give NaN
+        minX = finite && px < minX ? px : minX;
+        maxX = finite && px > maxX ? px : maxX;
+        minY = finite && py < minY ? py : minY;
+        maxY = finite && py > maxY ? py : maxY;
+        placed -= finite;  // a true lane is -1
+    }
+    for (int lane = 0; lane < 4; ++lane) {
+        box.minX = std::min(box.minX, minX[lane]);
+        box.maxX = std::max(box.maxX, maxX[lane]);
+        box.minY = std::min(box.minY, minY[lane]);
+        box.maxY = std::max(box.maxY, maxY[lane]);
+        box.placed += static_cast<std::size_t>(placed[lane]);
+    }
+    addToBox(box, x, y, whole, count);
+}
+
+ZELVANE_TARGET_AVX2 void cellsOfAvx2(const PelletGrid& grid, const float* x, const float* y, std::size_t count,
+                                     int32_t* cells) {
+    const std::size_t whole = count / 4 * 4;
+    for (std::size_t i = 0; i < whole; i += 4) {
+        const simd::Float4 px = simd::load<simd::Float4>(x + i);
+        const simd::Int4 cell = cellsAlong(simd::load<simd::Float4>(y + i), grid.originY, grid.inverseCell, grid.rows) *
+                                    grid.columns +
+                                cellsAlong(px, grid.originX, grid.inverseCell, grid.columns);
+        simd::store(cells + i, px != px ? simd::Int4{} - 1 : cell);
+    }
+    cellsOf(grid, x, y, whole, count, cells);
+}
+
+}  // namespace
+
+void buildPelletGrid(PelletGrid& grid, const float* x, const float* y, std::size_t count, SimdLevel level) {
+    grid.active = true;
+    const bool vectors = level != SimdLevel::Portable;
+
+    PelletBox box;
+    if (vectors)
+        addToBoxAvx2(box, x, y, count);
+    else
+        addToBox(box, x, y, 0, count);
+    const std::size_t placed = box.placed;
+    double minX = box.minX;
+    double minY = box.minY;
+    double maxX = box.maxX;
+    double maxY = box.maxY;
     if (placed == 0) minX = minY = maxX = maxY = 0;
     const double width = maxX - minX;
     const double height = maxY - minY;
@@ -79,16 +162,12 @@ void buildPelletGrid(PelletGrid& grid, const float* x, const float* y, std::size
     const std::size_t cells = static_cast<std::size_t>(columns * rows);
     grid.cellStart.assign(cells + 1, 0);
     grid.slotOf.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (std::isnan(x[i])) {
-            grid.slotOf[i] = -1;
-            continue;
-        }
-        const int32_t cell = cellAlong(y[i], grid.originY, grid.inverseCell, grid.rows) * grid.columns +
-                             cellAlong(x[i], grid.originX, grid.inverseCell, grid.columns);
-        grid.slotOf[i] = cell;
-        ++grid.cellStart[static_cast<std::size_t>(cell) + 1];
-    }
+    if (vectors)
+        cellsOfAvx2(grid, x, y, count, grid.slotOf.data());
+    else
+        cellsOf(grid, x, y, 0, count, grid.slotOf.data());
+    for (std::size_t i = 0; i < count; ++i)
+        if (grid.slotOf[i] >= 0) ++grid.cellStart[static_cast<std::size_t>(grid.slotOf[i]) + 1];
     for (std::size_t c = 0; c < cells; ++c) grid.cellStart[c + 1] += grid.cellStart[c];
     const std::size_t slots = static_cast<std::size_t>(grid.cellStart[cells]);
     grid.pellets.resize(slots);

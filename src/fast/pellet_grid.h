@@ -44,7 +44,8 @@ struct PelletGrid {
 
 // Builds `grid` over the `count` pellets at x, y (x NaN: eaten, left out)
 // and marks it active. Allocates only when the pellet count grows.
-void buildPelletGrid(PelletGrid& grid, const float* x, const float* y, std::size_t count);
+// The vectors of `level` work out the box and the cells.
+void buildPelletGrid(PelletGrid& grid, const float* x, const float* y, std::size_t count, SimdLevel level);
 
 // The pellet `index` was eaten.
 inline void markPelletEaten(PelletGrid& grid, std::size_t index) {

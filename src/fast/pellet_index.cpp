@@ -14,7 +14,7 @@ void loadPelletIndex(PelletIndex& index, const std::vector<Food>& food, SimdLeve
     const bool grid = form == PelletSearchForm::Grid ||
                       (form == PelletSearchForm::ByCount && food.size() >= pelletGridThreshold);
     if (grid)
-        buildPelletGrid(index.grid, index.columns.x.data(), index.columns.y.data(), index.columns.count);
+        buildPelletGrid(index.grid, index.columns.x.data(), index.columns.y.data(), index.columns.count, level);
     else
         index.grid.active = false;
 }
