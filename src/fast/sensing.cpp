@@ -44,7 +44,11 @@ void senseLanes(AnimalLanes& lanes, int32_t begin, int32_t end, std::vector<Anim
     for (std::size_t k = 0; k < count; ++k) {
         const Vector2 at = {x[k], y[k]};
         sensed[lanes.animalOfLane[first + k]] = sensedOf(index, at, nearest[k]);
-        const Vector2 target = food[nearest[k].index].position;
+        // The index's copy of the place: the threads read nothing of `food`,
+        // which the caller writes after them (the drift). An eaten pellet
+        // (found only when none is uneaten) has no place there.
+        const std::size_t i = nearest[k].index;
+        const Vector2 target = pelletEaten(index, i) ? food[i].position : Vector2{index.columns.x[i], index.columns.y[i]};
         x[k] = target.x - at.x;
         y[k] = target.y - at.y;
     }
