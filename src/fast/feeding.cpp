@@ -13,11 +13,16 @@ void eatAndScore(Animal& animal, std::vector<Food>& food, PelletIndex& index, co
 
 void eatAndEndTurn(Animal& animal, const Mouth& mouth, std::vector<Food>& food, PelletIndex& index,
                    const PelletClearance& clearance, int32_t& animalsAlive, Rng& rng, const Rules& rules) {
-    assert(pelletIndexMatches(index, food));
     // At most one meal per step: the earliest touched uneaten pellet.
-    const std::size_t meal = firstTouchedPellet(index, mouth.start, mouth.end, &clearance);
+    eatMealAndEndTurn(animal, firstTouchedPellet(index, mouth.start, mouth.end, &clearance), mouth.alignment, food,
+                      index, animalsAlive, rng, rules);
+}
+
+void eatMealAndEndTurn(Animal& animal, std::size_t meal, float alignment, std::vector<Food>& food, PelletIndex& index,
+                       int32_t& animalsAlive, Rng& rng, const Rules& rules) {
+    assert(pelletIndexMatches(index, food));
     if (meal < food.size()) {
-        eatPellet(animal, food[meal], mouth.alignment, rules);
+        eatPellet(animal, food[meal], alignment, rules);
         markEaten(index, meal);
         if (!anyUneaten(food)) {
             respawnFood(food, rng, rules);

@@ -23,3 +23,9 @@ void eatAndScore(Animal& animal, std::vector<Food>& food, PelletIndex& index, co
 // gave for this animal's turn.
 void eatAndEndTurn(Animal& animal, const Mouth& mouth, std::vector<Food>& food, PelletIndex& index,
                    const PelletClearance& clearance, int32_t& animalsAlive, Rng& rng, const Rules& rules);
+
+// The part of eatAndEndTurn that comes after the mouth test: `meal` is the
+// first uneaten pellet in array order that the mouth touches (firstTouchedPellet,
+// the pellet count for none), `alignment` the mouth's.
+void eatMealAndEndTurn(Animal& animal, std::size_t meal, float alignment, std::vector<Food>& food, PelletIndex& index,
+                       int32_t& animalsAlive, Rng& rng, const Rules& rules);

@@ -68,20 +68,23 @@ namespace {
 // Each network is copied once, after the scan: a later raise within the
 // same scan would overwrite an earlier copy anyway.
 // The holders settle first, so that the copies hold their latest inputs and
-// outputs.
-void trackBest(std::vector<Animal>& animals, AnimalLanes& lanes, RunStats& stats) {
+// outputs. `outcomes`, when given, holds the fitness of every animal with a
+// lane (the fast step's), which the threads wrote: read there, rather than
+// from the animals' records.
+void trackBest(std::vector<Animal>& animals, AnimalLanes& lanes, const TurnOutcome* outcomes, RunStats& stats) {
     Animal* generationHolder = nullptr;
     Animal* runHolder = nullptr;
     for (std::size_t i = 0; i < animals.size(); ++i) {
-        Animal& animal = animals[i];
-        if (animal.fitness > stats.generationBest) {
-            stats.generationBest = animal.fitness;
+        const int32_t lane = outcomes != nullptr ? lanes.laneOfAnimal[i] : -1;
+        const float fitness = lane >= 0 ? outcomes[lane].fitness : animals[i].fitness;
+        if (fitness > stats.generationBest) {
+            stats.generationBest = fitness;
             stats.bestAnimal = i;
-            generationHolder = &animal;
+            generationHolder = &animals[i];
         }
-        if (animal.fitness > stats.bestScore) {
-            stats.bestScore = animal.fitness;
-            runHolder = &animal;
+        if (fitness > stats.bestScore) {
+            stats.bestScore = fitness;
+            runHolder = &animals[i];
         }
     }
     for (Animal* holder : {generationHolder, runHolder}) {
@@ -135,6 +138,12 @@ void moveAndScore(World& world, int32_t begin, int32_t end, SteeringMode mode, b
         move(animal, mode, keepSpeed, world.run.rules, &lanes.facing[lane],
              laneOutputsOf(lanes, lane, animal.network, outputs));
         turn.mouth = scoreTurn(animal, cosSinOf(animal.foodBearing, lanes.foodDirection[lane]), world.run.rules);
+        const SensedFood& sensed = world.scratch.sensed[static_cast<std::size_t>(lanes.animalOfLane[lane])];
+        world.scratch.outcomes[static_cast<std::size_t>(lane)] = {
+            static_cast<int32_t>(sensed.pellet),
+            static_cast<int32_t>(
+                firstTouchedPellet(world.scratch.pelletIndex, turn.mouth.start, turn.mouth.end, &sensed.clearance)),
+            animal.fitness, animal.energy <= 0};
     }
 }
 
@@ -217,15 +226,37 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
     world.scratch.sensed.resize(world.run.animals.size());
 
     world.scratch.turns.resize(static_cast<std::size_t>(lanes.count));
+    world.scratch.outcomes.resize(static_cast<std::size_t>(lanes.count));
     senseAndEvaluate(world, mode, keepSpeed);
 
+    // Every sensing and mouth test of the first half saw the pellets of this
+    // load. Whatever an earlier turn ate since is eaten in the index; a
+    // refill loads it again.
+    const uint64_t load = pellets.loads;
+    const std::size_t pelletCount = world.run.food.size();
     for (std::size_t i = 0; i < world.run.animals.size(); ++i) {
-        Animal& animal = world.run.animals[i];
-        if (!animal.alive) continue;
+        // The living hold lanes: syncLanes placed them, and only an animal's
+        // own turn ends its life.
         const int32_t lane = lanes.laneOfAnimal[i];
+        if (lane < 0) continue;
+        TurnOutcome& outcome = world.scratch.outcomes[static_cast<std::size_t>(lane)];
+        const bool sensingHolds =
+            pellets.loads == load && !pelletEaten(pellets, static_cast<std::size_t>(outcome.sensedPellet));
+        const std::size_t meal = static_cast<std::size_t>(outcome.meal);
+        // No pellet touched then is touched now, and one touched then is the
+        // first now unless it was eaten since.
+        if (sensingHolds && (meal == pelletCount || !pelletEaten(pellets, meal))) {
+            if (meal == pelletCount && !outcome.starving) continue;  // nothing to change in the animal
+            Animal& animal = world.run.animals[i];
+            eatMealAndEndTurn(animal, meal, world.scratch.turns[static_cast<std::size_t>(lane)].mouth.alignment,
+                              world.run.food, pellets, world.run.stats.animalsAlive, world.run.rng, world.run.rules);
+            outcome.fitness = animal.fitness;
+            continue;
+        }
+        Animal& animal = world.run.animals[i];
         SensedFood& sensed = world.scratch.sensed[i];
         PendingTurn& turn = world.scratch.turns[static_cast<std::size_t>(lane)];
-        if (!sensingHolds(sensed, pellets)) {
+        if (!sensingHolds) {
             undoMoveAndScore(animal, turn.before);
             sensed = senseFood(animal, world.run.food, pellets, world.scratch.search);
             writeInputs(animal);
@@ -237,6 +268,7 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
         }
         eatAndEndTurn(animal, turn.mouth, world.run.food, pellets, sensed.clearance, world.run.stats.animalsAlive,
                       world.run.rng, world.run.rules);
+        outcome.fitness = animal.fitness;
     }
 }
 
@@ -267,7 +299,9 @@ bool advanceStep(World& world, const FrameRequest& request, const FrameHook* hoo
         hook->call(hook->context, world);
     }
 
-    trackBest(world.run.animals, world.scratch.lanes, stats);
+    // A hook may change the animals; the records then tell their fitness.
+    const bool outcomesHold = world.path == StepPath::Fast && hook == nullptr;
+    trackBest(world.run.animals, world.scratch.lanes, outcomesHold ? world.scratch.outcomes.data() : nullptr, stats);
 
     if (stats.animalsAlive <= 0 || !(stats.generationTime < world.run.rules.time.generationSeconds)) {
         settleNetworks(world);

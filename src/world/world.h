@@ -125,12 +125,25 @@ struct PendingTurn {
     Mouth mouth;
 };
 
+// What the caller's ordered pass of the fast step reads of a turn that the
+// step's start settles, packed small, since the threads wrote it: the pellet
+// the animal sensed, the meal its mouth finds among the pellets as they stood
+// (firstTouchedPellet), whether it starves without a meal, and its fitness
+// (kept equal to the animal's by the ordered pass, for the best tracking).
+struct TurnOutcome {
+    int32_t sensedPellet;
+    int32_t meal;
+    float fitness;
+    bool starving;
+};
+
 struct StepScratch {
     PelletIndex pelletIndex;
     SearchScratch search;  // the pellet searches' scratch
     AnimalLanes lanes;
     std::vector<SensedFood> sensed;  // per animal: its sensing of this step
     std::vector<PendingTurn> turns;  // per lane: its animal's turn as the step's start gave it
+    std::vector<TurnOutcome> outcomes;  // per lane, beside `turns`
     std::vector<Network> breedingParents;
     std::vector<double> diversity;  // the generation end's sums of the weights' diversity
     StepThreads threads;
