@@ -29,13 +29,14 @@ SensedFood sensedOf(const PelletIndex& index, Vector2 at, NearestPellet& nearest
 // `food`.
 SensedFood senseFood(Animal& animal, const std::vector<Food>& food, const PelletIndex& index, SearchScratch& scratch);
 
-// True when sensing again now, from the same place, would find what `sensed`
-// found: its pellet is still uneaten and the pellets were not refilled since.
-// (Between refills pellets are only eaten, never moved or restored. Taking
-// away pellets other than the nearest leaves the nearest the nearest, and
-// still the last among those at its distance.)
-inline bool sensingHolds(const SensedFood& sensed, const PelletIndex& index) {
-    return sensed.clearance.load == index.loads && !pelletEaten(index, sensed.pellet);
+// True when sensing again now, from the same place, would find what a
+// sensing of the index's load `load` found, `pellet`: it is still uneaten and
+// the pellets were not refilled since. (Between refills pellets are only
+// eaten, never moved or restored. Taking away pellets other than the nearest
+// leaves the nearest the nearest, and still the last among those at its
+// distance.)
+inline bool sensingHolds(std::size_t pellet, uint64_t load, const PelletIndex& index) {
+    return load == index.loads && !pelletEaten(index, pellet);
 }
 
 // The sensing of the animals of lanes [begin, end), all at once, against the

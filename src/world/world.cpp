@@ -218,6 +218,8 @@ void actOneByOne(World& world, SteeringMode mode, bool keepSpeed) {
 // thinks and acts on exactly what its turn in array order would give it. The
 // cosines and sines of each move and meal are worked out ahead too, all at
 // once; a meal whose bearing changed by the new sensing computes its own.
+// The first half also finds each mouth's meal among the pellets as they
+// stood, which is the meal of the turn unless an earlier turn ate it.
 void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
     PelletIndex& pellets = world.scratch.pelletIndex;
     loadPelletIndex(pellets, world.run.food, world.simd);
@@ -240,12 +242,11 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
         const int32_t lane = lanes.laneOfAnimal[i];
         if (lane < 0) continue;
         TurnOutcome& outcome = world.scratch.outcomes[static_cast<std::size_t>(lane)];
-        const bool sensingHolds =
-            pellets.loads == load && !pelletEaten(pellets, static_cast<std::size_t>(outcome.sensedPellet));
+        const bool sensed = sensingHolds(static_cast<std::size_t>(outcome.sensedPellet), load, pellets);
         const std::size_t meal = static_cast<std::size_t>(outcome.meal);
         // No pellet touched then is touched now, and one touched then is the
         // first now unless it was eaten since.
-        if (sensingHolds && (meal == pelletCount || !pelletEaten(pellets, meal))) {
+        if (sensed && (meal == pelletCount || !pelletEaten(pellets, meal))) {
             if (meal == pelletCount && !outcome.starving) continue;  // nothing to change in the animal
             Animal& animal = world.run.animals[i];
             eatMealAndEndTurn(animal, meal, world.scratch.turns[static_cast<std::size_t>(lane)].mouth.alignment,
@@ -254,11 +255,11 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
             continue;
         }
         Animal& animal = world.run.animals[i];
-        SensedFood& sensed = world.scratch.sensed[i];
+        SensedFood& sensing = world.scratch.sensed[i];
         PendingTurn& turn = world.scratch.turns[static_cast<std::size_t>(lane)];
-        if (!sensingHolds) {
+        if (!sensed) {
             undoMoveAndScore(animal, turn.before);
-            sensed = senseFood(animal, world.run.food, pellets, world.scratch.search);
+            sensing = senseFood(animal, world.run.food, pellets, world.scratch.search);
             writeInputs(animal);
             evaluateNetwork(animal.network, world.simd);
             lanes.unsettled[static_cast<std::size_t>(lane)] = 0;  // the network holds what the lane held
@@ -266,7 +267,7 @@ void actSideBySide(World& world, SteeringMode mode, bool keepSpeed) {
             turn.mouth =
                 scoreTurn(animal, cosSinOf(animal.foodBearing, lanes.foodDirection[lane]), world.run.rules);
         }
-        eatAndEndTurn(animal, turn.mouth, world.run.food, pellets, sensed.clearance, world.run.stats.animalsAlive,
+        eatAndEndTurn(animal, turn.mouth, world.run.food, pellets, sensing.clearance, world.run.stats.animalsAlive,
                       world.run.rng, world.run.rules);
         outcome.fitness = animal.fitness;
     }
