@@ -354,13 +354,15 @@ TEST(PelletColumns, MealsAndRefillsKeepTheColumnsInStep) {
     int32_t alive = 2;
     Animal first = animalAt(rng, food[0].position.x, food[0].position.y);  // the mouth starts on the pellet
     Animal second = animalAt(rng, food[1].position.x, food[1].position.y);
-    CosSinMemo foodDirection;
-    const PelletClearance firstSensed = senseFood(first, food, columns, scratch).clearance;
-    eatAndScore(first, food, columns, firstSensed, alive, rng, classicRules(), foodDirection);
+    // The feeding of the fast step's turn: the score, then the meal.
+    const auto eat = [&](Animal& animal, const PelletClearance& sensed) {
+        const Mouth mouth = scoreTurn(animal, cosSinOf(animal.foodBearing), classicRules());
+        eatAndEndTurn(animal, mouth, food, columns, sensed, alive, rng, classicRules());
+    };
+    eat(first, senseFood(first, food, columns, scratch).clearance);
     EXPECT_TRUE(food[0].eaten);
     EXPECT_TRUE(pelletIndexMatches(columns, food));
-    const PelletClearance secondSensed = senseFood(second, food, columns, scratch).clearance;
-    eatAndScore(second, food, columns, secondSensed, alive, rng, classicRules(), foodDirection);  // the last pellet: all respawn
+    eat(second, senseFood(second, food, columns, scratch).clearance);  // the last pellet: all respawn
     for (const Food& pellet : food) EXPECT_FALSE(pellet.eaten);
     EXPECT_TRUE(pelletIndexMatches(columns, food));
 }

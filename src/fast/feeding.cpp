@@ -5,12 +5,6 @@
 #include "sim/feeding.h"
 #include "sim/population.h"
 
-void eatAndScore(Animal& animal, std::vector<Food>& food, PelletIndex& index, const PelletClearance& clearance,
-                 int32_t& animalsAlive, Rng& rng, const Rules& rules, CosSinMemo& foodDirection) {
-    const Mouth mouth = scoreTurn(animal, cosSinOf(animal.foodBearing, foodDirection), rules);
-    eatAndEndTurn(animal, mouth, food, index, clearance, animalsAlive, rng, rules);
-}
-
 void eatAndEndTurn(Animal& animal, const Mouth& mouth, std::vector<Food>& food, PelletIndex& index,
                    const PelletClearance& clearance, int32_t& animalsAlive, Rng& rng, const Rules& rules) {
     // At most one meal per step: the earliest touched uneaten pellet.

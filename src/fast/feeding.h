@@ -9,18 +9,12 @@
 
 struct Rng;
 
-// The fast form of eatAndScore (sim/feeding.h): the same parts in the same
-// order, the mouth test searching `index`, which must describe `food` and is
-// kept in step with the meal and the refill. `clearance` is what this
-// animal's own sensing of this step proved (the mouth test is skipped when no
-// pellet can be within reach). `foodDirection` may already hold the cosine
-// and sine of the animal's foodBearing; it is checked by the angle.
-void eatAndScore(Animal& animal, std::vector<Food>& food, PelletIndex& index, const PelletClearance& clearance,
-                 int32_t& animalsAlive, Rng& rng, const Rules& rules, CosSinMemo& foodDirection);
-
-// The part of eatAndScore that comes after scoreTurn: the meal, with the
-// refill it may bring, and the end of the turn. `mouth` is what scoreTurn
-// gave for this animal's turn.
+// The fast form of eatAndScore (sim/feeding.h) after its scoreTurn: the
+// meal, with the refill it may bring, and the end of the turn, the mouth test
+// searching `index`, which must describe `food` and is kept in step with the
+// meal and the refill. `mouth` is what scoreTurn gave for this animal's turn,
+// and `clearance` what this animal's own sensing of this step proved (the
+// mouth test is skipped when no pellet can be within reach).
 void eatAndEndTurn(Animal& animal, const Mouth& mouth, std::vector<Food>& food, PelletIndex& index,
                    const PelletClearance& clearance, int32_t& animalsAlive, Rng& rng, const Rules& rules);
 

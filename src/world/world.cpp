@@ -130,7 +130,8 @@ int32_t jobStart(int32_t lanes, int32_t job, int32_t jobs) {
 void moveAndScore(World& world, int32_t begin, int32_t end, SteeringMode mode, bool keepSpeed) {
     AnimalLanes& lanes = world.scratch.lanes;
     for (int32_t lane = begin; lane < end; ++lane) {
-        Animal& animal = world.run.animals[static_cast<std::size_t>(lanes.animalOfLane[lane])];
+        const std::size_t a = static_cast<std::size_t>(lanes.animalOfLane[lane]);
+        Animal& animal = world.run.animals[a];
         PendingTurn& turn = world.scratch.turns[static_cast<std::size_t>(lane)];
         turn.before = {animal.position, animal.facing, animal.foodDirection, animal.velocity,
                        animal.heading,  animal.speed,  animal.energy,        animal.fitness};
@@ -138,7 +139,7 @@ void moveAndScore(World& world, int32_t begin, int32_t end, SteeringMode mode, b
         move(animal, mode, keepSpeed, world.run.rules, &lanes.facing[lane],
              laneOutputsOf(lanes, lane, animal.network, outputs));
         turn.mouth = scoreTurn(animal, cosSinOf(animal.foodBearing, lanes.foodDirection[lane]), world.run.rules);
-        const SensedFood& sensed = world.scratch.sensed[static_cast<std::size_t>(lanes.animalOfLane[lane])];
+        const SensedFood& sensed = world.scratch.sensed[a];
         world.scratch.outcomes[static_cast<std::size_t>(lane)] = {
             static_cast<int32_t>(sensed.pellet),
             static_cast<int32_t>(
