@@ -15,10 +15,18 @@
 // (sorting, breeding, the generation's statistics) take beyond the others
 // (with generations of two simulated seconds, so that there are some).
 //
+// With --searches it times the nearest-pellet search alone, on the vector
+// paths: each world of --sizes (default 50/100 and 2000/4000) is stepped
+// --steps update steps, then the pellet index of its food answers every
+// animal's search again and again (the scan over every pellet below 512
+// pellets, the grid from there on), and the cost per search is reported
+// against the first size's, with a check that every answer is the rule's.
+//
 //   zelvane-bench [--seed N] [--generations N] [--repeats N] [--momentum] [--fast-only]
 //                 [--only avx512|avx2|sse2|plain]
 //   zelvane-bench --scaling [--steps N] [--sizes A/P,...] [--seed N] [--repeats N] [--momentum]
 //                 [--fast-only] [--only avx512|avx2|sse2|plain]
+//   zelvane-bench --searches [--steps N] [--sizes A/P,...] [--seed N] [--repeats N] [--only avx512|avx2|sse2]
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +40,7 @@
 
 #include "base/rules.h"
 #include "base/simd_level.h"
+#include "fast/pellet_index.h"
 #include "world/scenario.h"
 #include "world_sizes.h"
 
@@ -123,6 +132,8 @@ int usage() {
                "                     [--only avx512|avx2|sse2|plain] [--threads N]\n"
                "       zelvane-bench --scaling [--steps N] [--sizes A/P,...] [--seed N] [--repeats N] [--momentum]\n"
                "                     [--fast-only] [--only avx512|avx2|sse2|plain] [--threads N]\n"
+               "       zelvane-bench --searches [--steps N] [--sizes A/P,...] [--seed N] [--repeats N]\n"
+               "                     [--only avx512|avx2|sse2]\n"
                "  --threads N: the threads of the fast step, 1 to 256 (default 1); the plain path takes one\n",
                stderr);
     return 2;
@@ -204,6 +215,82 @@ int scalingTable(const std::vector<Path>& paths, const std::vector<WorldSize>& s
     return 0;
 }
 
+
+// Nanoseconds per nearest-pellet search, over the places of every living
+// animal of a world after `steps` steps, searched again and again for a
+// tenth of a second or more. False in `same` when an answer differs from
+// the rule's.
+double timedSearches(const Path& path, const World& world, bool& same) {
+    PelletIndex index;
+    loadPelletIndex(index, world.run.food, path.simd);
+    SearchScratch scratch;
+    std::vector<float> x, y;
+    for (const Animal& animal : world.run.animals) {
+        if (!animal.alive) continue;
+        x.push_back(animal.position.x);
+        y.push_back(animal.position.y);
+    }
+    const std::size_t count = x.size();
+    x.resize(count + 16);  // readable up to a multiple of 16
+    y.resize(count + 16);
+    std::vector<NearestPellet> nearest(count);
+    nearestPellets(index, x.data(), y.data(), count, nearest.data(), scratch);
+    for (std::size_t i = 0; i < count; ++i) {
+        const NearestPellet rule = nearestUneatenPellet(world.run.food, {x[i], y[i]});
+        same = same && rule.index == nearest[i].index &&
+               std::memcmp(&rule.distance, &nearest[i].distance, sizeof(float)) == 0;
+    }
+    long long searches = 0;
+    double seconds = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (seconds < 0.1) {
+        for (int r = 0; r < 16; ++r) nearestPellets(index, x.data(), y.data(), count, nearest.data(), scratch);
+        searches += 16 * static_cast<long long>(count);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return seconds * 1e9 / static_cast<double>(searches);
+}
+
+int searchTable(const std::vector<Path>& paths, const std::vector<WorldSize>& sizes, uint64_t seed, int steps,
+                int repeats, SteeringMode mode) {
+    std::printf("the nearest-pellet search alone, after the first %d update steps at the default density of pellets,"
+                " seed %llu, median of %d\n",
+                steps, static_cast<unsigned long long>(seed), repeats);
+    std::printf("  %-16s %-12s", "animals/pellets", "world");
+    for (const Path& path : paths) std::printf(" %-24s", path.name);
+    std::printf("\n");
+    std::vector<World> worlds;
+    for (const WorldSize& size : sizes) {
+        World world = makeWorld(scaledRules(size, 2.0f), seed, mode, paths.front().simd);
+        const FrameRequest noKeys;
+        for (int i = 0; i < steps; ++i) advanceStep(world, noKeys, nullptr);
+        settleNetworks(world);
+        worlds.push_back(std::move(world));
+    }
+    // Interleaved, so that a busy moment of the machine hits every size alike.
+    std::vector<std::vector<std::vector<double>>> ns(sizes.size(), std::vector<std::vector<double>>(paths.size()));
+    bool same = true;
+    for (int r = 0; r < repeats; ++r)
+        for (std::size_t s = 0; s < sizes.size(); ++s)
+            for (std::size_t p = 0; p < paths.size(); ++p) ns[s][p].push_back(timedSearches(paths[p], worlds[s], same));
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
+        char label[32];
+        char size[32];
+        std::snprintf(label, sizeof label, "%d/%d", sizes[s].animals, sizes[s].pellets);
+        std::snprintf(size, sizeof size, "%dx%d", worlds[s].run.rules.world.width, worlds[s].run.rules.world.height);
+        std::printf("  %-16s %-12s", label, size);
+        for (std::size_t p = 0; p < paths.size(); ++p) {
+            char cell[48];
+            std::snprintf(cell, sizeof cell, "%.1f ns (%.2fx)", median(ns[s][p]), median(ns[s][p]) / median(ns[0][p]));
+            std::printf(" %-24s", cell);
+        }
+        std::printf("\n");
+    }
+    std::printf("(x: the cost per search against the first world on the same path)\n");
+    std::printf("every answer the rule's: %s\n", same ? "yes" : "NO");
+    return same ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,6 +301,8 @@ int main(int argc, char** argv) {
     bool fastOnly = false;
     std::string only;  // one path alone, for profiling it
     bool scaling = false;
+    bool searches = false;
+    bool sizesGiven = false;
     int32_t threads = 1;
     int steps = 600;
     std::vector<WorldSize> sizes = {{50, 100}, {500, 1000}, {2000, 4000}};
@@ -227,9 +316,13 @@ int main(int argc, char** argv) {
         else if (arg == "--fast-only") fastOnly = true;
         else if (arg == "--only" && hasValue) only = argv[++i];
         else if (arg == "--scaling") scaling = true;
+        else if (arg == "--searches") searches = true;
         else if (arg == "--threads" && hasValue) threads = std::atoi(argv[++i]);
         else if (arg == "--steps" && hasValue) steps = std::atoi(argv[++i]);
-        else if (arg == "--sizes" && hasValue) { if (!parseSizes(argv[++i], sizes)) return usage(); }
+        else if (arg == "--sizes" && hasValue) {
+            if (!parseSizes(argv[++i], sizes)) return usage();
+            sizesGiven = true;
+        }
         else return usage();
     }
     if (generations < 1 || repeats < 1 || steps < 1 || threads < 1 || threads > 256) return usage();
@@ -252,6 +345,14 @@ int main(int argc, char** argv) {
     }
 
     const SteeringMode mode = momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
+    if (searches) {
+        std::vector<Path> vectorPaths;
+        for (const Path& path : paths)
+            if (path.step == StepPath::Fast) vectorPaths.push_back(path);
+        if (vectorPaths.empty()) return usage();
+        return searchTable(vectorPaths, sizesGiven ? sizes : std::vector<WorldSize>{{50, 100}, {2000, 4000}}, seed,
+                           steps, repeats, mode);
+    }
     if (scaling) return scalingTable(paths, sizes, seed, steps, repeats, mode, threads);
     std::vector<std::vector<double>> perAnimalStep(paths.size());
     std::vector<TimedRun> last(paths.size());

@@ -52,6 +52,18 @@ Layout latticeField(const std::string& name, std::size_t count, float offset, fl
     return layout;
 }
 
+// `crowded` pellets packed within a unit square at (500, 500), and four at the
+// corners of the 1000 x 1000 box around it: the grid's cells are sized for
+// the box, so the crowd fills one cell's run of slots many vectors long.
+Layout crowdInOneCell(std::size_t crowded, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    Layout layout{"a crowd in one cell", {pelletAt(0, 0), pelletAt(1000, 0), pelletAt(0, 1000), pelletAt(1000, 1000)},
+                  {{500.5f, 500.5f}, {499, 500}, {502, 501.5f}, {520, 480}, {700, 500}, {10, 10}}};
+    for (std::size_t i = 0; i < crowded; ++i) layout.food.push_back(pelletAt(500 + unit(random), 500 + unit(random)));
+    return layout;
+}
+
 std::vector<Layout> layouts() {
     const float huge = 3e38f;
     std::vector<Layout> table = {
@@ -87,6 +99,7 @@ std::vector<Layout> layouts() {
     table.push_back(latticeField("one short of the grid's count", pelletGridThreshold - 1, 0, 400, 10, 3, 3));
     table.push_back(latticeField("the grid's count", pelletGridThreshold, 0, 400, 10, 3, 4));
     table.push_back(latticeField("sparse, beyond the grid's count", 700, 0, 20000, 5, 0, 5));
+    table.push_back(crowdInOneCell(60, 6));
     return table;
 }
 

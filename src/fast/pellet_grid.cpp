@@ -22,17 +22,16 @@ constexpr int64_t cellsPerPellet = 4;
 // room for roundings covers.
 inline int32_t cellAlong(double v, double origin, double inverse, int32_t cells) {
     const double k = (v - origin) * inverse;
-    if (!(k >= 0)) return 0;
-    if (k >= cells) return cells - 1;
-    return static_cast<int32_t>(k);  // the floor, k being >= 0
+    // The floor of k >= 0, and NaN (which no comparison takes) to 0.
+    return static_cast<int32_t>(k >= cells ? cells - 1 : k >= 0 ? k : 0);
 }
 
 // Room for the roundings of the searches' bounds (search_margins.h): far
 // more than the error of a float coordinate, or of a float distance,
 // anywhere in the grid.
-double roundingRoom(const PelletGrid& grid, Vector2 at) {
-    const double magnitude = std::fabs(grid.originX) + std::fabs(grid.originY) + std::fabs(static_cast<double>(at.x)) +
-                             std::fabs(static_cast<double>(at.y)) + grid.cellSize * (grid.columns + grid.rows);
+inline double roundingRoom(const PelletGrid& grid, Vector2 at) {
+    const double magnitude =
+        grid.magnitude + std::fabs(static_cast<double>(at.x)) + std::fabs(static_cast<double>(at.y));
     return search_margins::gridRoomFloor + search_margins::gridRoomPerMagnitude * magnitude;
 }
 
@@ -157,6 +156,7 @@ void buildPelletGrid(PelletGrid& grid, const float* x, const float* y, std::size
     grid.inverseCell = 1.0 / size;
     grid.columns = static_cast<int32_t>(columns);
     grid.rows = static_cast<int32_t>(rows);
+    grid.magnitude = std::fabs(minX) + std::fabs(minY) + size * static_cast<double>(columns + rows);
 
     // A counting sort of the pellets by cell, in ascending order within each.
     const std::size_t cells = static_cast<std::size_t>(columns * rows);
@@ -189,6 +189,19 @@ void buildPelletGrid(PelletGrid& grid, const float* x, const float* y, std::size
     }
     for (std::size_t c = cells; c > 0; --c) grid.cellStart[c] = grid.cellStart[c - 1];
     grid.cellStart[0] = 0;
+
+    // Per cell, the run of its row's 3 cells around it, and empty runs in the
+    // rows below and above the grid.
+    const std::size_t along = static_cast<std::size_t>(columns);
+    grid.blockRuns.assign(2 * along * static_cast<std::size_t>(rows + 2), 0);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(rows); ++row) {
+        const int32_t* const starts = grid.cellStart.data() + row * along;
+        int32_t* const runs = grid.blockRuns.data() + 2 * (row + 1) * along;
+        for (std::size_t c = 0; c < along; ++c) {
+            runs[2 * c] = starts[c == 0 ? 0 : c - 1];
+            runs[2 * c + 1] = starts[c + 1 == along ? c + 1 : c + 2];
+        }
+    }
 }
 
 namespace {
@@ -255,32 +268,46 @@ NearestPellet ringSearch(const PelletGrid& grid, Vector2 at, int32_t cx, int32_t
     return best;
 }
 
-// The float squares of the distances from (ax, ay) to slots k to k + V - 1
-// that lie in the run ending at `end`, as the vector scans estimate them;
-// +infinity in the lanes past it. NaN once eaten: never the smallest, never a
-// candidate.
-template <int V>
-ZELVANE_INLINE typename simd::Lanes<V>::Float slotSquares(const float* xs, const float* ys, int32_t k, int32_t end,
-                                                          typename simd::Lanes<V>::Float ax,
-                                                          typename simd::Lanes<V>::Float ay,
-                                                          typename simd::Lanes<V>::Int lane,
-                                                          typename simd::Lanes<V>::Float infinity) {
-    typedef typename simd::Lanes<V>::Float Float;
-    const Float dx = ax - simd::load<Float>(xs + k);
-    const Float dy = ay - simd::load<Float>(ys + k);
-    const Float s = dx * dx + dy * dy;
-    return lane < end - k ? s : infinity;
+// The nearest pellet among the candidates of the 3 x 3 cells around cell
+// (cx, cy): the slots whose float square is at most `limit`, each put through
+// the rule itself.
+NearestPellet candidatesInBlock(const PelletGrid& grid, Vector2 at, int32_t cx, int32_t cy, float limit) {
+    NearestPellet best = {0, std::numeric_limits<float>::infinity()};
+    for (int32_t r = 0; r < 3; ++r) {
+        const int32_t* const run = grid.blockRuns.data() + PelletGrid::runOf(grid, cx, cy + r);
+        for (int32_t k = run[0]; k < run[1]; ++k) {
+            const std::size_t slot = static_cast<std::size_t>(k);
+            const float dx = at.x - grid.x[slot];
+            const float dy = at.y - grid.y[slot];
+            if (!(dx * dx + dy * dy <= limit)) continue;  // as the vectors estimate it; NaN once eaten
+            const float d = pelletDistance(at, {grid.x[slot], grid.y[slot]});
+            const std::size_t i = static_cast<std::size_t>(grid.pellets[slot]);
+            if (search_margins::winsOver(d, i, best)) best = {i, d};
+        }
+    }
+    return best;
 }
 
-// The nearest pellet among those of the cells [left, right] x [bottom, top]
-// (three runs of slots or fewer, one per row), V slots at a time: the float
-// squares find the smallest, m, and the candidates (as in the vector scans of
-// all pellets: every pellet of the smallest distance has a square within
-// m (1 + candidateSlack) of it; search_margins.h), which go through the rule
-// itself. False when m lies out of the range where that bound holds.
+// What the pass over a place's 3 x 3 cells found: the slot of the only
+// candidate, or `several` (candidates at most `limit`), or `untrusted`.
+struct BlockPass {
+    static constexpr int32_t several = -1;
+    static constexpr int32_t untrusted = -2;
+    int32_t slot;
+    float limit;
+};
+
+// The pass over the 3 x 3 cells around a place (three runs of slots, one per
+// row, some empty, from `run` on), V slots at a time. The float squares find
+// the smallest, m, and the candidates: as in the vector scans of all pellets,
+// every pellet of the smallest distance has a square within
+// m (1 + candidateSlack) of it (search_margins.h), and the candidates go
+// through the rule itself. Each lane keeps its smallest square, that square's
+// slot and its second smallest, which tells whether the smallest is the only
+// candidate (nearly always). Untrusted when m lies out of the range where
+// that bound holds.
 template <int V>
-ZELVANE_INLINE bool nearestInBlock(const PelletGrid& grid, Vector2 at, int32_t left, int32_t right, int32_t bottom,
-                                   int32_t top, NearestPellet& best) {
+ZELVANE_INLINE BlockPass passOverBlock(const PelletGrid& grid, Vector2 at, const int32_t* run) {
     typedef typename simd::Lanes<V>::Float Float;
     typedef typename simd::Lanes<V>::Int Int;
     Int lane;
@@ -290,73 +317,147 @@ ZELVANE_INLINE bool nearestInBlock(const PelletGrid& grid, Vector2 at, int32_t l
     const Float infinity = Float{} + std::numeric_limits<float>::infinity();
     const float* const xs = grid.x.data();
     const float* const ys = grid.y.data();
-    const std::size_t columns = static_cast<std::size_t>(grid.columns);
-    Float smallest = infinity;
-    for (int32_t row = bottom; row <= top; ++row) {
-        const std::size_t first = static_cast<std::size_t>(row) * columns;
-        const int32_t end = grid.cellStart[first + static_cast<std::size_t>(right) + 1];
-        for (int32_t k = grid.cellStart[first + static_cast<std::size_t>(left)]; k < end; k += V) {
-            const Float s = slotSquares<V>(xs, ys, k, end, ax, ay, lane, infinity);
-            smallest = s < smallest ? s : smallest;
-        }
+    // Two sets of lanes, for the first and the second V slots of the runs,
+    // so that their comparisons do not wait on each other.
+    struct Smallest {
+        Float square;
+        Float second;
+        Int slot;
+    };
+    Smallest first = {infinity, infinity, Int{}};
+    Smallest next = first;
+    const auto take = [&](Smallest& into, int32_t k, Int slot, Int end) {
+        const Float dx = ax - simd::load<Float>(xs + k);
+        const Float dy = ay - simd::load<Float>(ys + k);
+        // +infinity past the run; NaN once eaten, which no comparison takes.
+        const Float s = slot < end ? dx * dx + dy * dy : infinity;
+        const auto nearer = s < into.square;
+        const Float larger = nearer ? into.square : s;
+        into.second = larger < into.second ? larger : into.second;
+        into.slot = nearer ? slot : into.slot;
+        into.square = nearer ? s : into.square;
+    };
+    // The runs hold some six slots, seldom more than 2 V: the first 2 V slots
+    // of each are read whatever its length (the padding keeps them within the
+    // arrays), so that the branches do not depend on it.
+    const std::size_t rowStride = PelletGrid::runOf(grid, 0, 1);
+    for (int r = 0; r < 3; ++r, run += rowStride) {
+        const int32_t begin = run[0];
+        const int32_t runEnd = run[1];
+        const Int end = Int{} + runEnd;
+        const Int slot = lane + begin;
+        take(first, begin, slot, end);
+        take(next, begin + V, slot + V, end);
+        for (int32_t k = begin + 2 * V; k < runEnd; k += V) take(first, k, lane + k, end);
     }
+    // Neither holds NaN.
+    const auto nearer = next.square < first.square;
+    const Float smallest = nearer ? next.square : first.square;
+    const Int slotOfSmallest = nearer ? next.slot : first.slot;
+    const Float larger = nearer ? first.square : next.square;
+    Float second = first.second < next.second ? first.second : next.second;
+    second = larger < second ? larger : second;
+
     const float m = simd::smallestLane(smallest);
-    if (!(m >= search_margins::smallestTrustedSquare && m <= search_margins::largestTrustedSquare)) return false;
-    const Float limit = Float{} + m * (1.0f + search_margins::candidateSlack);
-    best = {0, std::numeric_limits<float>::infinity()};
-    for (int32_t row = bottom; row <= top; ++row) {
-        const std::size_t first = static_cast<std::size_t>(row) * columns;
-        const int32_t end = grid.cellStart[first + static_cast<std::size_t>(right) + 1];
-        for (int32_t k = grid.cellStart[first + static_cast<std::size_t>(left)]; k < end; k += V) {
-            for (unsigned bits = simd::laneBits(slotSquares<V>(xs, ys, k, end, ax, ay, lane, infinity) <= limit); bits != 0; bits &= bits - 1) {
-                const std::size_t slot = static_cast<std::size_t>(k + __builtin_ctz(bits));
-                const float d = pelletDistance(at, {xs[slot], ys[slot]});
-                const std::size_t i = static_cast<std::size_t>(grid.pellets[slot]);
-                if (search_margins::winsOver(d, i, best)) best = {i, d};
+    if (!(m >= search_margins::smallestTrustedSquare && m <= search_margins::largestTrustedSquare))
+        return {BlockPass::untrusted, 0};
+    const float limit = m * (1.0f + search_margins::candidateSlack);
+    const Float limits = Float{} + limit;
+    const unsigned candidates = simd::laneBits(smallest <= limits);
+    if ((candidates & (candidates - 1)) == 0 && simd::laneBits(second <= limits) == 0)
+        return {slotOfSmallest[__builtin_ctz(candidates)], limit};
+    return {BlockPass::several, limit};
+}
+
+// The nearest pellet from `at`, in cell (cx, cy), when the pass over its
+// 3 x 3 cells found no single candidate nearer than a cell's width: the
+// candidates through the rule, then the proof that nothing outside the cells
+// is nearer, or the search ring by ring.
+NearestPellet nearestBeyondPass(const PelletGrid& grid, Vector2 at, int32_t cx, int32_t cy, BlockPass pass,
+                                NearestPellet best) {
+    const double room = roundingRoom(grid, at);
+    if (pass.slot != BlockPass::untrusted) {
+        if (pass.slot == BlockPass::several) best = candidatesInBlock(grid, at, cx, cy, pass.limit);
+        const int32_t left = std::max(cx - 1, 0);
+        const int32_t right = std::min(cx + 1, grid.columns - 1);
+        const int32_t bottom = std::max(cy - 1, 0);
+        const int32_t top = std::min(cy + 1, grid.rows - 1);
+        if (beyondReach(grid, at, left, right, bottom, top, room, best.distance) ||
+            (left == 0 && bottom == 0 && right == grid.columns - 1 && top == grid.rows - 1))
+            return best;
+    }
+    // Farther, or out of the range where the squares' bound holds.
+    return ringSearch(grid, at, cx, cy, room);
+}
+
+// The nearest pellets from the `count` places x, y through the grid, V slots
+// at a time; false when a place is not finite. Nearly always the nearest
+// pellet lies in the 3 x 3 cells around the place. The places go through the
+// search in batches, a step of it at a time for the whole batch (the cells,
+// the passes over the cells, the answers), so that the processor works on
+// several places at once instead of waiting on each one's chain of steps.
+template <int V>
+ZELVANE_INLINE bool nearestAround(const PelletGrid& grid, const float* x, const float* y, std::size_t count,
+                                  NearestPellet* nearest) {
+    constexpr std::size_t batch = 32;
+    int32_t cx[batch];
+    int32_t cy[batch];
+    BlockPass pass[batch];
+    for (std::size_t from = 0; from < count; from += batch) {
+        const std::size_t n = std::min(batch, count - from);
+        const float* const bx = x + from;
+        const float* const by = y + from;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!std::isfinite(bx[i]) || !std::isfinite(by[i])) return false;
+            cx[i] = cellAlong(bx[i], grid.originX, grid.inverseCell, grid.columns);
+            cy[i] = cellAlong(by[i], grid.originY, grid.inverseCell, grid.rows);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            pass[i] = passOverBlock<V>(grid, {bx[i], by[i]}, grid.blockRuns.data() + PelletGrid::runOf(grid, cx[i], cy[i]));
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vector2 at = {bx[i], by[i]};
+            NearestPellet best = {0, std::numeric_limits<float>::infinity()};
+            if (pass[i].slot >= 0) {
+                const std::size_t slot = static_cast<std::size_t>(pass[i].slot);
+                best = {static_cast<std::size_t>(grid.pellets[slot]), pelletDistance(at, {grid.x[slot], grid.y[slot]})};
+                // Every side of the 3 x 3 cells that is not an edge of the
+                // grid lies a whole cell or more from the place, the place's
+                // own cell being between (up to the roundings of its cell,
+                // which the room covers): a pellet nearer than a cell's width
+                // is the nearest of all.
+                if ((grid.cellSize - roundingRoom(grid, at)) * (1 - search_margins::gridSideShrink) > best.distance) {
+                    nearest[from + i] = best;
+                    continue;
+                }
             }
+            nearest[from + i] = nearestBeyondPass(grid, at, cx[i], cy[i], pass[i], best);
         }
     }
     return true;
 }
 
-bool nearestInBlockPortable(const PelletGrid& grid, Vector2 at, int32_t left, int32_t right, int32_t bottom,
-                            int32_t top, NearestPellet& best) {
-    return nearestInBlock<4>(grid, at, left, right, bottom, top, best);
+// Pellets of any width of vector (AVX-512 too) take the 8-float form: the
+// runs are a handful of slots.
+bool nearestAroundPortable(const PelletGrid& grid, const float* x, const float* y, std::size_t count,
+                           NearestPellet* nearest) {
+    return nearestAround<4>(grid, x, y, count, nearest);
 }
 
-ZELVANE_TARGET_AVX2 bool nearestInBlockAvx2(const PelletGrid& grid, Vector2 at, int32_t left, int32_t right,
-                                            int32_t bottom, int32_t top, NearestPellet& best) {
-    return nearestInBlock<8>(grid, at, left, right, bottom, top, best);
+ZELVANE_TARGET_AVX2 bool nearestAroundAvx2(const PelletGrid& grid, const float* x, const float* y, std::size_t count,
+                                           NearestPellet* nearest) {
+    return nearestAround<8>(grid, x, y, count, nearest);
 }
 
 }  // namespace
 
-bool gridNearestPellet(const PelletGrid& grid, Vector2 at, SimdLevel level, NearestPellet& nearest) {
-    if (!std::isfinite(at.x) || !std::isfinite(at.y)) return false;
-    const int32_t cx = cellAlong(at.x, grid.originX, grid.inverseCell, grid.columns);
-    const int32_t cy = cellAlong(at.y, grid.originY, grid.inverseCell, grid.rows);
-    const double room = roundingRoom(grid, at);
+bool gridNearestPellets(const PelletGrid& grid, const float* x, const float* y, std::size_t count, SimdLevel level,
+                        NearestPellet* nearest) {
+    return level == SimdLevel::Portable ? nearestAroundPortable(grid, x, y, count, nearest)
+                                        : nearestAroundAvx2(grid, x, y, count, nearest);
+}
 
-    // Nearly always the nearest pellet lies in the 3 x 3 cells around the
-    // place.
-    const int32_t left = std::max(cx - 1, 0);
-    const int32_t right = std::min(cx + 1, grid.columns - 1);
-    const int32_t bottom = std::max(cy - 1, 0);
-    const int32_t top = std::min(cy + 1, grid.rows - 1);
-    NearestPellet best;
-    // Pellets of any width of vector (AVX-512 too) take the 8-float form:
-    // the runs are a handful of slots.
-    const bool trusted = level == SimdLevel::Portable
-                             ? nearestInBlockPortable(grid, at, left, right, bottom, top, best)
-                             : nearestInBlockAvx2(grid, at, left, right, bottom, top, best);
-    if (trusted && (beyondReach(grid, at, left, right, bottom, top, room, best.distance) ||
-                    (left == 0 && bottom == 0 && right == grid.columns - 1 && top == grid.rows - 1))) {
-        nearest = best;
-        return true;
-    }
-    // Farther, or out of the range where the squares' bound holds.
-    nearest = ringSearch(grid, at, cx, cy, room);
-    return true;
+bool gridNearestPellet(const PelletGrid& grid, Vector2 at, SimdLevel level, NearestPellet& nearest) {
+    return gridNearestPellets(grid, &at.x, &at.y, 1, level, &nearest);
 }
 
 bool gridFirstTouchedPellet(const PelletGrid& grid, const float* radius, float maxRadius, std::size_t count, Vector2 p1,

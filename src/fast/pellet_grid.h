@@ -27,6 +27,7 @@ struct PelletGrid {
     double inverseCell = 1;  // 1 / cellSize
     int32_t columns = 0;
     int32_t rows = 0;
+    double magnitude = 0;  // |originX| + |originY| + cellSize (columns + rows), for the room of the roundings
     std::vector<int32_t> cellStart;  // per cell, where its pellets start in the slots; one more at the end
     // Per slot: the pellets uneaten at the build, cell by cell and in
     // ascending order within a cell: index, x (NaN once eaten) and y.
@@ -34,6 +35,15 @@ struct PelletGrid {
     std::vector<float> x;
     std::vector<float> y;
     std::vector<int32_t> slotOf;  // per pellet: its slot, or -1; during the build, its cell
+    // The runs of slots of the 3 x 3 cells around a cell, row by row: for cell
+    // (column, row), at runOf(column, row - 1 + r) for r = 0, 1, 2, the first
+    // slot and the end of the cells column - 1 to column + 1 of that row
+    // (those in the grid); a row below or above the grid has empty runs.
+    std::vector<int32_t> blockRuns;
+    static std::size_t runOf(const PelletGrid& grid, int32_t column, int32_t rowBelow) {
+        return 2 * (static_cast<std::size_t>(rowBelow) * static_cast<std::size_t>(grid.columns) +
+                    static_cast<std::size_t>(column));
+    }
 
     // x and y hold this many slots more, eaten, so that a vector of slots
     // read from any slot stays within them.
@@ -58,6 +68,11 @@ inline void markPelletEaten(PelletGrid& grid, std::size_t index) {
 // caller then searches in full.
 // The vectors of `level` look through the cells around `at`.
 bool gridNearestPellet(const PelletGrid& grid, Vector2 at, SimdLevel level, NearestPellet& nearest);
+
+// gridNearestPellet for the `count` places x, y, into nearest: false when one
+// of them is not a finite place (the rest of `nearest` then unspecified).
+bool gridNearestPellets(const PelletGrid& grid, const float* x, const float* y, std::size_t count, SimdLevel level,
+                        NearestPellet* nearest);
 
 // The first uneaten pellet in array order that the segment p1-p2 touches
 // (checkCollisionCircleLine), or `count` when none does. False (and `first`

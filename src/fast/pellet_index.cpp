@@ -46,6 +46,7 @@ NearestPellet nearestPellet(const PelletIndex& index, Vector2 at, SearchScratch&
 void nearestPellets(const PelletIndex& index, const float* x, const float* y, std::size_t count,
                     NearestPellet* nearest, SearchScratch& scratch) {
     if (index.grid.active) {  // a few cells around each place, rather than every pellet for all at once
+        if (gridNearestPellets(index.grid, x, y, count, index.level, nearest)) return;
         for (std::size_t i = 0; i < count; ++i) nearest[i] = nearestPellet(index, {x[i], y[i]}, scratch);
         return;
     }
