@@ -1,6 +1,5 @@
 #include "sweep_table.h"
 
-#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,7 +8,6 @@
 #include <future>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <pybind11/numpy.h>
@@ -20,6 +18,7 @@
 #include "seed_list.h"
 #include "seed_run.h"
 #include "sweep.h"
+#include "base/worker_team.h"
 #include "world/scenario.h"
 
 namespace py = pybind11;
@@ -43,13 +42,6 @@ std::vector<uint64_t> seedsOf(py::handle seeds) {
     if (list.empty()) throw py::value_error("seeds: at least one");
     if (list.size() > maxSweepSeeds) throw py::value_error("seeds: at most 1000000");
     return list;
-}
-
-// The CPUs this process may run on.
-unsigned availableCpus() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // A stream of text written in memory.
@@ -168,7 +160,11 @@ py::dict sweepColumns(py::handle seedsGiven, long long generations, py::handle v
     settings.momentum = momentum;
     settings.keepSpeed = keepSpeed;
     const SteeringMode mode = momentum ? SteeringMode::Momentum : SteeringMode::Kinematic;
-    const unsigned jobs = jobsGiven > 0 ? static_cast<unsigned>(jobsGiven) : availableCpus();
+    // As the trainer shares the CPUs: with jobs=0, as many runs at once as
+    // leave each its `threads`.
+    const unsigned jobs = shareCpus(static_cast<unsigned>(usableCpus()), true, static_cast<unsigned>(jobsGiven),
+                                    static_cast<int32_t>(threads))
+                              .jobs;
     std::atomic<int> stop{0};
     bool interrupted = false;
     std::string rows;

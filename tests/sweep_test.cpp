@@ -144,6 +144,38 @@ TEST(Sweep, WritesToAStreamOfMemory) {
     std::free(text);
 }
 
+// The trainer and Python's sweep share the CPUs alike: a sweep never runs
+// more threads than CPUs unless both counts are given.
+TEST(Sweep, SharesTheCpusBetweenRunsAndTheirThreads) {
+    struct Case {
+        unsigned cpus;
+        bool manyRuns;
+        unsigned jobs;
+        int32_t threads;
+        unsigned wantJobs;
+        int32_t wantThreads;
+    };
+    const Case cases[] = {
+        {8, false, 0, 0, 1, 8},    // one run takes every CPU
+        {8, false, 0, 3, 1, 3},    // or its --threads
+        {400, false, 0, 0, 1, 256},
+        {8, true, 0, 0, 8, 1},     // a sweep: a run on each CPU
+        {8, true, 0, 4, 2, 4},     // each run's threads given: as many runs as fit
+        {8, true, 0, 3, 2, 3},
+        {8, true, 0, 16, 1, 16},   // more threads than CPUs: still one run
+        {8, true, 2, 0, 2, 4},     // the runs given: the CPUs left to each
+        {8, true, 3, 0, 3, 2},
+        {8, true, 16, 0, 16, 1},
+        {8, true, 4, 4, 4, 4},     // both given: as given
+        {0, true, 0, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const ThreadShare share = shareCpus(c.cpus, c.manyRuns, c.jobs, c.threads);
+        EXPECT_EQ(share.jobs, c.wantJobs) << c.cpus << " CPUs, jobs " << c.jobs << ", threads " << c.threads;
+        EXPECT_EQ(share.threads, c.wantThreads) << c.cpus << " CPUs, jobs " << c.jobs << ", threads " << c.threads;
+    }
+}
+
 TEST(GenerationLog, NearestRankOfFiftyValues) {
     std::vector<float> sorted;
     for (int i = 1; i <= 50; ++i) sorted.push_back(static_cast<float>(i) * 0.5f);

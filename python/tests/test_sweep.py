@@ -105,4 +105,5 @@ def test_rows_do_not_depend_on_jobs_or_threads():
     rules = {"population.size": 300, "network.hidden": [8]}
     one = as_columns(zelvane.sweep([1, 2], 1, rules=rules, jobs=1, threads=1))
     shared = as_columns(zelvane.sweep([1, 2], 1, rules=rules, jobs=2, threads=2))
-    assert one == shared
+    divided = as_columns(zelvane.sweep([1, 2], 1, rules=rules, jobs=0, threads=2))
+    assert one == shared == divided

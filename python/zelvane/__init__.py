@@ -45,8 +45,10 @@ def sweep(seeds, generations, vary=None, rules=None, experiment=None, momentum=F
     vary: a dict from dotted rule names to lists of values, such as
         {"energy.drain": [20, 25], "network.hidden": [[16], [32, 32]]}.
     rules, experiment, momentum, keep_speed: as for World, for every run.
-    jobs: threads running seeds side by side; 0 for every CPU. threads: the
-        threads of each run's step (as World's). The rows depend on neither.
+    jobs: threads running seeds side by side; 0 for as many as leave each
+        run its `threads` on the CPUs this process may use, as the trainer
+        shares them. threads: the threads of each run's step (as World's).
+        The rows depend on neither.
 
     A pandas DataFrame when pandas can be imported, else a dict of numpy
     arrays. Its columns: the varied rules (their values as given), then the

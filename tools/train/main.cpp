@@ -144,25 +144,10 @@ int checkPaths(const TrainOptions& options, const CommandLine& commandLine) {
 }
 
 // The CPUs this process may use, shared between the runs of a sweep (--jobs)
-// and the threads of each run's step (--threads), never more threads than
-// CPUs unless both are given. A single run takes them all for its step.
-struct ThreadShare {
-    unsigned jobs = 1;
-    int32_t threads = 1;
-};
-
+// and the threads of each run's step (--threads).
 ThreadShare shareCpus(const TrainOptions& options) {
-    const unsigned cpus = static_cast<unsigned>(usableCpus());
-    ThreadShare share;
-    if (!options.manyRuns()) {
-        share.threads = options.threads > 0 ? options.threads : static_cast<int32_t>(std::min(cpus, 256u));
-        return share;
-    }
-    const unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : 0;
-    share.jobs = options.jobs > 0 ? options.jobs : threads > 0 ? std::max(1u, cpus / threads) : cpus;
-    share.threads = threads > 0 ? static_cast<int32_t>(threads)
-                                : static_cast<int32_t>(std::min(256u, std::max(1u, cpus / share.jobs)));
-    return share;
+    return ::shareCpus(static_cast<unsigned>(usableCpus()), options.manyRuns(), options.jobs,
+                     static_cast<int32_t>(options.threads));
 }
 
 // 0 when everything written to standard output has arrived; else says why

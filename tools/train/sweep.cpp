@@ -410,3 +410,17 @@ std::string sweepMemoryProblem(const std::vector<Rules>& rules, unsigned jobs, i
            " at once, " + std::to_string(world) + " each), but this machine has " + std::to_string(memory) +
            "; give fewer --jobs";
 }
+
+ThreadShare shareCpus(unsigned cpus, bool manyRuns, unsigned jobs, int32_t threads) {
+    cpus = std::max(cpus, 1u);
+    ThreadShare share;
+    if (!manyRuns) {
+        share.threads = threads > 0 ? threads : static_cast<int32_t>(std::min(cpus, 256u));
+        return share;
+    }
+    const unsigned perRun = threads > 0 ? static_cast<unsigned>(threads) : 0;
+    share.jobs = jobs > 0 ? jobs : perRun > 0 ? std::max(1u, cpus / perRun) : cpus;
+    share.threads = perRun > 0 ? static_cast<int32_t>(perRun)
+                               : static_cast<int32_t>(std::min(256u, std::max(1u, cpus / share.jobs)));
+    return share;
+}

@@ -31,6 +31,18 @@ using SeedRunner = std::function<bool(uint64_t seed, const GenerationEmitter& em
 // The same, with files to keep for the run (see FileKeeper).
 using KeepingSeedRunner = std::function<bool(uint64_t seed, const GenerationEmitter& emit, const FileKeeper& keep)>;
 
+// The CPUs a program may use shared between the runs of a sweep (`jobs`) and
+// the threads of each run's step (`threads`): never more threads than CPUs
+// unless both are given. A single run takes them all for its step.
+struct ThreadShare {
+    unsigned jobs = 1;
+    int32_t threads = 1;
+};
+
+// `jobs` and `threads` as given (0: not given), for `cpus` CPUs; `manyRuns`
+// when the program runs a sweep rather than one run.
+ThreadShare shareCpus(unsigned cpus, bool manyRuns, unsigned jobs, int32_t threads);
+
 struct SweepOutput {
     std::FILE* lines = stdout;
     std::string linesName = "standard output";  // for messages
