@@ -215,7 +215,6 @@ int scalingTable(const std::vector<Path>& paths, const std::vector<WorldSize>& s
     return 0;
 }
 
-
 // Nanoseconds per nearest-pellet search, over the places of every living
 // animal of a world after `steps` steps, searched again and again for a
 // tenth of a second or more. False in `same` when an answer differs from

@@ -1,6 +1,5 @@
 #include "sweep_table.h"
 
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>

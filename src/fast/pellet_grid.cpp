@@ -193,10 +193,12 @@ void buildPelletGrid(PelletGrid& grid, const float* x, const float* y, std::size
     // Per cell, the run of its row's 3 cells around it, and empty runs in the
     // rows below and above the grid.
     const std::size_t along = static_cast<std::size_t>(columns);
-    grid.blockRuns.assign(2 * along * static_cast<std::size_t>(rows + 2), 0);
-    for (std::size_t row = 0; row < static_cast<std::size_t>(rows); ++row) {
-        const int32_t* const starts = grid.cellStart.data() + row * along;
-        int32_t* const runs = grid.blockRuns.data() + 2 * (row + 1) * along;
+    grid.blockRuns.resize(grid.runStride() * static_cast<std::size_t>(rows + 2));
+    std::fill_n(grid.blockRuns.begin(), grid.runStride(), 0);
+    std::fill_n(grid.blockRuns.begin() + static_cast<std::ptrdiff_t>(grid.blockOf(0, grid.rows + 1)), grid.runStride(), 0);
+    for (int32_t row = 0; row < grid.rows; ++row) {
+        const int32_t* const starts = grid.cellStart.data() + static_cast<std::size_t>(row) * along;
+        int32_t* const runs = grid.blockRuns.data() + grid.blockOf(0, row + 1);
         for (std::size_t c = 0; c < along; ++c) {
             runs[2 * c] = starts[c == 0 ? 0 : c - 1];
             runs[2 * c + 1] = starts[c + 1 == along ? c + 1 : c + 2];
@@ -273,8 +275,8 @@ NearestPellet ringSearch(const PelletGrid& grid, Vector2 at, int32_t cx, int32_t
 // the rule itself.
 NearestPellet candidatesInBlock(const PelletGrid& grid, Vector2 at, int32_t cx, int32_t cy, float limit) {
     NearestPellet best = {0, std::numeric_limits<float>::infinity()};
-    for (int32_t r = 0; r < 3; ++r) {
-        const int32_t* const run = grid.blockRuns.data() + PelletGrid::runOf(grid, cx, cy + r);
+    const int32_t* run = grid.blockRuns.data() + grid.blockOf(cx, cy);
+    for (int32_t r = 0; r < 3; ++r, run += grid.runStride()) {
         for (int32_t k = run[0]; k < run[1]; ++k) {
             const std::size_t slot = static_cast<std::size_t>(k);
             const float dx = at.x - grid.x[slot];
@@ -340,7 +342,7 @@ ZELVANE_INLINE BlockPass passOverBlock(const PelletGrid& grid, Vector2 at, const
     // The runs hold some six slots, seldom more than 2 V: the first 2 V slots
     // of each are read whatever its length (the padding keeps them within the
     // arrays), so that the branches do not depend on it.
-    const std::size_t rowStride = PelletGrid::runOf(grid, 0, 1);
+    const std::size_t rowStride = grid.runStride();
     for (int r = 0; r < 3; ++r, run += rowStride) {
         const int32_t begin = run[0];
         const int32_t runEnd = run[1];
@@ -413,7 +415,7 @@ ZELVANE_INLINE bool nearestAround(const PelletGrid& grid, const float* x, const 
             cy[i] = cellAlong(by[i], grid.originY, grid.inverseCell, grid.rows);
         }
         for (std::size_t i = 0; i < n; ++i)
-            pass[i] = passOverBlock<V>(grid, {bx[i], by[i]}, grid.blockRuns.data() + PelletGrid::runOf(grid, cx[i], cy[i]));
+            pass[i] = passOverBlock<V>(grid, {bx[i], by[i]}, grid.blockRuns.data() + grid.blockOf(cx[i], cy[i]));
         for (std::size_t i = 0; i < n; ++i) {
             const Vector2 at = {bx[i], by[i]};
             NearestPellet best = {0, std::numeric_limits<float>::infinity()};

@@ -35,15 +35,16 @@ struct PelletGrid {
     std::vector<float> x;
     std::vector<float> y;
     std::vector<int32_t> slotOf;  // per pellet: its slot, or -1; during the build, its cell
-    // The runs of slots of the 3 x 3 cells around a cell, row by row: for cell
-    // (column, row), at runOf(column, row - 1 + r) for r = 0, 1, 2, the first
-    // slot and the end of the cells column - 1 to column + 1 of that row
-    // (those in the grid); a row below or above the grid has empty runs.
+    // The runs of slots of the 3 x 3 cells around each cell. For cell
+    // (column, row), three pairs from blockOf(column, row) on, runStride()
+    // apart, for rows row - 1, row and row + 1: the first slot and the end of
+    // the cells column - 1 to column + 1 of that row (those in the grid). The
+    // rows below and above the grid have empty runs.
     std::vector<int32_t> blockRuns;
-    static std::size_t runOf(const PelletGrid& grid, int32_t column, int32_t rowBelow) {
-        return 2 * (static_cast<std::size_t>(rowBelow) * static_cast<std::size_t>(grid.columns) +
-                    static_cast<std::size_t>(column));
+    std::size_t blockOf(int32_t column, int32_t row) const {
+        return 2 * (static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column));
     }
+    std::size_t runStride() const { return 2 * static_cast<std::size_t>(columns); }
 
     // x and y hold this many slots more, eaten, so that a vector of slots
     // read from any slot stays within them.
