@@ -32,7 +32,10 @@ void loadPelletColumns(PelletColumns& columns, const std::vector<Food>& food) {
         const Food& pellet = food[i];
         x[i] = pellet.eaten ? eatenX : pellet.position.x;
         y[i] = pellet.position.y;
-        radius[i] = pellet.radius;
+        // The radii seldom change. Left unwritten, their lines stay shared in
+        // the caches of the step's threads, which read them; at eight threads,
+        // rewriting them made this loop half as slow again.
+        if (!sameBits(radius[i], pellet.radius)) radius[i] = pellet.radius;
     }
     for (std::size_t i = food.size(); i < padded; ++i) {
         x[i] = eatenX;
